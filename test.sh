@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test inside a private desktop session.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DPARLAVOX_TESTS=ON >/dev/null
+cmake --build build -j"$(nproc)"
+scripts/test-session.sh ctest --test-dir build --output-on-failure -j"$(nproc)"

@@ -1,0 +1,65 @@
+// Shared main for every test binary: each test runs with a fresh, private configuration folder,
+// and binaries that build widgets initialise GTK once (never while only listing tests).
+#include <gtest/gtest.h>
+
+#include <glib.h>
+#include <glib/gstdio.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#ifdef PARLAVOX_TEST_GTK
+#include <gtk/gtk.h>
+#include <gtkmm/init.h>
+#endif
+
+#include "support/TestEnvironment.h"
+
+namespace {
+
+class PrivateConfigListener : public testing::EmptyTestEventListener {
+    std::string folder;
+
+    void OnTestStart(const testing::TestInfo&) override {
+        folder = parlavox_test::makeTempFolder("parlavox-config-");
+        g_setenv("XDG_CONFIG_HOME", folder.c_str(), TRUE);
+    }
+    void OnTestEnd(const testing::TestInfo&) override {
+        parlavox_test::removeTree(folder);
+        folder.clear();
+    }
+};
+
+bool onlyListing(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--gtest_list_tests") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    // Never let a test reach the real user's settings, even before the first test starts.
+    g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+    if (!onlyListing(argc, argv)) {
+        std::string base = parlavox_test::makeTempFolder("parlavox-test-");
+        g_setenv("XDG_CONFIG_HOME", base.c_str(), TRUE);
+#ifdef PARLAVOX_TEST_GTK
+        if (!gtk_init_check()) {
+            std::fprintf(stderr, "no display: run the tests through scripts/test-session.sh\n");
+            return 1;
+        }
+        Gtk::init_gtkmm_internals();
+#endif
+        testing::UnitTest::GetInstance()->listeners().Append(new PrivateConfigListener);
+        int result = RUN_ALL_TESTS();
+        parlavox_test::removeTree(base);
+        return result;
+    }
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,74 @@
+#include "support/TestEnvironment.h"
+
+#include <glib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace parlavox_test {
+
+std::string makeTempFolder(const std::string& prefix) {
+    GError* error = nullptr;
+    gchar* path = g_dir_make_tmp((prefix + "XXXXXX").c_str(), &error);
+    if (path == nullptr) {
+        std::string message = error ? error->message : "unknown error";
+        g_clear_error(&error);
+        throw std::runtime_error("cannot make a temporary folder: " + message);
+    }
+    std::string result(path);
+    g_free(path);
+    return result;
+}
+
+void removeTree(const std::string& path) {
+    if (path.empty()) {
+        return;
+    }
+    std::error_code ignored;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path, ignored);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+std::string configFolder() {
+    const char* base = g_getenv("XDG_CONFIG_HOME");
+    return std::string(base ? base : "") + "/Parlavox";
+}
+
+bool iterateUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
+    auto end = std::chrono::steady_clock::now() + deadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return condition();
+        }
+        if (!g_main_context_iteration(nullptr, FALSE)) {
+            g_usleep(1000);
+        }
+    }
+    return true;
+}
+
+void iterateFor(std::chrono::milliseconds duration) {
+    auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end) {
+        if (!g_main_context_iteration(nullptr, FALSE)) {
+            g_usleep(1000);
+        }
+    }
+}
+
+} // namespace parlavox_test
