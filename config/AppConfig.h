@@ -1,0 +1,127 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "config/TextHelpers.h"
+#include "text/AppCatalog.h"
+#include "text/AppTexts.h"
+
+// Whether each of the three API keys reads as non-empty.
+struct ApiKeyPresence {
+    bool openAI = false;
+    bool anthropic = false;
+    bool gemini = false;
+};
+
+// The two whole-file texts of a role: paths, or contents.
+struct RoleTextFilePaths {
+    std::string roleDescription;
+    std::string requirements;
+};
+
+struct RoleTexts {
+    std::string roleDescription;
+    std::string requirements;
+};
+
+// The catalogue in order: display names and model ids, position n of both describing the same model.
+// Readers give both lists the same length.
+struct ModelNameLists {
+    std::vector<std::string> customNames;
+    std::vector<std::string> modelNames;
+};
+
+// Model ids per provider: openai, claude_ai, google_gemini.
+struct ProviderModelLists {
+    std::vector<std::string> openai;
+    std::vector<std::string> claudeAi;
+    std::vector<std::string> googleGemini;
+};
+
+// Model ids per model type: text, tts, image_generation.
+struct TypeModelLists {
+    std::vector<std::string> text;
+    std::vector<std::string> tts;
+    std::vector<std::string> imageGeneration;
+};
+
+// The program's settings: Parlavox.ini, the per-role files and the scratch folder in the user's
+// configuration folder, and the three API keys in the desktop's secret store. Nothing is cached, so
+// any number of instances agree through the files; every call may come from any thread. No operation
+// reports an error: unreadable settings read as "", unwritable files stay as they were.
+class AppConfig {
+public:
+    AppConfig();
+
+    const AppTexts& getTexts() const { return appTexts; }
+    const AppCatalog& getCatalog() const { return appCatalog; }
+    // A UI text in the given interface language (same as AppTexts::getText).
+    std::string getText(int languagePosition, const std::string& key) const {
+        return appTexts.getText(languagePosition, key);
+    }
+
+    // Paths. getConfigFolder creates the folder (with parents) when missing; so do the path getters
+    // built on it. getTempFolder creates the scratch folder; clearTempFolder deletes it with its content.
+    std::string getConfigFolder() const;
+    std::string getConfigFilePath() const;
+    std::string getRoleConfigFilePath(const std::string& roleId) const;
+    RoleTextFilePaths getRoleTextFilePaths(const std::string& roleId) const;
+    std::string getTempFolder() const;
+    void clearTempFolder() const;
+
+    // Key and value lines of Parlavox.ini. The API key names (openai_api_key, claude_ai_api_key,
+    // gemini_api_key) go to the secret store instead; reading one falls back to its line in
+    // Parlavox.ini, then to the environment (OPENAI_API_KEY, ANTHROPIC_API_KEY, GEMINI_API_KEY).
+    // Setting an API key to "" removes it from the secret store and from Parlavox.ini.
+    std::string getValue(const std::string& key) const;
+    void setValue(const std::string& key, const std::string& value) const;
+
+    // Key and value lines of <role>_config.ini.
+    std::string getRoleValue(const std::string& roleId, const std::string& key) const;
+    void setRoleValue(const std::string& roleId, const std::string& key, const std::string& value) const;
+
+    // Whole-file texts; textName is "role_description" or "requirements", any other name does nothing.
+    void saveRoleText(const std::string& roleId, const std::string& textName, const std::string& text) const;
+    RoleTexts loadRoleTexts(const std::string& roleId) const;
+
+    ApiKeyPresence getApiKeyPresence() const;
+
+    // Model catalogue, kept in eight comma lists of Parlavox.ini.
+    ModelNameLists getModelNameLists() const;
+    ProviderModelLists getProviderModelLists() const;
+    TypeModelLists getTypeModelLists() const;
+    // openai, claude_ai, google_gemini, or "" when no provider list holds the id.
+    std::string getProviderOfModel(const std::string& modelId) const;
+    // text, tts, image_generation, or "" when no type list holds the id.
+    std::string getTypeOfModel(const std::string& modelId) const;
+    void saveProviderModelLists(const ProviderModelLists& lists) const;
+    void saveTypeModelLists(const TypeModelLists& lists) const;
+    void addModel(const std::string& customName, const std::string& modelId, const std::string& providerId,
+                  const std::string& typeId) const;
+    // Out-of-range positions do nothing.
+    void modifyModel(int position, const std::string& customName, const std::string& modelId,
+                     const std::string& providerId, const std::string& typeId) const;
+    void removeModel(int position) const;
+
+    // The provider a display name and model id suggest (openai, claude_ai, google_gemini), or "".
+    static std::string guessProviderFromNames(const std::string& customName, const std::string& modelId);
+
+    // Same as the free parsePosition of config/TextHelpers.h.
+    static int parsePosition(const std::string& value, int size) { return ::parsePosition(value, size); }
+
+    static bool isApiKeyName(const std::string& key);
+
+private:
+    std::string readLineValue(const std::string& path, const std::string& key) const;
+    void writeLineValue(const std::string& path, const std::string& key, const std::string& value) const;
+
+    AppTexts appTexts;
+    AppCatalog appCatalog;
+    const std::string openaiModelsKey = "openai_models";
+    const std::string claudeAiModelsKey = "claude_ai_models";
+    const std::string googleGeminiModelsKey = "google_gemini_models";
+    const std::string textModelsKey = "text_models";
+    const std::string ttsModelsKey = "tts_models";
+    const std::string imageGenerationModelsKey = "image_generation_models";
+};
