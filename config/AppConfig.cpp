@@ -1,65 +1,188 @@
 #include "config/AppConfig.h"
 
+#include "config/SecretStore.h"
+#include "config/SettingsFiles.h"
+
+#include <glib.h>
+#include <glib/gstdio.h>
+
+namespace {
+
+const char* const roleDescriptionName = "role_description";
+const char* const requirementsName = "requirements";
+
+std::string buildPath(const std::string& folder, const std::string& name) {
+    gchar* path = g_build_filename(folder.c_str(), name.c_str(), nullptr);
+    std::string result(path);
+    g_free(path);
+    return result;
+}
+
+void makeFolder(const std::string& path) {
+    if (!g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
+        g_mkdir_with_parents(path.c_str(), 0700);
+    }
+}
+
+// Deletes a folder tree without following symbolic links out of it; errors are ignored.
+void removeTree(const std::string& path) {
+    GStatBuf info;
+    if (g_lstat(path.c_str(), &info) != 0) {
+        return;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        if (GDir* folder = g_dir_open(path.c_str(), 0, nullptr)) {
+            while (const gchar* name = g_dir_read_name(folder)) {
+                removeTree(buildPath(path, name));
+            }
+            g_dir_close(folder);
+        }
+        g_rmdir(path.c_str());
+    } else {
+        g_unlink(path.c_str());
+    }
+}
+
+// Read-only fallback for keys given to the process, e.g. by a developer's shell.
+const char* environmentNameOf(const std::string& key) {
+    if (key == "openai_api_key") {
+        return "OPENAI_API_KEY";
+    }
+    if (key == "claude_ai_api_key") {
+        return "ANTHROPIC_API_KEY";
+    }
+    return "GEMINI_API_KEY";
+}
+
+// An API key: the secret store first, then a line of the settings file, then the environment. A store that
+// is absent or fails switches useSecretStore off, so the other keys of the same query do not wait on it again.
+std::string readApiKey(const std::string& settingsPath, const std::string& key, bool& useSecretStore) {
+    if (useSecretStore) {
+        std::string secret;
+        if (SecretStore::probe() == SecretStore::Service::Present &&
+            SecretStore::lookup(key, secret) == SecretStore::Outcome::Done) {
+            secret = trimText(secret);
+            if (!secret.empty()) {
+                return secret;
+            }
+        } else {
+            useSecretStore = false;
+        }
+    }
+    std::string value = settings_files::readLineValue(settingsPath, key);
+    if (!value.empty()) {
+        return value;
+    }
+    const char* fromEnvironment = g_getenv(environmentNameOf(key));
+    return fromEnvironment ? trimText(fromEnvironment) : std::string();
+}
+
+// Settings files from before a secret store existed keep working: their key lines are read, and replaced by
+// the secret store once a key is saved. Without any secret service the key stays in the settings file.
+void writeApiKey(const std::string& settingsPath, const std::string& key, const std::string& value) {
+    const bool clearing = trimText(value).empty();
+    switch (SecretStore::probe()) {
+    case SecretStore::Service::Absent:
+        if (clearing) {
+            settings_files::removeLineValue(settingsPath, key);
+        } else {
+            settings_files::writeLineValue(settingsPath, key, value);
+        }
+        return;
+    case SecretStore::Service::Failing:
+        return;
+    case SecretStore::Service::Present:
+        break;
+    }
+    SecretStore::Outcome outcome = clearing ? SecretStore::clear(key) : SecretStore::store(key, value);
+    if (outcome == SecretStore::Outcome::Done) {
+        settings_files::removeLineValue(settingsPath, key);
+    }
+}
+
+} // namespace
+
 AppConfig::AppConfig() = default;
+
 std::string AppConfig::getConfigFolder() const {
-    return {};
+    // Read the environment each time: GLib keeps the user config dir it saw first.
+    const char* configHome = g_getenv("XDG_CONFIG_HOME");
+    std::string base = configHome != nullptr && g_path_is_absolute(configHome) ? configHome : g_get_user_config_dir();
+    std::string folder = buildPath(base, "Parlavox");
+    makeFolder(folder);
+    return folder;
 }
+
 std::string AppConfig::getConfigFilePath() const {
-    return {};
+    return buildPath(getConfigFolder(), "Parlavox.ini");
 }
-std::string AppConfig::getRoleConfigFilePath(const std::string&) const {
-    return {};
+
+std::string AppConfig::getRoleConfigFilePath(const std::string& roleId) const {
+    return buildPath(getConfigFolder(), roleId + "_config.ini");
 }
-RoleTextFilePaths AppConfig::getRoleTextFilePaths(const std::string&) const {
-    return {};
+
+RoleTextFilePaths AppConfig::getRoleTextFilePaths(const std::string& roleId) const {
+    std::string folder = getConfigFolder();
+    return {buildPath(folder, roleId + "_role_description.ini"), buildPath(folder, roleId + "_requirements.ini")};
 }
+
 std::string AppConfig::getTempFolder() const {
-    return {};
+    std::string folder = buildPath(getConfigFolder(), "temp");
+    makeFolder(folder);
+    return folder;
 }
-void AppConfig::clearTempFolder() const {}
-std::string AppConfig::getValue(const std::string&) const {
-    return {};
+
+void AppConfig::clearTempFolder() const {
+    removeTree(buildPath(getConfigFolder(), "temp"));
 }
-void AppConfig::setValue(const std::string&, const std::string&) const {}
-std::string AppConfig::getRoleValue(const std::string&, const std::string&) const {
-    return {};
+
+bool AppConfig::isApiKeyName(const std::string& key) {
+    return key == "openai_api_key" || key == "claude_ai_api_key" || key == "gemini_api_key";
 }
-void AppConfig::setRoleValue(const std::string&, const std::string&, const std::string&) const {}
-void AppConfig::saveRoleText(const std::string&, const std::string&, const std::string&) const {}
-RoleTexts AppConfig::loadRoleTexts(const std::string&) const {
-    return {};
+
+std::string AppConfig::getValue(const std::string& key) const {
+    if (isApiKeyName(key)) {
+        bool useSecretStore = true;
+        return readApiKey(getConfigFilePath(), key, useSecretStore);
+    }
+    return settings_files::readLineValue(getConfigFilePath(), key);
 }
+
+void AppConfig::setValue(const std::string& key, const std::string& value) const {
+    if (isApiKeyName(key)) {
+        writeApiKey(getConfigFilePath(), key, value);
+        return;
+    }
+    settings_files::writeLineValue(getConfigFilePath(), key, value);
+}
+
+std::string AppConfig::getRoleValue(const std::string& roleId, const std::string& key) const {
+    return settings_files::readLineValue(getRoleConfigFilePath(roleId), key);
+}
+
+void AppConfig::setRoleValue(const std::string& roleId, const std::string& key, const std::string& value) const {
+    settings_files::writeLineValue(getRoleConfigFilePath(roleId), key, value);
+}
+
+void AppConfig::saveRoleText(const std::string& roleId, const std::string& textName, const std::string& text) const {
+    if (textName != roleDescriptionName && textName != requirementsName) {
+        return;
+    }
+    RoleTextFilePaths paths = getRoleTextFilePaths(roleId);
+    settings_files::writeWholeFile(textName == roleDescriptionName ? paths.roleDescription : paths.requirements, text);
+}
+
+RoleTexts AppConfig::loadRoleTexts(const std::string& roleId) const {
+    RoleTextFilePaths paths = getRoleTextFilePaths(roleId);
+    return {settings_files::readWholeFile(paths.roleDescription), settings_files::readWholeFile(paths.requirements)};
+}
+
 ApiKeyPresence AppConfig::getApiKeyPresence() const {
-    return {};
+    const std::string path = getConfigFilePath();
+    bool useSecretStore = true;
+    ApiKeyPresence presence;
+    presence.openAI = !readApiKey(path, "openai_api_key", useSecretStore).empty();
+    presence.anthropic = !readApiKey(path, "claude_ai_api_key", useSecretStore).empty();
+    presence.gemini = !readApiKey(path, "gemini_api_key", useSecretStore).empty();
+    return presence;
 }
-ModelNameLists AppConfig::getModelNameLists() const {
-    return {};
-}
-ProviderModelLists AppConfig::getProviderModelLists() const {
-    return {};
-}
-TypeModelLists AppConfig::getTypeModelLists() const {
-    return {};
-}
-std::string AppConfig::getProviderOfModel(const std::string&) const {
-    return {};
-}
-std::string AppConfig::getTypeOfModel(const std::string&) const {
-    return {};
-}
-void AppConfig::saveProviderModelLists(const ProviderModelLists&) const {}
-void AppConfig::saveTypeModelLists(const TypeModelLists&) const {}
-void AppConfig::addModel(const std::string&, const std::string&, const std::string&, const std::string&) const {}
-void AppConfig::modifyModel(int, const std::string&, const std::string&, const std::string&, const std::string&) const {
-}
-void AppConfig::removeModel(int) const {}
-std::string AppConfig::guessProviderFromNames(const std::string&, const std::string&) {
-    return {};
-}
-bool AppConfig::isApiKeyName(const std::string&) {
-    return false;
-}
-std::string AppConfig::readLineValue(const std::string&, const std::string&) const {
-    return {};
-}
-void AppConfig::writeLineValue(const std::string&, const std::string&, const std::string&) const {}

@@ -113,15 +113,12 @@ public:
     static bool isApiKeyName(const std::string& key);
 
 private:
-    std::string readLineValue(const std::string& path, const std::string& key) const;
-    void writeLineValue(const std::string& path, const std::string& key, const std::string& value) const;
-
     AppTexts appTexts;
     AppCatalog appCatalog;
-    const std::string openaiModelsKey = "openai_models";
-    const std::string claudeAiModelsKey = "claude_ai_models";
-    const std::string googleGeminiModelsKey = "google_gemini_models";
-    const std::string textModelsKey = "text_models";
-    const std::string ttsModelsKey = "tts_models";
-    const std::string imageGenerationModelsKey = "image_generation_models";
+    std::string openaiModelsKey = "openai_models";
+    std::string claudeAiModelsKey = "claude_ai_models";
+    std::string googleGeminiModelsKey = "google_gemini_models";
+    std::string textModelsKey = "text_models";
+    std::string ttsModelsKey = "tts_models";
+    std::string imageGenerationModelsKey = "image_generation_models";
 };

@@ -1,0 +1,220 @@
+// The model catalogue of AppConfig: eight comma lists in the main settings file.
+#include "config/AppConfig.h"
+
+#include <algorithm>
+
+namespace {
+
+const char* const customNamesKey = "ai_model_custom_names";
+const char* const modelNamesKey = "ai_model_names";
+
+// Items of a provider or type list; empty and blank items are dropped, the others kept as they are.
+std::vector<std::string> readIdList(const AppConfig& config, const std::string& key) {
+    std::vector<std::string> items = splitText(config.getValue(key), ',');
+    std::erase_if(items, [](const std::string& item) { return trimText(item).empty(); });
+    return items;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+void appendOnce(std::vector<std::string>& list, const std::string& item) {
+    if (!contains(list, item)) {
+        list.push_back(item);
+    }
+}
+
+// The list a provider or type id names, or nullptr for an unknown id.
+std::vector<std::string>* providerList(ProviderModelLists& lists, const std::string& providerId) {
+    if (providerId == "openai") {
+        return &lists.openai;
+    }
+    if (providerId == "claude_ai") {
+        return &lists.claudeAi;
+    }
+    if (providerId == "google_gemini") {
+        return &lists.googleGemini;
+    }
+    return nullptr;
+}
+
+std::vector<std::string>* typeList(TypeModelLists& lists, const std::string& typeId) {
+    if (typeId == "text") {
+        return &lists.text;
+    }
+    if (typeId == "tts") {
+        return &lists.tts;
+    }
+    if (typeId == "image_generation") {
+        return &lists.imageGeneration;
+    }
+    return nullptr;
+}
+
+void removeAll(std::vector<std::string>& list, const std::string& item) {
+    std::erase(list, item);
+}
+
+bool containsText(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string asciiLower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return text;
+}
+
+} // namespace
+
+ModelNameLists AppConfig::getModelNameLists() const {
+    ModelNameLists lists;
+    std::string customNames = getValue(customNamesKey);
+    if (customNames.empty()) {
+        return lists;
+    }
+    lists.customNames = splitText(customNames, ',');
+    lists.modelNames = splitText(getValue(modelNamesKey), ',');
+    // After outside edits the lists may differ in length; only positions present in both are models.
+    std::size_t count = std::min(lists.customNames.size(), lists.modelNames.size());
+    lists.customNames.resize(count);
+    lists.modelNames.resize(count);
+    return lists;
+}
+
+ProviderModelLists AppConfig::getProviderModelLists() const {
+    return {readIdList(*this, openaiModelsKey), readIdList(*this, claudeAiModelsKey),
+            readIdList(*this, googleGeminiModelsKey)};
+}
+
+TypeModelLists AppConfig::getTypeModelLists() const {
+    return {readIdList(*this, textModelsKey), readIdList(*this, ttsModelsKey),
+            readIdList(*this, imageGenerationModelsKey)};
+}
+
+std::string AppConfig::getProviderOfModel(const std::string& modelId) const {
+    ProviderModelLists lists = getProviderModelLists();
+    for (const char* providerId : {"openai", "claude_ai", "google_gemini"}) {
+        if (contains(*providerList(lists, providerId), modelId)) {
+            return providerId;
+        }
+    }
+    return {};
+}
+
+std::string AppConfig::getTypeOfModel(const std::string& modelId) const {
+    TypeModelLists lists = getTypeModelLists();
+    for (const char* typeId : {"text", "tts", "image_generation"}) {
+        if (contains(*typeList(lists, typeId), modelId)) {
+            return typeId;
+        }
+    }
+    return {};
+}
+
+void AppConfig::saveProviderModelLists(const ProviderModelLists& lists) const {
+    setValue(openaiModelsKey, joinTexts(lists.openai, ","));
+    setValue(claudeAiModelsKey, joinTexts(lists.claudeAi, ","));
+    setValue(googleGeminiModelsKey, joinTexts(lists.googleGemini, ","));
+}
+
+void AppConfig::saveTypeModelLists(const TypeModelLists& lists) const {
+    setValue(textModelsKey, joinTexts(lists.text, ","));
+    setValue(ttsModelsKey, joinTexts(lists.tts, ","));
+    setValue(imageGenerationModelsKey, joinTexts(lists.imageGeneration, ","));
+}
+
+void AppConfig::addModel(const std::string& customName, const std::string& modelId, const std::string& providerId,
+                         const std::string& typeId) const {
+    // Appending to the lists as read (not to the raw values) keeps the new name and id at the same position
+    // even when outside edits left the stored lists of different lengths.
+    ModelNameLists names = getModelNameLists();
+    names.customNames.push_back(customName);
+    names.modelNames.push_back(modelId);
+    setValue(customNamesKey, joinTexts(names.customNames, ","));
+    setValue(modelNamesKey, joinTexts(names.modelNames, ","));
+
+    ProviderModelLists providers = getProviderModelLists();
+    if (std::vector<std::string>* list = providerList(providers, providerId)) {
+        appendOnce(*list, modelId);
+    }
+    saveProviderModelLists(providers);
+
+    TypeModelLists types = getTypeModelLists();
+    if (std::vector<std::string>* list = typeList(types, typeId)) {
+        appendOnce(*list, modelId);
+    }
+    saveTypeModelLists(types);
+}
+
+void AppConfig::modifyModel(int position, const std::string& customName, const std::string& modelId,
+                            const std::string& providerId, const std::string& typeId) const {
+    ModelNameLists names = getModelNameLists();
+    if (position < 0 || static_cast<std::size_t>(position) >= names.modelNames.size()) {
+        return;
+    }
+    const std::string oldId = names.modelNames[position];
+    names.customNames[position] = customName;
+    names.modelNames[position] = modelId;
+    setValue(customNamesKey, joinTexts(names.customNames, ","));
+    setValue(modelNamesKey, joinTexts(names.modelNames, ","));
+
+    ProviderModelLists providers = getProviderModelLists();
+    for (std::vector<std::string>* list : {&providers.openai, &providers.claudeAi, &providers.googleGemini}) {
+        removeAll(*list, oldId);
+    }
+    if (std::vector<std::string>* list = providerList(providers, providerId)) {
+        appendOnce(*list, modelId);
+    }
+    saveProviderModelLists(providers);
+
+    TypeModelLists types = getTypeModelLists();
+    for (std::vector<std::string>* list : {&types.text, &types.tts, &types.imageGeneration}) {
+        removeAll(*list, oldId);
+    }
+    if (std::vector<std::string>* list = typeList(types, typeId)) {
+        appendOnce(*list, modelId);
+    }
+    saveTypeModelLists(types);
+}
+
+void AppConfig::removeModel(int position) const {
+    ModelNameLists names = getModelNameLists();
+    if (position < 0 || static_cast<std::size_t>(position) >= names.modelNames.size()) {
+        return;
+    }
+    const std::string oldId = names.modelNames[position];
+    names.customNames.erase(names.customNames.begin() + position);
+    names.modelNames.erase(names.modelNames.begin() + position);
+    setValue(customNamesKey, joinTexts(names.customNames, ","));
+    setValue(modelNamesKey, joinTexts(names.modelNames, ","));
+
+    ProviderModelLists providers = getProviderModelLists();
+    for (std::vector<std::string>* list : {&providers.openai, &providers.claudeAi, &providers.googleGemini}) {
+        removeAll(*list, oldId);
+    }
+    saveProviderModelLists(providers);
+
+    TypeModelLists types = getTypeModelLists();
+    for (std::vector<std::string>* list : {&types.text, &types.tts, &types.imageGeneration}) {
+        removeAll(*list, oldId);
+    }
+    saveTypeModelLists(types);
+}
+
+std::string AppConfig::guessProviderFromNames(const std::string& customName, const std::string& modelId) {
+    const std::string name = asciiLower(customName);
+    const std::string id = asciiLower(modelId);
+    if (containsText(name, "openai") || containsText(name, "gpt") || containsText(id, "openai") ||
+        containsText(id, "gpt") || containsText(id, "dall-e")) {
+        return "openai";
+    }
+    if (containsText(name, "claude") || containsText(id, "claude")) {
+        return "claude_ai";
+    }
+    if (containsText(name, "gemini") || containsText(id, "gemini") || containsText(id, "imagen")) {
+        return "google_gemini";
+    }
+    return {};
+}
