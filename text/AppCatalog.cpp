@@ -3,7 +3,67 @@
 #include <iterator>
 #include <stdexcept>
 
-AppCatalog::AppCatalog() {}
+AppCatalog::AppCatalog() {
+    interfaceLanguages = {"English", "polski", "汉语"};
+    translationLanguages = {"English", "polski", "汉语"};
+    roleIds = {"translator", "writing_helper", "writer",  "teacher",
+               "programmer", "custom_role",    "speaker", "image_generation"};
+    openaiAudioExtensions = {".mp3", ".wav", ".flac", ".aac", ".opus", ".pcm"};
+    geminiAudioExtensions = {".pcm"};
+    apiKeyNames = {"openai_api_key", "claude_ai_api_key", "gemini_api_key"};
+    modelTypes = {"text", "tts", "image_generation"};
+    imageExtensions = {".png", ".webp", ".jpg", ".gif", ".bmp", ".tiff", ".ico"};
+    providers = {"openai", "claude_ai", "google_gemini"};
+    licensePages = {"app_license", "library_licenses"};
+    dalle2Sizes = {"256x256", "512x512", "1024x1024"};
+    dalle3Sizes = {"1024x1024", "1792x1024", "1024x1792"};
+    gptImage1Sizes = {"auto", "1024x1024", "1536x1024", "1024x1536"};
+    dalle2Qualities = {"standard"};
+    dalle3Qualities = {"standard", "hd"};
+    gptImage1Qualities = {"auto", "high", "medium", "low"};
+    dalle3Styles = {"vivid", "natural"};
+    gptImage1Backgrounds = {"auto", "transparent", "opaque"};
+    imagenAspectRatios = {"1:1", "3:4", "4:3", "16:9", "9:16"};
+    imagenWatermarkValues = {"false", "true"};
+    // Positions are the byte order of the ids (the map order), not the order written here.
+    openaiVoices = {
+        {"alloy", "Alloy"}, {"ash", "Ash"},         {"ballad", "Ballad"}, {"coral", "Coral"},
+        {"echo", "Echo"},   {"fable", "Fable"},     {"nova", "Nova"},     {"onyx", "Onyx"},
+        {"sage", "Sage"},   {"shimmer", "Shimmer"}, {"verse", "Verse"},
+    };
+    geminiVoices = {
+        {"Achernar", "Achernar -- Soft"},
+        {"Achird", "Achird -- Friendly"},
+        {"Algenib", "Algenib -- Gravelly"},
+        {"Algieba", "Algieba -- Smooth"},
+        {"Alnilam", "Alnilam -- Firm"},
+        {"Aoede", "Aoede -- Breezy"},
+        {"Autonoe", "Autonoe -- Bright"},
+        {"Callirrhoe", "Callirrhoe -- Easy-going"},
+        {"Charon", "Charon -- Informative"},
+        {"Despina", "Despina -- Smooth"},
+        {"Enceladus", "Enceladus -- Breathy"},
+        {"Erinome", "Erinome -- Clear"},
+        {"Fenrir", "Fenrir -- Excitable"},
+        {"Gacrux", "Gacrux -- Mature"},
+        {"Iapetus", "Iapetus -- Clear"},
+        {"Kore", "Kore -- Firm"},
+        {"Laomedeia", "Laomedeia -- Upbeat"},
+        {"Leda", "Leda -- Youthful"},
+        {"Orus", "Orus -- Firm"},
+        {"Puck", "Puck -- Upbeat"},
+        {"Pulcherrima", "Pulcherrima -- Forward"},
+        {"Rasalgethi", "Rasalgethi -- Informative"},
+        {"Sadachbia", "Sadachbia -- Lively"},
+        {"Sadaltager", "Sadaltager -- Knowledgeable"},
+        {"Schedar", "Schedar -- Even"},
+        {"Sulafat", "Sulafat -- Warm"},
+        {"Umbriel", "Umbriel -- Easy-going"},
+        {"Vindemiatrix", "Vindemiatrix -- Gentle"},
+        {"Zephyr", "Zephyr -- Bright"},
+        {"Zubenelgenubi", "Zubenelgenubi -- Casual"},
+    };
+}
 
 const std::string& AppCatalog::itemAt(const std::vector<std::string>& list, int position) {
     if (position < 0 || static_cast<std::size_t>(position) >= list.size())

@@ -1,6 +1,13 @@
 #include "text/AppTexts.h"
 
-AppTexts::AppTexts() {}
+#include "text/UiTextTable.h"
+
+AppTexts::AppTexts() {
+    const auto rows = uiTextRows();
+    table.reserve(rows.size());
+    for (const UiTextRow& row : rows)
+        table.emplace(row.key, std::array<std::string, languageCount>{row.en, row.pl, row.zh});
+}
 
 std::size_t AppTexts::languageSlot(int languagePosition) {
     return (languagePosition == 1 || languagePosition == 2) ? static_cast<std::size_t>(languagePosition) : 0;
@@ -19,7 +26,10 @@ std::string AppTexts::getText(int languagePosition, const std::string& key) cons
 }
 
 std::vector<std::string> AppTexts::getKeys() const {
-    return {};
+    std::vector<std::string> keys;
+    for (const UiTextRow& row : uiTextRows())
+        keys.emplace_back(row.key);
+    return keys;
 }
 
 std::vector<std::string> AppTexts::localize(int languagePosition, const std::vector<std::string>& ids) const {

@@ -1,0 +1,180 @@
+#include "text/UiTextTable.h"
+
+// The program's own licence, kept in English in every interface language: translations of it carry no legal weight.
+#define MIT_LICENSE_TEXT                                                                                               \
+    "MIT License\n\n"                                                                                                  \
+    "Copyright (c) 2026 The Parlavox developers\n\n"                                                                   \
+    "Permission is hereby granted, free of charge, to any person obtaining a copy of this software and associated "    \
+    "documentation files (the \"Software\"), to deal in the Software without restriction, including without "          \
+    "limitation the rights to use, copy, modify, merge, publish, distribute, sublicense, and/or sell copies of the "   \
+    "Software, and to permit persons to whom the Software is furnished to do so, subject to the following "            \
+    "conditions:\n\n"                                                                                                  \
+    "The above copyright notice and this permission notice shall be included in all copies or substantial portions "   \
+    "of the Software.\n\n"                                                                                             \
+    "THE SOFTWARE IS PROVIDED \"AS IS\", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR IMPLIED, INCLUDING BUT NOT LIMITED " \
+    "TO THE WARRANTIES OF MERCHANTABILITY, FITNESS FOR A PARTICULAR PURPOSE AND NONINFRINGEMENT. IN NO EVENT SHALL "   \
+    "THE AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY CLAIM, DAMAGES OR OTHER LIABILITY, WHETHER IN AN ACTION OF "   \
+    "CONTRACT, TORT OR OTHERWISE, ARISING FROM, OUT OF OR IN CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER "        \
+    "DEALINGS IN THE SOFTWARE."
+
+namespace {
+
+// Key, English, Polish, Chinese. Texts are exact, trailing blanks and line feeds included.
+constexpr UiTextRow rows[] = {
+    {"app_name", "Parlavox", "Parlavox", "Parlavox"},
+    {"context_cut", "Cut", "Wytnij", "剪切"},
+    {"context_copy", "Copy", "Kopiuj", "复制"},
+    {"context_paste", "Paste", "Wklej", "粘贴"},
+    {"context_delete", "Delete", "Usuń", "删除"},
+    {"context_select_all", "Select All", "Zaznacz wszystko", "全选"},
+    {"ai_role", "AI role", "Rola AI", "AI 角色"},
+    {"translator", "Translator", "Tłumacz", "翻译"},
+    {"writing_helper", "Writing helper", "Pomocnik pisania", "写作助手"},
+    {"writer", "Writer", "Pisarz", "作家"},
+    {"teacher", "Teacher", "Nauczyciel", "教师"},
+    {"programmer", "Programmer", "Programista", "程序员"},
+    {"custom_role", "Custom role", "Rola niestandardowa", "自定义"},
+    {"speaker", "Speaker", "Mówca", "朗读者"},
+    {"selected_files_count", "Files added: ", "Dodane pliki: ", "已添加文件："},
+    {"image_generation", "Image Generation", "Generowanie obrazów", "图像生成"},
+    {"image_generation_settings", "Image Generation Settings", "Ustawienia generowania obrazów", "图像生成设置"},
+    {"image_file_name", "Image file name", "Nazwa pliku obrazu", "图像文件名称"},
+    {"image_size", "Image Size", "Rozmiar obrazu", "图像尺寸"},
+    {"image_quality", "Image Quality", "Jakość obrazu", "图像质量"},
+    {"image_style", "Image Style", "Styl obrazu", "图像风格"},
+    {"image_background", "Image Background", "Tło obrazu", "图像背景"},
+    {"imagen_aspect_ratio", "Aspect Ratio", "Proporcje", "宽高比"},
+    {"imagen_add_watermark", "Add Watermark", "Dodaj znak wodny", "添加水印"},
+    {"advanced_settings", "Advanced Settings", "Ustawienia zaawansowane", "高级设置"},
+    {"enable_imagen_watermark", "Enable \"addWatermark\" for Imagen models", "Włącz \"addWatermark\" dla modeli Imagen",
+     "为 Imagen 模型启用“addWatermark”参数"},
+    {"imagen_compression_quality", "JPEG Quality", "Jakość JPEG", "JPEG质量"},
+    {"image_preview", "Image Preview", "Podgląd obrazu", "图片预览"},
+    {"image_file_generated", "Image {0} has been generated.", "Obraz {0} został wygenerowany.", "图片 {0} 已生成。"},
+    {"show_image", "Show Image", "Pokaż obraz", "显示图像"},
+    {"image_generated_successfully", "Image generated successfully.", "Obraz wygenerowany pomyślnie.",
+     "图像已成功生成。"},
+    {"interface_language", "Interface language", "Język interfejsu", "界面语言"},
+    {"ai_model", "AI model", "Model AI", "AI 模型"},
+    {"user_text", "User text", "Tekst użytkownika", "用户文本"},
+    {"translation_language", "Translate into", "Przetłumacz na", "翻译为"},
+    {"tts_voice", "TTS voice", "Głos TTS", "TTS语音"},
+    {"process", "Process", "Przetwarzaj", "处理"},
+    {"play_audio", "Read", "Czytaj", "朗读"},
+    {"play_again", "Read again", "Czytaj ponownie", "再次朗读"},
+    {"text_characters_count", "This text has {0} characters.", "Tekst ma {0} znaków.", "文本有 {0} 字。"},
+    {"audio_file_generated", "Audio file {0} has been generated.", "Plik audio {0} został wygenerowany.",
+     "音频文件 {0} 已生成。"},
+    {"blackboard", "Blackboard", "Tablica", "黑板"},
+    {"ai_text", "AI text", "Tekst AI", "AI 文本"},
+    {"user_message", "Do you have any idea?", "Masz jakiś pomysł?", "你有什么想法？"},
+    {"chat_context", "Enable context", "Włącz kontekst", "开启上下文"},
+    {"submit", "Submit", "Prześlij", "提交"},
+    {"select_files", "Select Files", "Wybierz pliki", "选择文件"},
+    {"speaker_settings", "Speaker Settings", "Ustawienia Mówcy", "朗读设置"},
+    {"speaker_configuration_tooltip",
+     "Audio files will be named with your custom filename and a timestamp, and output to the directory: {0}. You can "
+     "change relevant settings in the Settings window.",
+     "Pliki audio będą nazwane Twoją niestandardową nazwą pliku oraz znacznikiem czasu i zapisane w katalogu: {0}. "
+     "Odpowiednie ustawienia można zmienić w oknie Ustawienia.",
+     "音频文件将以您自定义的文件名称加上时间戳命名，输出目录为：{0}，可以在设置窗口更改相关设置。"},
+    {"timestamp", "timestamp", "znacznik_czasu", "时间戳"},
+    {"explanation", "Explanation", "Wyjaśnienie", "解释"},
+    {"chat_history", "Realtime conversation", "Rozmowa w czasie rzeczywistym", "实时对话"},
+    {"show_explanation", "Show explanation", "Pokaż wyjaśnienie", "显示解释"},
+    {"show_chat_history", "Show chat history", "Pokaż historię czatu", "显示对话历史"},
+    {"clear", "Clear", "Wyczyść", "清空"},
+    {"settings", "Settings", "Ustawienia", "设置"},
+    {"ai_model_configuration", "Configure AI model", "Skonfiguruj model AI", "调整AI模型"},
+    {"tts_audio_file_name", "TTS audio file name", "Nazwa pliku audio TTS", "TTS语音文件名称"},
+    {"folder_to_save_file", "Folder to save the file", "Folder do zapisywania pliku", "保存文件的目录"},
+    {"set", "Set", "Ustaw", "设置"},
+    {"set_folder", "Set a folder", "Ustaw folder", "设置目录"},
+    {"ai_model_temperature", "Temperature", "Temperatura", "温度"},
+    {"ai_role_description", "Role description", "Rola systemu", "系统角色"},
+    {"ai_requirements", "Requirements", "Rola użytkownika", "用户角色"},
+    {"ai_models", "AI models", "Modele AI", "AI 模型"},
+    {"ai_provider", "AI Provider", "Dostawca AI", "AI 提供商"},
+    {"please_select_ai_provider", "Please select an AI provider.", "Proszę wybrać dostawcę AI.",
+     "请选择一个 AI 提供商。"},
+    {"openai", "OpenAI", "OpenAI", "OpenAI"},
+    {"claude_ai", "Claude AI", "Claude AI", "Claude AI"},
+    {"google_gemini", "Google Gemini", "Google Gemini", "Google Gemini"},
+    {"ai_model_custom_name", "Model custom name", "Nazwa niestandardowa modelu", "模型自定义名称"},
+    {"ai_model_name", "Model name", "Nazwa modelu", "模型名称"},
+    {"ai_model_type", "Model Type", "Typ modelu", "模型类型"},
+    {"text", "Text", "Tekst", "文本"},
+    {"tts", "TTS", "TTS", "TTS"},
+    {"name_exists", "The name exists.", "Nazwa istnieje.", "名称已存在。"},
+    {"modify", "Modify", "Modyfikuj", "修改"},
+    {"remove", "Remove", "Usuń", "删除"},
+    {"add", "Add", "Dodaj", "添加"},
+    {"save", "Save", "Zapisz", "保存"},
+    {"cancel", "Cancel", "Anuluj", "取消"},
+    {"api_keys", "API keys", "Klucze API", "API 密钥"},
+    {"openai_api_key", "OpenAI API key", "Klucz API OpenAI", "OpenAI API 密钥"},
+    {"claude_ai_api_key", "Claude AI API key", "Klucz API Claude AI", "Claude AI API 密钥"},
+    {"gemini_api_key", "Gemini API key", "Klucz API Gemini", "Gemini API 密钥"},
+    {"openai_api_key_is_not_found", "The app cannot find your OpenAI API key. \nPlease input your OpenAI API key here.",
+     "Ponieważ aplikacja nie może znaleźć Twojego klucza API OpenAI, \nproszę wprowadź tutaj swój klucz API OpenAI.",
+     "OpenAI API 密钥未找到，请在此输入。"},
+    {"openai_api_key_is_saved", "Your OpenAI API key has been saved.", "Twój klucz API OpenAI został zapisany.",
+     "OpenAI API 密钥已保存。"},
+    {"input_new_openai_api_key", "You may input a new OpenAI API key.", "Możesz wprowadzić nowy klucz API OpenAI.",
+     "现在可以输入新的 OpenAI API 密钥。"},
+    {"claudeai_api_key_is_not_found",
+     "The app cannot find your Claude AI API key. \nPlease input your Claude AI API key here.",
+     "Ponieważ aplikacja nie może znaleźć Twojego klucza API Claude AI, \nproszę wprowadź tutaj swój klucz API Claude "
+     "AI.",
+     "Claude AI API 密钥未找到，请在此输入。"},
+    {"claudeai_api_key_is_saved", "Your Claude AI API key has been saved.", "Twój klucz API Claude AI został zapisany.",
+     "Claude AI API 密钥已保存。"},
+    {"input_new_claudeai_api_key", "You may input a new Claude AI API key.",
+     "Możesz wprowadzić nowy klucz API Claude AI.", "现在可以输入新的 Claude AI API 密钥。"},
+    {"gemini_api_key_is_not_found", "The app cannot find your Gemini API key. \nPlease input your Gemini API key here.",
+     "Ponieważ aplikacja nie może znaleźć Twojego klucza API Gemini, \nproszę wprowadź tutaj swój klucz API Gemini.",
+     "Gemini API 密钥未找到，请在此输入。"},
+    {"gemini_api_key_is_saved", "Your Gemini API key has been saved.", "Twój klucz API Gemini został zapisany.",
+     "Gemini API 密钥已保存。"},
+    {"input_new_gemini_api_key", "You may input a new Gemini API key.", "Możesz wprowadzić nowy klucz API Gemini.",
+     "现在可以输入新的 Gemini API 密钥。"},
+    {"here_is_my", "Here is my ", "To jest ", "这是我"},
+    {"translation", "translation", "tłumaczenie", "译好的文本"},
+    {"modified_text", "modified text", "zmodyfikowany tekst", "修改好的文本"},
+    {"written_text", "written text", "napisany tekst", "写好的文本"},
+    {"watch_blackboard", "Please watch the blackboard", "Proszę patrzeć na tablicę", "请看黑板"},
+    {"here_is_my_explanation", "Here is my explanation", "To jest moje wyjaśnienie", "这是我的解释"},
+    {"software_note",
+     "Parlavox is a native Linux desktop assistant that brings hosted AI services from OpenAI, Anthropic and Google "
+     "together in one window: translation, writing, teaching, programming, speech and images.\n\nParlavox is developed "
+     "by the Parlavox developers as free software. The license of Parlavox and the licenses of the libraries it uses "
+     "can be found below.",
+     "Parlavox to natywny asystent na pulpit systemu Linux, który łączy w jednym oknie usługi AI firm OpenAI, "
+     "Anthropic i Google: tłumaczenie, pisanie, naukę, programowanie, mowę i obrazy.\n\nParlavox jest tworzony przez "
+     "twórców Parlavox jako wolne oprogramowanie. Licencję programu Parlavox oraz licencje używanych przez niego "
+     "bibliotek można znaleźć poniżej.",
+     "Parlavox 是一款原生 Linux 桌面助手，在一个窗口中整合 OpenAI、Anthropic 和 Google 的托管 AI "
+     "服务：翻译、写作、教学、编程、语音和图像。\n\nParlavox 由 Parlavox 开发者作为自由软件开发。Parlavox "
+     "的许可以及其所用库的许可见下方。"},
+    {"back_to_main", "Back to Main", "Powrót", "返回主界面"},
+    {"about", "Information", "Informacje", "信息"},
+    {"license", "License", "Licencja", "许可"},
+    {"app_license", "Parlavox License", "Licencja Parlavox", "Parlavox 许可"},
+    {"app_license_text", "Parlavox is free software, released under the MIT License.\n\n" MIT_LICENSE_TEXT,
+     "Parlavox jest wolnym oprogramowaniem udostępnianym na licencji MIT. Wiążący jest poniższy angielski tekst "
+     "licencji.\n\n" MIT_LICENSE_TEXT,
+     "Parlavox 是依据 MIT 许可证发布的自由软件。以下英文许可文本为具有约束力的版本。\n\n" MIT_LICENSE_TEXT},
+    {"library_licenses", "Licenses of libraries", "Licencje bibliotek", "库文件许可"},
+    {"library_licenses_note",
+     "Parlavox uses the following libraries, dynamically linked and unmodified, each listed with its license.",
+     "Parlavox korzysta z poniższych bibliotek, dołączanych dynamicznie i bez zmian; przy każdej podano jej licencję.",
+     "Parlavox 以动态链接方式使用以下未经修改的库，每个库均附有其许可信息。"},
+};
+
+#undef MIT_LICENSE_TEXT
+
+} // namespace
+
+std::span<const UiTextRow> uiTextRows() {
+    return rows;
+}
