@@ -1,0 +1,47 @@
+#pragma once
+
+#include "settings/SettingsContext.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/sizegroup.h>
+
+#include <array>
+
+// Switches few users need: the Imagen watermark parameter and the addresses the three services are reached at.
+// Written the moment they change.
+class SettingsAdvancedPage : public Gtk::Box {
+public:
+    explicit SettingsAdvancedPage(SettingsContext& context);
+
+    void connectHandlers();
+
+    // The watermark switch (which writes its state back) and the base addresses (which are only shown).
+    void loadSettings();
+    void updateTexts();
+
+    void whenWatermarkToggled();
+    void whenBaseUrlChanged(int service);
+
+    struct BaseUrlRow {
+        BaseUrlRow(const char* key, const char* defaultUrl) : key(key), defaultUrl(defaultUrl) {}
+        const char* key;        // settings key, also the caption's text key
+        const char* defaultUrl; // used while the setting is empty or unusable
+        Gtk::Box box{Gtk::Orientation::HORIZONTAL};
+        Gtk::Label label;
+        Gtk::Entry entry;
+    };
+
+    Gtk::CheckButton checkbuttonWatermark;
+    Gtk::Label labelBaseUrlNote;
+    std::array<BaseUrlRow, 3> baseUrlRows;
+
+private:
+    void markUnusable(BaseUrlRow& row);
+
+    SettingsContext& context;
+    Glib::RefPtr<Gtk::SizeGroup> captionSizes;
+    bool loadingBaseUrls = false;
+};

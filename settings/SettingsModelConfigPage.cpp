@@ -1,0 +1,132 @@
+#include "settings/SettingsModelConfigPage.h"
+
+#include "layout/AppLayoutBuilder.h"
+#include "settings/SettingsWidgets.h"
+
+using namespace settings_widgets;
+
+namespace {
+
+void setUpTextView(Gtk::ScrolledWindow& scrolledwindow, Gtk::TextView& textview) {
+    textview.set_accepts_tab(true);
+    textview.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
+    scrolledwindow.set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::AUTOMATIC);
+    scrolledwindow.set_child(textview);
+}
+
+} // namespace
+
+SettingsModelConfigPage::SettingsModelConfigPage(SettingsContext& context)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 10), speechSection(context, SettingsOutputFileSection::Kind::Speech),
+      imageSection(context, SettingsOutputFileSection::Kind::Image), context(context) {
+    set_margin(15);
+    AppLayoutBuilder::addToToolbar(boxRoleRow, "  ", {{&labelRole, &dropdownRole, 150}});
+    AppLayoutBuilder::addToToolbar(boxTemperatureRow, "  ", {{&labelTemperature, &entryTemperature, 80}});
+
+    setUpTextView(scrolledwindowRoleDescription, textviewRoleDescription);
+    scrolledwindowRoleDescription.set_min_content_height(80);
+    labelRoleDescription.set_xalign(0.0f);
+    boxRoleDescription.append(labelRoleDescription);
+    boxRoleDescription.append(scrolledwindowRoleDescription);
+
+    setUpTextView(scrolledwindowRequirements, textviewRequirements);
+    scrolledwindowRequirements.set_vexpand(true);
+    labelRequirements.set_xalign(0.0f);
+    boxRequirements.set_vexpand(true);
+    boxRequirements.append(labelRequirements);
+    boxRequirements.append(scrolledwindowRequirements);
+
+    AppLayoutBuilder::addToBox(
+        *this, {&boxRoleRow, &boxTemperatureRow, &speechSection, &imageSection, &boxRoleDescription, &boxRequirements});
+}
+
+void SettingsModelConfigPage::connectHandlers() {
+    dropdownRole.property_selected().signal_changed().connect(
+        sigc::mem_fun(*this, &SettingsModelConfigPage::whenRoleSelected));
+    entryTemperature.signal_changed().connect(sigc::mem_fun(*this, &SettingsModelConfigPage::whenTemperatureChanged));
+    textviewRoleDescription.get_buffer()->signal_changed().connect(
+        sigc::mem_fun(*this, &SettingsModelConfigPage::whenRoleDescriptionChanged));
+    textviewRequirements.get_buffer()->signal_changed().connect(
+        sigc::mem_fun(*this, &SettingsModelConfigPage::whenRequirementsChanged));
+    speechSection.connectHandlers();
+    imageSection.connectHandlers();
+}
+
+bool SettingsModelConfigPage::isTextRole(const std::string& roleId) {
+    return roleId != "speaker" && roleId != "image_generation";
+}
+
+void SettingsModelConfigPage::setCurrentRole(int position) {
+    const auto& roles = context.catalog.roleIds;
+    currentRoleId = position >= 0 && position < static_cast<int>(roles.size()) ? roles[position] : roles.front();
+}
+
+void SettingsModelConfigPage::fillRoleList() {
+    GuardFlag guard(fillingRoleList);
+    setDropDownItems(dropdownRole, context.texts.getLocalizedRoleNames(context.languagePosition));
+    selectPosition(dropdownRole, context.rolePosition);
+    setCurrentRole(context.rolePosition);
+}
+
+void SettingsModelConfigPage::updateRoleSections() {
+    const bool textRole = isTextRole(currentRoleId);
+    boxTemperatureRow.set_visible(textRole);
+    speechSection.set_visible(currentRoleId == "speaker");
+    imageSection.set_visible(currentRoleId == "image_generation");
+    boxRoleDescription.set_visible(textRole);
+    boxRequirements.set_visible(textRole);
+}
+
+void SettingsModelConfigPage::loadTextRoleSettings(const std::string& roleId) {
+    const RoleTexts roleTexts = context.config.loadRoleTexts(roleId);
+    const std::string temperature = context.config.getRoleValue(roleId, "ai_model_temperature");
+    entryTemperature.set_text(temperature.empty() ? "0.0" : temperature);
+    textviewRoleDescription.get_buffer()->set_text(roleTexts.roleDescription);
+    textviewRequirements.get_buffer()->set_text(roleTexts.requirements);
+}
+
+void SettingsModelConfigPage::selectRole(int position) {
+    if (position >= 0 && position < dropDownItemCount(dropdownRole))
+        selectPosition(dropdownRole, position);
+}
+
+void SettingsModelConfigPage::whenRoleSelected() {
+    if (context.opening || fillingRoleList)
+        return;
+    const int position = selectedPosition(dropdownRole);
+    if (position < 0)
+        return;
+    context.rolePosition = position;
+    setCurrentRole(position);
+    context.config.setValue("ai_role_index", std::to_string(position));
+    updateRoleSections();
+    if (currentRoleId == "speaker")
+        loadSpeakerFileSettings();
+    else if (currentRoleId == "image_generation")
+        loadImageFileSettings();
+    else
+        loadTextRoleSettings(currentRoleId);
+    context.notifySettingsChanged();
+}
+
+void SettingsModelConfigPage::whenTemperatureChanged() {
+    context.config.setRoleValue(currentRoleId, "ai_model_temperature", entryTemperature.get_text());
+}
+
+void SettingsModelConfigPage::whenRoleDescriptionChanged() {
+    context.config.saveRoleText(currentRoleId, "role_description",
+                                textviewRoleDescription.get_buffer()->get_text(true));
+}
+
+void SettingsModelConfigPage::whenRequirementsChanged() {
+    context.config.saveRoleText(currentRoleId, "requirements", textviewRequirements.get_buffer()->get_text(true));
+}
+
+void SettingsModelConfigPage::updateTexts(const settings_rules::LabelWidths& widths) {
+    setCaption(labelRole, context.text("ai_role"), widths.role);
+    setCaption(labelTemperature, context.text("ai_model_temperature"), widths.temperature);
+    speechSection.updateTexts(widths.speechSection);
+    imageSection.updateTexts(widths.imageSection);
+    labelRoleDescription.set_text(context.text("ai_role_description"));
+    labelRequirements.set_text(context.text("ai_requirements"));
+}

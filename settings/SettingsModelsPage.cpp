@@ -1,0 +1,240 @@
+#include "settings/SettingsModelsPage.h"
+
+#include "layout/AppLayoutBuilder.h"
+#include "settings/SettingsWidgets.h"
+
+#include <algorithm>
+
+using namespace settings_widgets;
+
+namespace {
+
+int positionOf(const std::vector<std::string>& list, const std::string& item) {
+    const auto found = std::find(list.begin(), list.end(), item);
+    return found == list.end() ? -1 : static_cast<int>(found - list.begin());
+}
+
+} // namespace
+
+SettingsModelsPage::SettingsModelsPage(SettingsContext& context)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 5), context(context) {
+    set_margin(15);
+    for (Gtk::Widget* input :
+         std::initializer_list<Gtk::Widget*>{&entryCustomName, &entryModelId, &dropdownType, &dropdownProvider})
+        input->set_hexpand(true);
+    AppLayoutBuilder::addToToolbar(boxCustomNameRow, "  ", {{&labelCustomName, &entryCustomName}});
+    AppLayoutBuilder::addToToolbar(boxModelIdRow, "  ", {{&labelModelId, &entryModelId}});
+    AppLayoutBuilder::addToToolbar(boxTypeRow, "  ", {{&labelType, &dropdownType}});
+    AppLayoutBuilder::addToToolbar(boxProviderRow, "  ", {{&labelProvider, &dropdownProvider}});
+    AppLayoutBuilder::addToToolbar(
+        boxButtons, "  ",
+        {{&buttonModify, 80}, {&buttonRemove, 80}, {&buttonAdd, 80}, {&buttonSave, 80}, {&buttonCancel, 80}});
+    boxButtons.set_halign(Gtk::Align::CENTER);
+    labelMessage.set_xalign(0.0f);
+    labelMessage.set_wrap(true);
+    AppLayoutBuilder::addToBox(*this, {&dropdownModels, &boxCustomNameRow, &boxModelIdRow, &boxTypeRow, &boxProviderRow,
+                                       &labelMessage, &boxButtons});
+}
+
+void SettingsModelsPage::connectHandlers() {
+    dropdownModels.property_selected().signal_changed().connect(
+        sigc::mem_fun(*this, &SettingsModelsPage::whenModelSelected));
+    entryCustomName.signal_changed().connect(sigc::mem_fun(*this, &SettingsModelsPage::whenModelFormChanged));
+    entryModelId.signal_changed().connect(sigc::mem_fun(*this, &SettingsModelsPage::whenModelFormChanged));
+    dropdownType.property_selected().signal_changed().connect(
+        sigc::mem_fun(*this, &SettingsModelsPage::whenModelFormChanged));
+    dropdownProvider.property_selected().signal_changed().connect(
+        sigc::mem_fun(*this, &SettingsModelsPage::whenModelFormChanged));
+    buttonModify.signal_clicked().connect(sigc::mem_fun(*this, &SettingsModelsPage::whenButtonModifyModelClicked));
+    buttonRemove.signal_clicked().connect(sigc::mem_fun(*this, &SettingsModelsPage::whenButtonRemoveModelClicked));
+    buttonAdd.signal_clicked().connect(sigc::mem_fun(*this, &SettingsModelsPage::whenButtonAddModelClicked));
+    buttonSave.signal_clicked().connect(sigc::mem_fun(*this, &SettingsModelsPage::whenButtonSaveModelClicked));
+    buttonCancel.signal_clicked().connect(sigc::mem_fun(*this, &SettingsModelsPage::whenButtonCancelModelClicked));
+}
+
+void SettingsModelsPage::fillModelList() {
+    {
+        GuardFlag guard(fillingModelList);
+        const ModelNameLists lists = context.config.getModelNameLists();
+        const int count = static_cast<int>(lists.customNames.size());
+        setDropDownItems(dropdownModels, lists.customNames);
+        int position;
+        if (mode == Modifying) {
+            position = std::min(modifiedModel, count - 1);
+        } else if (mode == Adding) {
+            position = count - 1;
+        } else {
+            position = selectedPosition(dropdownModels);
+            if (position >= count)
+                position = count - 1;
+        }
+        if (position < 0 && count > 0)
+            position = 0;
+        selectPosition(dropdownModels, position);
+        selectedModel = position;
+    }
+    mode = Viewing;
+    refreshModelEditor();
+}
+
+void SettingsModelsPage::refreshModelEditor() {
+    const bool viewing = mode == Viewing;
+    dropdownModels.set_visible(viewing);
+    boxCustomNameRow.set_visible(!viewing);
+    entryModelId.set_editable(!viewing);
+    boxTypeRow.set_visible(!viewing);
+    boxProviderRow.set_visible(!viewing);
+    buttonModify.set_visible(viewing);
+    buttonRemove.set_visible(viewing);
+    buttonAdd.set_visible(viewing);
+    buttonSave.set_visible(!viewing);
+    buttonCancel.set_visible(!viewing);
+
+    const ModelNameLists lists = context.config.getModelNameLists();
+    const auto inCatalogue = [&lists](int position) {
+        return position >= 0 && position < static_cast<int>(lists.customNames.size()) &&
+               position < static_cast<int>(lists.modelNames.size());
+    };
+    if (mode == Viewing) {
+        const bool shown = inCatalogue(selectedModel);
+        entryCustomName.set_text(shown ? lists.customNames[selectedModel] : "");
+        entryModelId.set_text(shown ? lists.modelNames[selectedModel] : "");
+    } else if (mode == Adding) {
+        entryCustomName.set_text("");
+        entryModelId.set_text("");
+        selectPosition(dropdownType, 0);
+        selectPosition(dropdownProvider, 0);
+    } else if (inCatalogue(selectedModel)) {
+        modifiedModel = selectedModel;
+        const std::string& modelId = lists.modelNames[selectedModel];
+        entryCustomName.set_text(lists.customNames[selectedModel]);
+        entryModelId.set_text(modelId);
+        selectPosition(dropdownProvider,
+                       positionOf(context.catalog.providers, context.config.getProviderOfModel(modelId)));
+        selectPosition(dropdownType, positionOf(context.catalog.modelTypes, context.config.getTypeOfModel(modelId)));
+    }
+    showMessage("");
+    updateModelSaveButton();
+}
+
+void SettingsModelsPage::updateModelSaveButton() {
+    if (mode == Viewing)
+        return;
+    buttonSave.set_sensitive(!entryCustomName.get_text().empty() && !entryModelId.get_text().empty() &&
+                             selectedPosition(dropdownType) >= 0 && selectedPosition(dropdownProvider) >= 0);
+}
+
+void SettingsModelsPage::fillTypeList(bool keepSelection) {
+    GuardFlag guard(fillingTypeList);
+    const int previous = selectedPosition(dropdownType);
+    setDropDownItems(dropdownType, context.texts.getLocalizedModelTypeNames(context.languagePosition));
+    if (keepSelection)
+        selectPosition(dropdownType, previous);
+}
+
+void SettingsModelsPage::fillProviderList(bool keepSelection) {
+    GuardFlag guard(fillingProviderList);
+    const int previous = selectedPosition(dropdownProvider);
+    setDropDownItems(dropdownProvider, context.texts.getLocalizedProviderNames(context.languagePosition));
+    if (keepSelection)
+        selectPosition(dropdownProvider, previous);
+}
+
+void SettingsModelsPage::whenModelFormChanged() {
+    if (context.opening || mode == Viewing || fillingTypeList || fillingProviderList)
+        return;
+    const std::string guess = AppConfig::guessProviderFromNames(entryCustomName.get_text(), entryModelId.get_text());
+    const int guessed = positionOf(context.catalog.providers, guess);
+    if (guessed >= 0)
+        selectPosition(dropdownProvider, guessed);
+    updateModelSaveButton();
+}
+
+void SettingsModelsPage::whenModelSelected() {
+    if (context.opening || fillingModelList)
+        return;
+    const int position = selectedPosition(dropdownModels);
+    if (position < 0)
+        return;
+    selectedModel = position;
+    refreshModelEditor();
+}
+
+void SettingsModelsPage::whenButtonModifyModelClicked() {
+    if (selectedModel < 0)
+        return;
+    mode = Modifying;
+    modifiedModel = selectedModel;
+    refreshModelEditor();
+}
+
+void SettingsModelsPage::whenButtonAddModelClicked() {
+    mode = Adding;
+    refreshModelEditor();
+}
+
+void SettingsModelsPage::whenButtonCancelModelClicked() {
+    mode = Viewing;
+    refreshModelEditor();
+}
+
+void SettingsModelsPage::whenButtonRemoveModelClicked() {
+    if (selectedModel < 0)
+        return;
+    context.config.removeModel(selectedModel);
+    fillModelList();
+    context.notifySettingsChanged();
+}
+
+void SettingsModelsPage::showMessage(const std::string& key) {
+    messageKey = key;
+    labelMessage.set_text(key.empty() ? std::string() : context.text(key));
+}
+
+void SettingsModelsPage::whenButtonSaveModelClicked() {
+    if (mode == Viewing)
+        return;
+    const ModelNameLists lists = context.config.getModelNameLists();
+    const std::string customName = entryCustomName.get_text();
+    const std::string modelId = entryModelId.get_text();
+    const int typePosition = selectedPosition(dropdownType);
+    const int providerPosition = selectedPosition(dropdownProvider);
+    using settings_rules::ModelSaveCheck;
+    switch (settings_rules::checkModelSave(lists, customName, modelId, typePosition >= 0, providerPosition >= 0,
+                                           mode == Modifying ? modifiedModel : -1)) {
+    case ModelSaveCheck::Incomplete:
+        return;
+    case ModelSaveCheck::MissingProvider:
+        showMessage("please_select_ai_provider");
+        return;
+    case ModelSaveCheck::ForbiddenCharacters:
+        showMessage("model_name_invalid_characters");
+        return;
+    case ModelSaveCheck::NameExists:
+        showMessage("name_exists");
+        return;
+    case ModelSaveCheck::Accepted:
+        break;
+    }
+    const std::string& providerId = context.catalog.providers.at(providerPosition);
+    const std::string& typeId = context.catalog.modelTypes.at(typePosition);
+    if (mode == Adding)
+        context.config.addModel(customName, modelId, providerId, typeId);
+    else
+        context.config.modifyModel(modifiedModel, customName, modelId, providerId, typeId);
+    fillModelList();
+    context.notifySettingsChanged();
+}
+
+void SettingsModelsPage::updateTexts(const settings_rules::LabelWidths& widths) {
+    setCaption(labelCustomName, context.text("ai_model_custom_name"), widths.modelForm);
+    setCaption(labelModelId, context.text("ai_model_name"), widths.modelId);
+    setCaption(labelType, context.text("ai_model_type"), widths.modelForm);
+    setCaption(labelProvider, context.text("ai_provider"), widths.modelForm);
+    buttonModify.set_label(context.text("modify"));
+    buttonRemove.set_label(context.text("remove"));
+    buttonAdd.set_label(context.text("add"));
+    buttonSave.set_label(context.text("save"));
+    buttonCancel.set_label(context.text("cancel"));
+    showMessage(messageKey);
+}

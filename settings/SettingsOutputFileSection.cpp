@@ -1,0 +1,113 @@
+#include "settings/SettingsOutputFileSection.h"
+
+#include "communication/OutputPaths.h"
+#include "layout/AppLayoutBuilder.h"
+#include "settings/SettingsRules.h"
+#include "settings/SettingsWidgets.h"
+
+#include <giomm/file.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/window.h>
+
+#include <iostream>
+
+using namespace settings_widgets;
+
+SettingsOutputFileSection::SettingsOutputFileSection(SettingsContext& context, Kind kind)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 5), context(context), kind(kind) {
+    entryFolder.set_editable(false);
+    entryFolder.set_hexpand(true);
+    AppLayoutBuilder::addToToolbar(boxNameRow, "  ", {{&labelFileName}, {&entryFileName, 160, &dropdownFileType, 100}});
+    AppLayoutBuilder::addToToolbar(boxFolderRow, kind == Kind::Speech ? "  " : "",
+                                   {{&labelFolder}, {&buttonSet, 60}, {&entryFolder}});
+    append(boxNameRow);
+    append(boxFolderRow);
+}
+
+void SettingsOutputFileSection::connectHandlers() {
+    entryFileName.signal_changed().connect(sigc::mem_fun(*this, &SettingsOutputFileSection::saveFilePath));
+    dropdownFileType.property_selected().signal_changed().connect(
+        sigc::mem_fun(*this, &SettingsOutputFileSection::saveFilePath));
+    buttonSet.signal_clicked().connect(sigc::mem_fun(*this, &SettingsOutputFileSection::chooseFolder));
+}
+
+const char* SettingsOutputFileSection::getPathKey() const {
+    return kind == Kind::Speech ? "tts_audio_file_path" : "image_generation_file_path";
+}
+
+std::vector<std::string> SettingsOutputFileSection::getFileTypes() const {
+    const std::string provider = context.config.getProviderOfModel(context.modelId);
+    return kind == Kind::Speech ? settings_rules::speechFileTypes(context.catalog, provider)
+                                : settings_rules::imageFileTypes(context.catalog, provider, context.modelId);
+}
+
+void SettingsOutputFileSection::loadFileSettings() {
+    GuardFlag guard(loading);
+    const auto [path, format] = kind == Kind::Speech ? getSpeechOutputPath(context.config, context.modelId)
+                                                     : getImageOutputPath(context.config, context.modelId);
+    const auto parts = settings_rules::splitOutputPath(path);
+    entryFileName.set_text(parts.name);
+    entryFolder.set_text(parts.folder);
+    const auto types = getFileTypes();
+    setDropDownItems(dropdownFileType, types);
+    selectPosition(dropdownFileType, settings_rules::fileTypePosition(types, format));
+}
+
+void SettingsOutputFileSection::saveFilePath() {
+    if (loading)
+        return;
+    const std::string type = selectedText(dropdownFileType);
+    if (type.empty())
+        return;
+    const std::string path = settings_rules::joinOutputPath(entryFolder.get_text(), entryFileName.get_text(), type);
+    if (path.empty())
+        return;
+    context.config.setValue(getPathKey(), path);
+    context.notifySettingsChanged();
+}
+
+std::string SettingsOutputFileSection::chooserStartFolder() const {
+    if (kind == Kind::Image)
+        return Glib::get_user_special_dir(Glib::UserDirectory::PICTURES);
+    const std::string stored = context.config.getValue(getPathKey());
+    if (stored.empty() || !Glib::file_test(stored, Glib::FileTest::EXISTS))
+        return {};
+    return Glib::path_get_dirname(stored);
+}
+
+void SettingsOutputFileSection::chooseFolder() {
+    auto* parent = dynamic_cast<Gtk::Window*>(get_root());
+    folderChooser = Gtk::FileChooserNative::create(context.text("set_folder"), Gtk::FileChooser::Action::SELECT_FOLDER);
+    if (parent != nullptr)
+        folderChooser->set_transient_for(*parent);
+    const std::string start = chooserStartFolder();
+    if (!start.empty()) {
+        try {
+            folderChooser->set_current_folder(Gio::File::create_for_path(start));
+        } catch (const Glib::Error& error) {
+            // The chooser then opens wherever the desktop chooses.
+            std::cerr << "Cannot open the folder chooser in " << start << ": " << error.what() << std::endl;
+        }
+    }
+    folderChooser->signal_response().connect([this](int response) {
+        if (response != Gtk::ResponseType::ACCEPT)
+            return;
+        auto file = folderChooser->get_file();
+        if (file && !file->get_path().empty())
+            applyChosenFolder(file->get_path());
+    });
+    folderChooser->show();
+}
+
+void SettingsOutputFileSection::applyChosenFolder(const std::string& folder) {
+    entryFolder.set_text(folder);
+    saveFilePath();
+}
+
+void SettingsOutputFileSection::updateTexts(int labelWidth) {
+    setCaption(labelFileName, context.text(kind == Kind::Speech ? "tts_audio_file_name" : "image_file_name"),
+               labelWidth);
+    setCaption(labelFolder, context.text("folder_to_save_file"), labelWidth);
+    buttonSet.set_label(context.text("set"));
+}
