@@ -1,0 +1,130 @@
+#include "communication/ChatProviders.h"
+
+#include "communication/ChatPrompt.h"
+#include "communication/JsonReply.h"
+#include "communication/ReplySplitter.h"
+#include "communication/ServiceEndpoints.h"
+
+#include <stdexcept>
+
+namespace {
+
+JsonNodeHandle openAIBody(const std::string& model, const ChatPrompt& prompt) {
+    JsonBodyBuilder body;
+    body.beginObject().stringMember("model", model).doubleMember("temperature", prompt.temperature);
+    body.beginArrayMember("messages");
+    body.beginObject().stringMember("role", "system").stringMember("content", prompt.systemInstruction).endObject();
+    body.beginObject().stringMember("role", "user").stringMember("content", prompt.userContent).endObject();
+    body.endArray().endObject();
+    return body.finish();
+}
+
+JsonNodeHandle anthropicBody(const std::string& model, const ChatPrompt& prompt) {
+    JsonBodyBuilder body;
+    body.beginObject()
+        .stringMember("model", model)
+        .integerMember("max_tokens", 4096)
+        .doubleMember("temperature", prompt.temperature)
+        .stringMember("system", prompt.systemInstruction);
+    body.beginArrayMember("messages");
+    body.beginObject().stringMember("role", "user").stringMember("content", prompt.userContent).endObject();
+    body.endArray().endObject();
+    return body.finish();
+}
+
+JsonNodeHandle geminiBody(const ChatPrompt& prompt) {
+    JsonBodyBuilder body;
+    body.beginObject();
+    body.beginObjectMember("system_instruction")
+        .beginObjectMember("parts")
+        .stringMember("text", prompt.systemInstruction)
+        .endObject()
+        .endObject();
+    body.beginArrayMember("contents").beginObject().beginArrayMember("parts");
+    body.beginObject().stringMember("text", prompt.userContent).endObject();
+    body.endArray().endObject().endArray();
+    body.beginObjectMember("generationConfig").doubleMember("temperature", 2 * prompt.temperature).endObject();
+    body.endObject();
+    return body.finish();
+}
+
+std::string apiKeyName(const std::string& provider) {
+    if (provider == "openai") {
+        return "openai_api_key";
+    }
+    if (provider == "claude_ai") {
+        return "claude_ai_api_key";
+    }
+    if (provider == "google_gemini") {
+        return "gemini_api_key";
+    }
+    return {};
+}
+
+std::optional<JsonPostRequest> prepare(const CommunicationRequestData& request, const AppConfig& config,
+                                       const std::string& provider, const std::string& key, const ChatPrompt& prompt) {
+    if (provider == "openai") {
+        return JsonPostRequest{getOpenAIBaseUrl(config) + "/v1/chat/completions", makeOpenAIHeaders(key),
+                               openAIBody(request.aiModel, prompt)};
+    }
+    if (provider == "claude_ai") {
+        return JsonPostRequest{getAnthropicBaseUrl(config) + "/v1/messages", makeAnthropicHeaders(key),
+                               anthropicBody(request.aiModel, prompt)};
+    }
+    auto url = makeGoogleModelUrl(config, request.aiModel, "generateContent");
+    if (!url) {
+        return std::nullopt;
+    }
+    return JsonPostRequest{*url, makeGeminiHeaders(key), geminiBody(prompt)};
+}
+
+} // namespace
+
+PreparedChatRequest buildChatRequest(const CommunicationRequestData& request, const AppConfig& config) {
+    PreparedChatRequest prepared;
+    ChatPrompt prompt = composeChatPrompt(request, config);
+    prepared.tagId = prompt.tagId;
+    prepared.provider = config.getProviderOfModel(request.aiModel);
+    const std::string keyName = apiKeyName(prepared.provider);
+    if (keyName.empty()) {
+        return prepared;
+    }
+    // A key pasted with a line break around it is still the key.
+    prepared.apiKey = trimText(config.getValue(keyName));
+    if (!isUsableApiKey(prepared.apiKey)) {
+        return prepared;
+    }
+    auto post = prepare(request, config, prepared.provider, prepared.apiKey, prompt);
+    if (post && g_uri_is_valid(post->url.c_str(), G_URI_FLAGS_NONE, nullptr)) {
+        prepared.request = std::move(post);
+    }
+    return prepared;
+}
+
+std::pair<std::string, std::string> requestChat(const CommunicationRequestData& request, const AppConfig& config) {
+    PreparedChatRequest prepared = buildChatRequest(request, config);
+    if (!prepared.request || prepared.apiKey.empty()) {
+        throw std::runtime_error("Configuration error or API key missing.");
+    }
+    const JsonPostRequest& post = *prepared.request;
+    std::string body = postJsonRequest(post.url, post.headers, post.body.get(), getHttpTimeoutSeconds(config));
+    return splitReply(extractReplyText(prepared.provider, body), prepared.tagId);
+}
+
+std::string extractReplyText(const std::string& provider, const std::string& body) {
+    JsonReply reply(body);
+    JsonObject* root = reply.rootObject();
+    const char* text = nullptr;
+    if (provider == "openai") {
+        text = stringMember(objectMember(objectElement(arrayMember(root, "choices"), 0), "message"), "content");
+    } else if (provider == "claude_ai") {
+        text = stringMember(objectElement(arrayMember(root, "content"), 0), "text");
+    } else if (provider == "google_gemini") {
+        JsonObject* content = objectMember(objectElement(arrayMember(root, "candidates"), 0), "content");
+        text = stringMember(objectElement(arrayMember(content, "parts"), 0), "text");
+    }
+    if (text == nullptr || *text == '\0') {
+        return body;
+    }
+    return text;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "communication/CommunicationData.h"
+#include "communication/HttpExchange.h"
+#include "communication/JsonBody.h"
+#include "config/AppConfig.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+// Everything postJsonRequest needs for one call.
+struct JsonPostRequest {
+    std::string url;
+    HttpHeaders headers;
+    JsonNodeHandle body;
+};
+
+struct PreparedChatRequest {
+    std::string tagId;  // to split the reply
+    std::string apiKey; // as read (blanks around it removed); empty means not configured
+    // None when the provider is unknown, the key is unusable or the model id cannot stand in the URL.
+    std::optional<JsonPostRequest> request;
+    std::string provider; // openai, claude_ai, google_gemini, or ""
+};
+
+// Composes the prompt and prepares the provider's request for the model of the request. Never throws.
+PreparedChatRequest buildChatRequest(const CommunicationRequestData& request, const AppConfig& config);
+
+// The whole text exchange: (output, addition) of the reply. Throws std::runtime_error with
+// "Configuration error or API key missing." before any traffic, or the texts of postJsonRequest.
+std::pair<std::string, std::string> requestChat(const CommunicationRequestData& request, const AppConfig& config);
+
+// The reply text of a provider's document: the first choice, content block or candidate part; the whole
+// body when it is not JSON or that text is missing or empty. Never throws.
+std::string extractReplyText(const std::string& provider, const std::string& body);

@@ -1,0 +1,117 @@
+#include "communication/HttpExchange.h"
+
+#include "communication/JsonBody.h"
+
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+template <typename T> struct GObjectUnref {
+    void operator()(T* object) const { g_object_unref(object); }
+};
+template <typename T> using GObjectHandle = std::unique_ptr<T, GObjectUnref<T>>;
+
+struct BytesUnref {
+    void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+};
+using BytesHandle = std::unique_ptr<GBytes, BytesUnref>;
+
+bool isCredentialHeader(const std::string& name) {
+    return g_ascii_strcasecmp(name.c_str(), "Authorization") == 0 ||
+           g_ascii_strcasecmp(name.c_str(), "x-api-key") == 0 ||
+           g_ascii_strcasecmp(name.c_str(), "x-goog-api-key") == 0;
+}
+
+// A header line must stay one line: a value with a line break would smuggle in other headers.
+bool isSafeHeaderText(const std::string& text) {
+    return std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+}
+
+void replaceAll(std::string& text, const std::string& secret, const std::string& replacement) {
+    for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + replacement.size())) {
+        text.replace(at, secret.size(), replacement);
+    }
+}
+
+// Providers sometimes quote the credential back in their error documents.
+std::string withoutCredentials(std::string message, const HttpHeaders& headers) {
+    for (const auto& [name, value] : headers) {
+        if (!isCredentialHeader(name)) {
+            continue;
+        }
+        std::string secret = value.rfind("Bearer ", 0) == 0 ? value.substr(7) : value;
+        if (!secret.empty()) {
+            replaceAll(message, secret, "[hidden]");
+        }
+    }
+    return message;
+}
+
+// The body length the reply announced, when the received body must have exactly that length; else -1.
+goffset plainContentLength(SoupMessageHeaders* headers) {
+    if (headers == nullptr || soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH) {
+        return -1;
+    }
+    const char* coding = soup_message_headers_get_one(headers, "Content-Encoding");
+    if (coding != nullptr && g_ascii_strcasecmp(coding, "identity") != 0) {
+        return -1; // decoded on the way in, so its length differs
+    }
+    return soup_message_headers_get_content_length(headers);
+}
+
+} // namespace
+
+std::string postJsonRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root,
+                            unsigned timeoutSeconds) {
+    GObjectHandle<SoupMessage> message(soup_message_new(SOUP_METHOD_POST, url.c_str()));
+    if (!message) {
+        throw std::runtime_error("Invalid service address.");
+    }
+    SoupMessageHeaders* requestHeaders = soup_message_get_request_headers(message.get());
+    for (const auto& [name, value] : headers) {
+        if (name.empty() || !isSafeHeaderText(name) || !isSafeHeaderText(value)) {
+            throw std::runtime_error("Invalid request header.");
+        }
+        soup_message_headers_append(requestHeaders, name.c_str(), value.c_str());
+    }
+
+    auto* body = new std::string(toJsonText(root));
+    BytesHandle bodyBytes(g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, body));
+    soup_message_set_request_body_from_bytes(message.get(), "application/json", bodyBytes.get());
+
+    GObjectHandle<SoupSession> session(
+        SOUP_SESSION(g_object_new(SOUP_TYPE_SESSION, "timeout", timeoutSeconds, nullptr)));
+    GError* error = nullptr;
+    BytesHandle reply(soup_session_send_and_read(session.get(), message.get(), nullptr, &error));
+    const guint status = soup_message_get_status(message.get());
+    const goffset declaredLength = plainContentLength(soup_message_get_response_headers(message.get()));
+    message.reset();
+    session.reset();
+
+    // A reply cut short still carries the status of its head, so the error decides first.
+    if (error != nullptr) {
+        std::string text = error->message ? error->message : "Unknown transport error.";
+        g_error_free(error);
+        throw std::runtime_error(withoutCredentials(text, headers));
+    }
+    std::string replyBody;
+    if (reply) {
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(reply.get(), &size));
+        replyBody.assign(data ? data : "", size);
+    }
+    // With "Connection: close" the library takes an early end of the stream for the end of the body.
+    if (declaredLength >= 0 && static_cast<goffset>(replyBody.size()) < declaredLength) {
+        throw std::runtime_error("Connection terminated unexpectedly");
+    }
+    if (status < 200 || status > 299) {
+        throw std::runtime_error(
+            withoutCredentials("HTTP Error " + std::to_string(status) + ": " + replyBody, headers));
+    }
+    return replyBody;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <json-glib/json-glib.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// Request headers in the order they are sent: (name, value).
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// One synchronous POST of a JSON body on a session of its own, for the communication worker thread.
+// The body is sent as compact JSON with content type application/json; timeoutSeconds is the session's
+// I/O time-out (see getHttpTimeoutSeconds). Returns the reply body byte for byte when the status is 200..299.
+// Throws std::runtime_error with the transport error's own message, or "HTTP Error <status>: <reply body>".
+// Values of the credential headers never appear in a thrown message.
+std::string postJsonRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root,
+                            unsigned timeoutSeconds);

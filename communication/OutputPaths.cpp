@@ -1,0 +1,123 @@
+#include "communication/OutputPaths.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+std::string buildPath(const std::string& folder, const std::string& name) {
+    gchar* joined = g_build_filename(folder.c_str(), name.c_str(), nullptr);
+    std::string result(joined);
+    g_free(joined);
+    return result;
+}
+
+std::string configuredPath(const AppConfig& config, const char* key, GUserDirectory folder, const char* name) {
+    std::string path = config.getValue(key);
+    if (!path.empty()) {
+        return path;
+    }
+    const char* special = g_get_user_special_dir(folder);
+    return special != nullptr ? buildPath(special, name) : std::string(name);
+}
+
+struct PathParts {
+    std::string folder;
+    std::string baseName;
+    std::string stem;      // base name up to its last "."
+    std::string extension; // after the last ".", without it; empty without a "."
+    bool hasDot = false;
+};
+
+PathParts splitPath(const std::string& path) {
+    std::filesystem::path fsPath(path);
+    PathParts parts;
+    parts.folder = fsPath.parent_path().string();
+    parts.baseName = fsPath.filename().string();
+    auto dot = parts.baseName.rfind('.');
+    parts.hasDot = dot != std::string::npos;
+    parts.stem = parts.hasDot ? parts.baseName.substr(0, dot) : parts.baseName;
+    parts.extension = parts.hasDot ? parts.baseName.substr(dot + 1) : std::string();
+    return parts;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+bool imageFormatAllowed(const AppConfig& config, const std::string& provider, const std::string& modelId,
+                        const std::string& format) {
+    if (provider == "openai") {
+        return modelId == "gpt-image-1" ? contains({"png", "jpeg", "webp"}, format) : contains({"png", "webp"}, format);
+    }
+    if (provider == "google_gemini") {
+        return contains({"png", "jpeg"}, format);
+    }
+    return contains(config.getCatalog().imageExtensions, format == "jpeg" ? ".jpg" : "." + format);
+}
+
+} // namespace
+
+std::pair<std::string, std::string> getImageOutputPath(const AppConfig& config, const std::string& modelId) {
+    PathParts parts = splitPath(
+        configuredPath(config, "image_generation_file_path", G_USER_DIRECTORY_PICTURES, "generated_image.png"));
+    std::string format = parts.hasDot ? parts.extension : "png";
+    if (format == "jpg") {
+        format = "jpeg";
+    }
+    if (!imageFormatAllowed(config, config.getProviderOfModel(modelId), modelId, format)) {
+        format = "png";
+    }
+    std::string name = parts.stem + (format == "jpeg" ? ".jpg" : "." + format);
+    return {buildPath(parts.folder, name), format};
+}
+
+std::pair<std::string, std::string> getSpeechOutputPath(const AppConfig& config, const std::string& modelId) {
+    std::string configured = configuredPath(config, "tts_audio_file_path", G_USER_DIRECTORY_DOWNLOAD, "tts_audio.mp3");
+    PathParts parts = splitPath(configured);
+    if (config.getProviderOfModel(modelId) == "google_gemini") {
+        return {buildPath(parts.folder, parts.stem + ".pcm"), "pcm"};
+    }
+    if (contains(config.getCatalog().openaiAudioExtensions, "." + parts.extension)) {
+        return {configured, parts.extension};
+    }
+    return {buildPath(parts.folder, parts.stem + ".mp3"), "mp3"};
+}
+
+std::string makeTimestampedPath(const std::string& path) {
+    GDateTime* now = g_date_time_new_now_local();
+    gchar* stamp = g_date_time_format(now, "%Y%m%d%H%M%S");
+    std::string timestamp(stamp != nullptr ? stamp : "");
+    g_free(stamp);
+    g_date_time_unref(now);
+    return makeTimestampedPath(path, timestamp);
+}
+
+std::string makeTimestampedPath(const std::string& path, const std::string& timestamp) {
+    std::filesystem::path fsPath(path);
+    const std::filesystem::path folder = fsPath.parent_path();
+    const std::string stem = fsPath.stem().string();
+    const std::string extension = fsPath.extension().string();
+
+    if (!folder.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error) {
+            throw std::runtime_error("Failed to create directory: " + error.message());
+        }
+    }
+    // Two files made within the same second must not overwrite each other.
+    for (int counter = 1;; ++counter) {
+        std::string name = stem + "_" + timestamp + (counter > 1 ? "_" + std::to_string(counter) : "") + extension;
+        std::filesystem::path candidate = folder.empty() ? std::filesystem::path(name) : folder / name;
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, error))) {
+            return candidate.string();
+        }
+    }
+}

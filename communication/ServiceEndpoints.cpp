@@ -1,0 +1,87 @@
+#include "communication/ServiceEndpoints.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+std::string usableBaseUrl(const std::string& value, const std::string& fallback) {
+    std::string base = trimText(value);
+    while (!base.empty() && base.back() == '/') {
+        base.pop_back();
+    }
+    if (base.empty()) {
+        return fallback;
+    }
+    GUri* uri = g_uri_parse(base.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (uri == nullptr) {
+        return fallback;
+    }
+    const char* scheme = g_uri_get_scheme(uri);
+    const char* host = g_uri_get_host(uri);
+    bool usable = scheme != nullptr &&
+                  (g_ascii_strcasecmp(scheme, "https") == 0 || g_ascii_strcasecmp(scheme, "http") == 0) &&
+                  host != nullptr && *host != '\0' && g_uri_get_userinfo(uri) == nullptr &&
+                  g_uri_get_query(uri) == nullptr && g_uri_get_fragment(uri) == nullptr;
+    g_uri_unref(uri);
+    return usable ? base : fallback;
+}
+
+std::string getOpenAIBaseUrl(const AppConfig& config) {
+    return usableBaseUrl(config.getValue(kOpenAIBaseUrlKey), kDefaultOpenAIBaseUrl);
+}
+
+std::string getAnthropicBaseUrl(const AppConfig& config) {
+    return usableBaseUrl(config.getValue(kAnthropicBaseUrlKey), kDefaultAnthropicBaseUrl);
+}
+
+std::string getGeminiBaseUrl(const AppConfig& config) {
+    return usableBaseUrl(config.getValue(kGeminiBaseUrlKey), kDefaultGeminiBaseUrl);
+}
+
+unsigned parseHttpTimeoutSeconds(const std::string& value) {
+    std::string text = trimText(value);
+    unsigned long long seconds = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || seconds == 0 ||
+        seconds > std::numeric_limits<unsigned>::max()) {
+        return kDefaultHttpTimeoutSeconds;
+    }
+    return static_cast<unsigned>(seconds);
+}
+
+unsigned getHttpTimeoutSeconds(const AppConfig& config) {
+    return parseHttpTimeoutSeconds(config.getValue(kHttpTimeoutSecondsKey));
+}
+
+bool isUrlSafeModelId(const std::string& modelId) {
+    return !modelId.empty() && std::all_of(modelId.begin(), modelId.end(), [](char c) {
+        return g_ascii_isalnum(c) || c == '.' || c == '-' || c == '_';
+    });
+}
+
+std::optional<std::string> makeGoogleModelUrl(const AppConfig& config, const std::string& modelId,
+                                              const std::string& method) {
+    if (!isUrlSafeModelId(modelId)) {
+        return std::nullopt;
+    }
+    return getGeminiBaseUrl(config) + "/v1beta/models/" + modelId + ":" + method;
+}
+
+bool isUsableApiKey(const std::string& key) {
+    return !key.empty() && std::none_of(key.begin(), key.end(),
+                                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+HttpHeaders makeOpenAIHeaders(const std::string& apiKey) {
+    return {{"Authorization", "Bearer " + apiKey}};
+}
+
+HttpHeaders makeAnthropicHeaders(const std::string& apiKey) {
+    return {{"x-api-key", apiKey}, {"anthropic-version", "2023-06-01"}};
+}
+
+HttpHeaders makeGeminiHeaders(const std::string& apiKey) {
+    return {{"x-goog-api-key", apiKey}};
+}

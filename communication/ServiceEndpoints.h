@@ -1,0 +1,46 @@
+#pragma once
+
+#include "communication/HttpExchange.h"
+#include "config/AppConfig.h"
+
+#include <optional>
+#include <string>
+
+// Where the three services are reached. Each base address is a setting of Parlavox.ini; an empty or unusable
+// value means the public host below. Paths are appended to the base as they are.
+inline constexpr char kDefaultOpenAIBaseUrl[] = "https://api.openai.com";
+inline constexpr char kDefaultAnthropicBaseUrl[] = "https://api.anthropic.com";
+inline constexpr char kDefaultGeminiBaseUrl[] = "https://generativelanguage.googleapis.com";
+inline constexpr unsigned kDefaultHttpTimeoutSeconds = 600;
+
+inline constexpr char kOpenAIBaseUrlKey[] = "openai_base_url";
+inline constexpr char kAnthropicBaseUrlKey[] = "anthropic_base_url";
+inline constexpr char kGeminiBaseUrlKey[] = "gemini_base_url";
+inline constexpr char kHttpTimeoutSecondsKey[] = "http_timeout_seconds";
+
+// The setting as a base address without trailing slashes, or the fallback when it is not an http(s) address
+// with a host (and no user info, query or fragment).
+std::string usableBaseUrl(const std::string& value, const std::string& fallback);
+
+std::string getOpenAIBaseUrl(const AppConfig& config);
+std::string getAnthropicBaseUrl(const AppConfig& config);
+std::string getGeminiBaseUrl(const AppConfig& config);
+
+// A positive whole number of seconds, or the default for anything else.
+unsigned parseHttpTimeoutSeconds(const std::string& value);
+unsigned getHttpTimeoutSeconds(const AppConfig& config);
+
+// Whether a model id can stand in a URL path as it is: ASCII letters, digits, ".", "-" and "_" only.
+bool isUrlSafeModelId(const std::string& modelId);
+
+// Base + "/v1beta/models/" + model id + ":" + method (generateContent, predict), or nothing for an unsafe id.
+std::optional<std::string> makeGoogleModelUrl(const AppConfig& config, const std::string& modelId,
+                                              const std::string& method);
+
+// Whether an API key can be sent in a header (not empty, no line breaks or other control characters).
+bool isUsableApiKey(const std::string& key);
+
+// Credentials, one header set per service.
+HttpHeaders makeOpenAIHeaders(const std::string& apiKey);
+HttpHeaders makeAnthropicHeaders(const std::string& apiKey);
+HttpHeaders makeGeminiHeaders(const std::string& apiKey);

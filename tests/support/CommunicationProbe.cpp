@@ -1,0 +1,34 @@
+#include "support/CommunicationProbe.h"
+
+#include "communication/AppCommunication.h"
+#include "support/TestEnvironment.h"
+
+#include <memory>
+#include <mutex>
+
+namespace parlavox_test {
+
+CommunicationOutcome runCommunication(CommunicationRequestData request, std::chrono::milliseconds deadline) {
+    struct Shared {
+        std::mutex mutex;
+        std::vector<CommunicationCallbackData> results;
+    };
+    auto shared = std::make_shared<Shared>();
+    const int workersBefore = AppCommunication::liveCount();
+    (new AppCommunication(std::move(request), [shared](const CommunicationCallbackData& result) {
+        std::lock_guard lock(shared->mutex);
+        shared->results.push_back(result);
+    }))->start();
+
+    auto finished = [&] {
+        std::lock_guard lock(shared->mutex);
+        return !shared->results.empty() && AppCommunication::liveCount() == workersBefore;
+    };
+    CommunicationOutcome outcome;
+    outcome.workerGone = iterateUntil(finished, deadline);
+    std::lock_guard lock(shared->mutex);
+    outcome.results = shared->results;
+    return outcome;
+}
+
+} // namespace parlavox_test

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "communication/CommunicationData.h"
+
+#include <chrono>
+#include <vector>
+
+namespace parlavox_test {
+
+// What came back from one AppCommunication: every callback record, and whether the worker was destroyed.
+struct CommunicationOutcome {
+    std::vector<CommunicationCallbackData> results;
+    bool workerGone = false;
+};
+
+// Starts one AppCommunication the way the main window does and iterates the default main context until its
+// callback has arrived and the worker has deleted itself (or the deadline passed). Afterwards no further
+// callback can come, so `results` is final.
+CommunicationOutcome runCommunication(CommunicationRequestData request,
+                                      std::chrono::milliseconds deadline = std::chrono::milliseconds(15000));
+
+} // namespace parlavox_test

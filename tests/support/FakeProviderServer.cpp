@@ -1,0 +1,270 @@
+#include "support/FakeProviderServer.h"
+
+#include "communication/ServiceEndpoints.h"
+#include "config/AppConfig.h"
+
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace parlavox_test {
+
+std::string RecordedRequest::header(const std::string& name) const {
+    for (const auto& [key, value] : headers) {
+        if (g_ascii_strcasecmp(key.c_str(), name.c_str()) == 0) {
+            return value;
+        }
+    }
+    return {};
+}
+
+bool RecordedRequest::hasHeader(const std::string& name) const {
+    return std::any_of(headers.begin(), headers.end(),
+                       [&](const auto& entry) { return g_ascii_strcasecmp(entry.first.c_str(), name.c_str()) == 0; });
+}
+
+ScriptedReply jsonReply(std::string body, unsigned status) {
+    ScriptedReply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    return reply;
+}
+
+ScriptedReply delayedReply(std::chrono::milliseconds delay, std::string body) {
+    ScriptedReply reply = jsonReply(std::move(body));
+    reply.mode = ScriptedReply::Mode::Delayed;
+    reply.delay = delay;
+    return reply;
+}
+
+ScriptedReply closedMidReply(std::string body, bool announceClose) {
+    ScriptedReply reply = jsonReply(std::move(body));
+    reply.mode = announceClose ? ScriptedReply::Mode::CloseMidReplyAnnounced : ScriptedReply::Mode::CloseMidReply;
+    return reply;
+}
+
+// A reply held back on the server thread; it ends either when its timer fires or when the server stops.
+struct FakeProviderServer::PendingReply {
+    FakeProviderServer* owner;
+    SoupServerMessage* message;
+    GSource* timer;
+    ScriptedReply reply;
+};
+
+namespace {
+
+void setResponse(SoupServerMessage* message, const ScriptedReply& reply) {
+    soup_server_message_set_status(message, reply.status, nullptr);
+    soup_server_message_set_response(message, reply.contentType.c_str(), SOUP_MEMORY_COPY, reply.body.data(),
+                                     reply.body.size());
+}
+
+// Takes the connection away from the server and writes the reply by hand: whole (for statuses the server
+// library will not send as final), or cut in the middle of the body.
+void writeRawAndClose(SoupServerMessage* message, const ScriptedReply& reply) {
+    const bool cutShort = reply.mode != ScriptedReply::Mode::Normal;
+    const bool announceClose = reply.mode != ScriptedReply::Mode::CloseMidReply;
+    GIOStream* stream = soup_server_message_steal_connection(message);
+    if (stream == nullptr) {
+        return;
+    }
+    std::string body = cutShort ? reply.body.substr(0, reply.body.size() / 2) : reply.body;
+    std::string raw = "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\nContent-Type: " + reply.contentType +
+                      "\r\nContent-Length: " + std::to_string(reply.body.size()) +
+                      (announceClose ? "\r\nConnection: close\r\n\r\n" : "\r\n\r\n") + body;
+    GOutputStream* output = g_io_stream_get_output_stream(stream);
+    g_output_stream_write_all(output, raw.data(), raw.size(), nullptr, nullptr, nullptr);
+    g_output_stream_flush(output, nullptr, nullptr);
+    g_io_stream_close(stream, nullptr, nullptr);
+    g_object_unref(stream);
+}
+
+std::vector<std::pair<std::string, std::string>> headersOf(SoupMessageHeaders* headers) {
+    std::vector<std::pair<std::string, std::string>> result;
+    soup_message_headers_foreach(
+        headers,
+        [](const char* name, const char* value, gpointer data) {
+            static_cast<std::vector<std::pair<std::string, std::string>>*>(data)->emplace_back(name, value);
+        },
+        &result);
+    return result;
+}
+
+} // namespace
+
+struct FakeProviderServerCallbacks {
+    static void request(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self) {
+        static_cast<FakeProviderServer*>(self)->handle(message);
+    }
+
+    static gboolean timerFired(gpointer data) {
+        auto* pending = static_cast<FakeProviderServer::PendingReply*>(data);
+        auto& list = pending->owner->pending;
+        list.erase(std::remove(list.begin(), list.end(), pending), list.end());
+        setResponse(pending->message, pending->reply);
+        soup_server_message_unpause(pending->message);
+        g_object_unref(pending->message);
+        g_source_unref(pending->timer);
+        delete pending;
+        return G_SOURCE_REMOVE;
+    }
+
+    static gboolean stop(gpointer self) {
+        static_cast<FakeProviderServer*>(self)->stopOnServerThread();
+        return G_SOURCE_REMOVE;
+    }
+};
+
+FakeProviderServer::FakeProviderServer() {
+    fallback = jsonReply(R"({"error":{"message":"no scripted reply"}})", 404);
+    context = g_main_context_new();
+    loop = g_main_loop_new(context, FALSE);
+
+    g_main_context_push_thread_default(context);
+    server = soup_server_new(nullptr, nullptr);
+    soup_server_add_handler(server, nullptr, FakeProviderServerCallbacks::request, this, nullptr);
+    GError* error = nullptr;
+    bool listening = soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error);
+    if (listening) {
+        GSList* uris = soup_server_get_uris(server);
+        if (uris != nullptr) {
+            GUri* uri = static_cast<GUri*>(uris->data);
+            baseUrl = "http://127.0.0.1:" + std::to_string(g_uri_get_port(uri));
+        }
+        g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    }
+    g_main_context_pop_thread_default(context);
+
+    if (!listening || baseUrl.empty()) {
+        std::string reason = error != nullptr ? error->message : "no address";
+        g_clear_error(&error);
+        g_object_unref(server);
+        g_main_loop_unref(loop);
+        g_main_context_unref(context);
+        throw std::runtime_error("fake provider server cannot listen: " + reason);
+    }
+
+    thread = std::thread([this] {
+        g_main_context_push_thread_default(context);
+        g_main_loop_run(loop);
+        g_main_context_pop_thread_default(context);
+    });
+}
+
+FakeProviderServer::~FakeProviderServer() {
+    g_main_context_invoke(context, FakeProviderServerCallbacks::stop, this);
+    thread.join();
+    g_main_loop_unref(loop);
+    g_main_context_unref(context);
+}
+
+void FakeProviderServer::stopOnServerThread() {
+    for (PendingReply* reply : pending) {
+        g_source_destroy(reply->timer);
+        g_source_unref(reply->timer);
+        g_object_unref(reply->message);
+        delete reply;
+    }
+    pending.clear();
+    soup_server_disconnect(server);
+    g_object_unref(server);
+    server = nullptr;
+    g_main_loop_quit(loop);
+}
+
+void FakeProviderServer::queueReply(ScriptedReply reply) {
+    std::lock_guard lock(mutex);
+    queue.push_back(std::move(reply));
+}
+
+void FakeProviderServer::setHandler(const std::string& path, Handler handler) {
+    std::lock_guard lock(mutex);
+    handlers[path] = std::move(handler);
+}
+
+void FakeProviderServer::setFallbackReply(ScriptedReply reply) {
+    std::lock_guard lock(mutex);
+    fallback = std::move(reply);
+}
+
+std::vector<RecordedRequest> FakeProviderServer::requests() const {
+    std::lock_guard lock(mutex);
+    return recorded;
+}
+
+std::size_t FakeProviderServer::requestCount() const {
+    std::lock_guard lock(mutex);
+    return recorded.size();
+}
+
+bool FakeProviderServer::waitForRequests(std::size_t count, std::chrono::milliseconds deadline) {
+    std::unique_lock lock(mutex);
+    return arrived.wait_for(lock, deadline, [&] { return recorded.size() >= count; });
+}
+
+void FakeProviderServer::pointProvidersHere(const AppConfig& config) const {
+    pointProvidersAt(config, baseUrl);
+}
+
+ScriptedReply FakeProviderServer::chooseReply(const RecordedRequest& request) {
+    Handler handler;
+    {
+        std::lock_guard lock(mutex);
+        recorded.push_back(request);
+        arrived.notify_all();
+        auto found = handlers.find(request.path);
+        if (found != handlers.end()) {
+            handler = found->second;
+        } else if (!queue.empty()) {
+            ScriptedReply reply = std::move(queue.front());
+            queue.pop_front();
+            return reply;
+        } else {
+            return fallback;
+        }
+    }
+    return handler(request);
+}
+
+void FakeProviderServer::handle(SoupServerMessage* message) {
+    RecordedRequest request;
+    request.method = soup_server_message_get_method(message);
+    GUri* uri = soup_server_message_get_uri(message);
+    request.path = g_uri_get_path(uri);
+    request.query = g_uri_get_query(uri) != nullptr ? g_uri_get_query(uri) : "";
+    request.headers = headersOf(soup_server_message_get_request_headers(message));
+    GBytes* body = soup_message_body_flatten(soup_server_message_get_request_body(message));
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(body, &size));
+    request.body.assign(data != nullptr ? data : "", size);
+    g_bytes_unref(body);
+
+    ScriptedReply reply = chooseReply(request);
+    if (reply.mode == ScriptedReply::Mode::CloseMidReply || reply.mode == ScriptedReply::Mode::CloseMidReplyAnnounced) {
+        writeRawAndClose(message, reply);
+    } else if (reply.mode == ScriptedReply::Mode::Delayed) {
+        answerLater(message, reply);
+    } else if (reply.status < 200) {
+        writeRawAndClose(message, reply);
+    } else {
+        setResponse(message, reply);
+    }
+}
+
+void FakeProviderServer::answerLater(SoupServerMessage* message, const ScriptedReply& reply) {
+    soup_server_message_pause(message);
+    auto* waiting = new PendingReply{this, SOUP_SERVER_MESSAGE(g_object_ref(message)),
+                                     g_timeout_source_new(static_cast<guint>(reply.delay.count())), reply};
+    g_source_set_callback(waiting->timer, FakeProviderServerCallbacks::timerFired, waiting, nullptr);
+    g_source_attach(waiting->timer, context);
+    pending.push_back(waiting);
+}
+
+void pointProvidersAt(const AppConfig& config, const std::string& url) {
+    config.setValue(kOpenAIBaseUrlKey, url);
+    config.setValue(kAnthropicBaseUrlKey, url);
+    config.setValue(kGeminiBaseUrlKey, url);
+}
+
+} // namespace parlavox_test

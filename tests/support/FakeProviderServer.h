@@ -1,0 +1,113 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class AppConfig;
+typedef struct _GMainContext GMainContext;
+typedef struct _GMainLoop GMainLoop;
+typedef struct _GSource GSource;
+typedef struct _SoupServer SoupServer;
+typedef struct _SoupServerMessage SoupServerMessage;
+
+namespace parlavox_test {
+
+// One request as the server saw it.
+struct RecordedRequest {
+    std::string method;
+    std::string path;
+    std::string query; // "" when the URL had none
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    // The first header of that name (case-insensitive), or "".
+    std::string header(const std::string& name) const;
+    bool hasHeader(const std::string& name) const;
+};
+
+// How the server answers one request.
+struct ScriptedReply {
+    enum class Mode {
+        Normal,                // the reply, at once
+        Delayed,               // the reply after `delay` (longer than a short client time-out)
+        CloseMidReply,         // the status line, headers and half the body, then the connection closes
+        CloseMidReplyAnnounced // the same with "Connection: close" in the head
+    };
+    // Informational statuses (100..199) cannot be a final reply through the server library; they are
+    // written by hand, then the connection closes.
+    unsigned status = 200;
+    std::string contentType = "application/json";
+    std::string body; // any bytes
+    Mode mode = Mode::Normal;
+    std::chrono::milliseconds delay{0};
+};
+
+ScriptedReply jsonReply(std::string body, unsigned status = 200);
+ScriptedReply delayedReply(std::chrono::milliseconds delay, std::string body = "{}");
+ScriptedReply closedMidReply(std::string body = R"({"choices":[{"message":{"content":"cut short"}}]})",
+                             bool announceClose = false);
+
+// A loopback HTTP server for the provider requests of the tests: 127.0.0.1 on a free port, on a thread
+// and main context of its own. It records every request and answers from, in this order, a handler for
+// the path, the queue of scripted replies, or the fallback reply (404 by default).
+class FakeProviderServer {
+public:
+    using Handler = std::function<ScriptedReply(const RecordedRequest&)>;
+
+    FakeProviderServer();
+    ~FakeProviderServer();
+    FakeProviderServer(const FakeProviderServer&) = delete;
+    FakeProviderServer& operator=(const FakeProviderServer&) = delete;
+
+    // "http://127.0.0.1:<port>", without a trailing slash.
+    std::string url() const { return baseUrl; }
+
+    void queueReply(ScriptedReply reply);
+    void setHandler(const std::string& path, Handler handler);
+    void setFallbackReply(ScriptedReply reply);
+
+    std::vector<RecordedRequest> requests() const;
+    std::size_t requestCount() const;
+    // Blocks (without iterating any main context) until that many requests arrived or the deadline passed.
+    bool waitForRequests(std::size_t count, std::chrono::milliseconds deadline = std::chrono::milliseconds(5000));
+
+    // Aims the three providers' base addresses (openai_base_url, anthropic_base_url, gemini_base_url) here.
+    void pointProvidersHere(const AppConfig& config) const;
+
+private:
+    struct PendingReply;
+    friend struct FakeProviderServerCallbacks;
+
+    void handle(SoupServerMessage* message);
+    ScriptedReply chooseReply(const RecordedRequest& request);
+    void answerLater(SoupServerMessage* message, const ScriptedReply& reply);
+    void stopOnServerThread();
+
+    GMainContext* context = nullptr;
+    GMainLoop* loop = nullptr;
+    SoupServer* server = nullptr;
+    std::string baseUrl;
+    std::thread thread;
+
+    mutable std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<RecordedRequest> recorded;
+    std::deque<ScriptedReply> queue;
+    std::map<std::string, Handler> handlers;
+    ScriptedReply fallback;
+    std::vector<PendingReply*> pending; // server thread only
+};
+
+// Points the providers' base addresses at a URL (for example one where nothing listens).
+void pointProvidersAt(const AppConfig& config, const std::string& url);
+
+} // namespace parlavox_test
