@@ -34,8 +34,10 @@ std::optional<std::string> readContent(const std::string& path) {
 
 void replaceContent(const std::string& path, const std::string& content) {
     // Settings may hold an API key where no secret store exists, hence owner-only permissions.
-    g_file_set_contents_full(path.c_str(), content.data(), static_cast<gssize>(content.size()),
-                             G_FILE_SET_CONTENTS_CONSISTENT, 0600, nullptr);
+    g_file_set_contents_full(
+        path.c_str(), content.data(), static_cast<gssize>(content.size()),
+        static_cast<GFileSetContentsFlags>(G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_ONLY_EXISTING), 0600,
+        nullptr);
 }
 
 bool isLineOfKey(const std::string& line, const std::string& key) {
