@@ -1,0 +1,26 @@
+#pragma once
+
+#include "communication/CommunicationData.h"
+#include "config/AppConfig.h"
+
+#include <string>
+
+// The outcome of an image request. A reply without an image is no exception: status "error" and the
+// service's message (or the whole reply body).
+struct ImageResult {
+    std::string filePath; // the written image, or ""
+    std::string status;   // "" on success, "error" otherwise
+    std::string message;  // "Image saved successfully." or the service's message
+};
+
+// Sends the image prompt (userMessage) to the provider of aiModel and saves the picture under a new,
+// time-stamped name. Throws std::runtime_error with a message for the user.
+ImageResult requestImage(const CommunicationRequestData& request, const AppConfig& config);
+
+// The two families behind requestImage: OpenAI image generation, and Google (Imagen for model ids
+// containing "imagen", Gemini image output otherwise).
+ImageResult requestOpenAIImage(const CommunicationRequestData& request, const AppConfig& config);
+ImageResult requestGoogleImage(const CommunicationRequestData& request, const AppConfig& config);
+
+// MIME type of an image format word ("jpeg" and "jpg" give "image/jpeg"); "image/png" for unknown words.
+std::string imageMimeType(const std::string& format);

@@ -1,0 +1,141 @@
+#include "communication/SpeechRequest.h"
+
+#include "communication/Base64File.h"
+#include "communication/HttpExchange.h"
+#include "communication/JsonBody.h"
+#include "communication/JsonReply.h"
+#include "communication/OutputPaths.h"
+#include "communication/ServiceEndpoints.h"
+
+#include <glib.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+
+namespace {
+
+constexpr std::size_t openAIInputLimit = 4096;
+
+std::string readApiKey(const AppConfig& config, const char* keyName, const char* missingMessage) {
+    std::string key = trimText(config.getValue(keyName));
+    if (key.empty()) {
+        throw std::runtime_error(missingMessage);
+    }
+    if (!isUsableApiKey(key)) {
+        throw std::runtime_error("Configuration error or API key missing.");
+    }
+    return key;
+}
+
+// Characters as the service counts them, after bad bytes have become U+FFFD as they will be sent.
+std::size_t characterCount(const std::string& text) {
+    const std::string valid = makeValidUtf8(text);
+    return static_cast<std::size_t>(g_utf8_strlen(valid.data(), static_cast<gssize>(valid.size())));
+}
+
+JsonNodeHandle openAISpeechBody(const CommunicationRequestData& request, const std::string& format) {
+    JsonBodyBuilder body;
+    body.beginObject()
+        .stringMember("model", request.aiModel)
+        .stringMember("voice", request.ttsVoice)
+        .stringMember("input", request.userText)
+        .stringMember("response_format", format);
+    // The older models take no instruction.
+    if (request.aiModel != "tts-1" && request.aiModel != "tts-1-hd" && !request.userMessage.empty()) {
+        body.stringMember("instructions", request.userMessage);
+    }
+    body.endObject();
+    return body.finish();
+}
+
+JsonNodeHandle geminiSpeechBody(const CommunicationRequestData& request) {
+    const std::string spoken =
+        request.userMessage.empty() ? request.userText : request.userMessage + ": " + request.userText;
+    JsonBodyBuilder body;
+    body.beginObject().stringMember("model", request.aiModel);
+    body.beginArrayMember("contents").beginObject().beginArrayMember("parts");
+    body.beginObject().stringMember("text", spoken).endObject();
+    body.endArray().endObject().endArray();
+    body.beginObjectMember("generationConfig").beginArrayMember("responseModalities").stringElement("AUDIO").endArray();
+    body.beginObjectMember("speechConfig").beginObjectMember("voiceConfig").beginObjectMember("prebuiltVoiceConfig");
+    body.stringMember("voiceName", request.ttsVoice);
+    body.endObject().endObject().endObject().endObject().endObject();
+    return body.finish();
+}
+
+// The audio's base64 text in the reply, as found in the parsed document; throws when there is none.
+std::string_view geminiAudioData(const JsonReply& reply) {
+    JsonObject* root = reply.rootObject();
+    JsonObject* content = objectMember(objectElement(arrayMember(root, "candidates"), 0), "content");
+    JsonObject* inlineData = objectMember(objectElement(arrayMember(content, "parts"), 0), "inlineData");
+    const char* data = stringMember(inlineData, "data");
+    if (data != nullptr && *data != '\0') {
+        return std::string_view(data, std::strlen(data));
+    }
+    const char* message = stringMember(objectMember(root, "error"), "message");
+    if (message != nullptr && *message != '\0') {
+        throw std::runtime_error(message);
+    }
+    throw std::runtime_error("Failed to parse audio data from Gemini response.");
+}
+
+} // namespace
+
+std::string requestOpenAISpeech(const CommunicationRequestData& request, const AppConfig& config) {
+    if (characterCount(request.userText) > openAIInputLimit) {
+        throw std::runtime_error("Input text cannot exceed 4096 characters.");
+    }
+    const std::string key = readApiKey(config, "openai_api_key", "OpenAI API key not found.");
+    const auto [pattern, format] = getSpeechOutputPath(config, request.aiModel);
+    const std::string path = makeTimestampedPath(pattern);
+
+    JsonNodeHandle body = openAISpeechBody(request, format);
+    const std::string audio = postJsonRequest(getOpenAIBaseUrl(config) + "/v1/audio/speech", makeOpenAIHeaders(key),
+                                              body.get(), getHttpTimeoutSeconds(config));
+    NewFileWriter file;
+    if (!file.open(path)) {
+        throw std::runtime_error("Failed to open audio file for writing: " + path);
+    }
+    std::string written;
+    if (file.write(audio.data(), audio.size())) {
+        written = file.commit([&pattern] { return makeTimestampedPath(pattern); });
+    }
+    if (written.empty()) {
+        throw std::runtime_error("Failed to write audio file: " + path);
+    }
+    return written;
+}
+
+std::string requestGeminiSpeech(const CommunicationRequestData& request, const AppConfig& config) {
+    const std::string key = readApiKey(config, "gemini_api_key", "Gemini API key not found.");
+    // The model id goes into the address, so only ids that cannot change its meaning are sent.
+    auto url = makeGoogleModelUrl(config, request.aiModel, "generateContent");
+    if (!url) {
+        throw std::runtime_error("Configuration error or API key missing.");
+    }
+    const std::string pattern = getSpeechOutputPath(config, request.aiModel).first;
+    const std::string path = makeTimestampedPath(pattern);
+
+    JsonNodeHandle body = geminiSpeechBody(request);
+    const std::string replyBody =
+        postJsonRequest(*url, makeGeminiHeaders(key), body.get(), getHttpTimeoutSeconds(config));
+    body.reset();
+    JsonReply reply(replyBody);
+    const std::string_view data = geminiAudioData(reply);
+    if (!isValidBase64(data)) {
+        throw std::runtime_error("Failed to decode base64 audio data.");
+    }
+    NewFileWriter file;
+    if (!file.open(path)) {
+        throw std::runtime_error("Failed to open PCM file for writing: " + path);
+    }
+    std::string written;
+    if (decodeBase64Into(file, data)) {
+        written = file.commit([&pattern] { return makeTimestampedPath(pattern); });
+    }
+    if (written.empty()) {
+        throw std::runtime_error("Failed to write data to PCM file.");
+    }
+    return written;
+}

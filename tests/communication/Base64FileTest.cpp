@@ -1,0 +1,108 @@
+// Decoding base64 into new files: strict validation, chunked decoding and names that are never reused.
+#include "communication/Base64File.h"
+#include "communication/NewFileWriter.h"
+#include "support/TestEnvironment.h"
+
+#include "MediaTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace parlavox_test;
+
+namespace {
+
+class NewFiles : public testing::Test {
+protected:
+    void SetUp() override { folder = makeTempFolder("parlavox-newfile-"); }
+    void TearDown() override { removeTree(folder); }
+
+    std::string written(const std::string& base64, const std::string& name) {
+        NewFileWriter file;
+        EXPECT_TRUE(file.open(folder + "/" + name));
+        EXPECT_TRUE(decodeBase64Into(file, base64));
+        return readFile(file.commit([] { return std::string(); }));
+    }
+
+    std::string folder;
+};
+
+TEST(Base64Text, OnlyStandardWellPaddedTextIsValid) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"", true},           {"QUJD", true},         {"QUI=", true},
+        {"QQ==", true},       {"+/9a", true},         {"QUJD\r\nRA==", true},
+        {"QUJDRA==\n", true}, {"Q", false},           {"QQ", false},
+        {"QQ=", false},       {"Q===", false},        {"====", false},
+        {"QUJD====", false},  {"QQ==QUJD", false},    {"QU=D", false},
+        {"=QUJ", false},      {"QU*D", false},        {"QU D", false},
+        {"QU-_", false},      {"QUJ\xC3\xA4", false}, {std::string("QU\0D", 4), false},
+    };
+    for (const auto& [text, valid] : cases) {
+        EXPECT_EQ(isValidBase64(text), valid) << '"' << text << '"';
+    }
+}
+
+TEST_F(NewFiles, DecodesAcrossChunkBoundariesAndLineBreaks) {
+    std::mt19937 random(7);
+    for (std::size_t size : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(786432), std::size_t(786433),
+                             std::size_t(3 * 1048576 + 2)}) {
+        std::string bytes(size, '\0');
+        for (auto& byte : bytes) {
+            byte = static_cast<char>(random() & 0xff);
+        }
+        std::string base64 = encodedBase64(bytes);
+        ASSERT_TRUE(isValidBase64(base64));
+        EXPECT_EQ(written(base64, "plain.bin"), bytes) << size;
+
+        std::string wrapped;
+        for (std::size_t at = 0; at < base64.size(); at += 76) {
+            wrapped += base64.substr(at, 76) + "\r\n";
+        }
+        ASSERT_TRUE(isValidBase64(wrapped));
+        EXPECT_EQ(written(wrapped, "wrapped.bin"), bytes) << size;
+        removeTree(folder);
+        folder = makeTempFolder("parlavox-newfile-");
+    }
+}
+
+TEST_F(NewFiles, TakenNamesAreNeverReplaced) {
+    writeFile(folder + "/a.png", "first");
+    writeFile(folder + "/b.png", "second");
+    std::vector<std::string> offers = {folder + "/b.png", folder + "/c.png"};
+    NewFileWriter file;
+    ASSERT_TRUE(file.open(folder + "/a.png"));
+    ASSERT_TRUE(file.write("third", 5));
+    const std::string path = file.commit([&] {
+        std::string next = offers.front();
+        offers.erase(offers.begin());
+        return next;
+    });
+    EXPECT_EQ(path, folder + "/c.png");
+    EXPECT_EQ(readFile(folder + "/a.png"), "first");
+    EXPECT_EQ(readFile(folder + "/b.png"), "second");
+    EXPECT_EQ(readFile(folder + "/c.png"), "third");
+    EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
+}
+
+TEST_F(NewFiles, UnfinishedFilesLeaveNothingBehind) {
+    {
+        NewFileWriter abandoned;
+        ASSERT_TRUE(abandoned.open(folder + "/x.pcm"));
+        ASSERT_TRUE(abandoned.write("partial", 7));
+    }
+    writeFile(folder + "/y.pcm", "kept");
+    NewFileWriter unnamed;
+    ASSERT_TRUE(unnamed.open(folder + "/y.pcm"));
+    ASSERT_TRUE(unnamed.write("new", 3));
+    EXPECT_EQ(unnamed.commit([]() -> std::string { throw std::runtime_error("Failed to create directory: x"); }), "");
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{"y.pcm"});
+    EXPECT_EQ(readFile(folder + "/y.pcm"), "kept");
+
+    NewFileWriter nowhere;
+    EXPECT_FALSE(nowhere.open(folder + "/missing/z.pcm"));
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+#pragma once
+
+// Small helpers shared by the image and speech request tests.
+#include <glib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace parlavox_test {
+
+// A real 2x2 red PNG.
+inline constexpr char tinyPngBase64[] =
+    "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACAQMAAABIeJ9nAAAAA1BMVEX/AAAZ4gk3AAAADElEQVQI12NgYGAAAAAEAAEnNCcKAAAAAElFTkSuQmCC";
+
+inline std::string decodedBase64(const std::string& text) {
+    gsize size = 0;
+    guchar* bytes = g_base64_decode(text.c_str(), &size);
+    std::string result(reinterpret_cast<const char*>(bytes), size);
+    g_free(bytes);
+    return result;
+}
+
+inline std::string encodedBase64(const std::string& bytes) {
+    gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+    std::string result(text);
+    g_free(text);
+    return result;
+}
+
+// Every entry of the folder by name, hidden ones included, sorted.
+inline std::vector<std::string> entriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The message of the std::runtime_error the action throws, or "" when it throws none.
+inline std::string thrownMessage(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return {};
+}
+
+// What a command prints on its standard output, without the final line feed.
+inline std::string commandOutput(const std::string& commandLine) {
+    gchar* output = nullptr;
+    if (!g_spawn_command_line_sync(commandLine.c_str(), &output, nullptr, nullptr, nullptr)) {
+        return {};
+    }
+    std::string text(output != nullptr ? output : "");
+    g_free(output);
+    while (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    return text;
+}
+
+inline std::string repeated(const std::string& piece, std::size_t times) {
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+// The local date and time of `secondsFromNow` as written into generated file names.
+inline std::string timestampIn(int secondsFromNow) {
+    GDateTime* now = g_date_time_new_now_local();
+    GDateTime* then = g_date_time_add_seconds(now, secondsFromNow);
+    gchar* text = g_date_time_format(then, "%Y%m%d%H%M%S");
+    std::string result(text);
+    g_free(text);
+    g_date_time_unref(then);
+    g_date_time_unref(now);
+    return result;
+}
+
+} // namespace parlavox_test
