@@ -80,7 +80,7 @@ void AppMultimedia::play() {
         if (player != nullptr) {
             libvlc_event_manager_t* events = libvlc_media_player_event_manager(player);
             for (libvlc_event_type_t type : endEvents) {
-                libvlc_event_attach(events, type, &AppMultimedia::onPlaybackEvent, this);
+                libvlc_event_attach(events, type, &AppMultimedia::onEndReached, this);
             }
             eventsAttached = true;
             if (libvlc_media_player_play(player) == 0) {
@@ -132,7 +132,7 @@ void AppMultimedia::releasePlayer() {
             // Detaching waits for a callback still running on libVLC's event thread.
             libvlc_event_manager_t* events = libvlc_media_player_event_manager(player);
             for (libvlc_event_type_t type : endEvents) {
-                libvlc_event_detach(events, type, &AppMultimedia::onPlaybackEvent, this);
+                libvlc_event_detach(events, type, &AppMultimedia::onEndReached, this);
             }
             eventsAttached = false;
         }
@@ -160,7 +160,7 @@ void AppMultimedia::finish() {
     }
 }
 
-void AppMultimedia::onPlaybackEvent(const libvlc_event_t* event, void* userData) {
+void AppMultimedia::onEndReached(const libvlc_event_t* event, void* userData) {
     if (event == nullptr || userData == nullptr) {
         return;
     }

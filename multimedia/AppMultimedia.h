@@ -38,7 +38,7 @@ public:
     static bool convertPcmToWav(const std::string& wavPath, std::string_view pcmBytes);
 
     // The same, streaming the samples from the raw PCM file pcmPath instead of memory. False also when
-    // pcmPath cannot be read or holds 4 GiB or more, which a WAV header cannot describe. Never throws.
+    // pcmPath cannot be read or is too large for the header's 32-bit sizes (about 4 GiB). Never throws.
     static bool convertPcmFileToWav(const std::string& pcmPath, const std::string& wavPath);
 
     // Environment variable with extra libVLC arguments.
@@ -49,7 +49,8 @@ private:
     void waitUntilOver();
     void releasePlayer();
     void finish();
-    static void onPlaybackEvent(const libvlc_event_t* event, void* userData);
+    // Receives the end-reached and the error event, so a file libVLC cannot play ends the same way.
+    static void onEndReached(const libvlc_event_t* event, void* userData);
 
     std::string audioFilePath;
     std::function<void()> onFinished;
