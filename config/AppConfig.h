@@ -73,7 +73,9 @@ public:
     // Key and value lines of Parlavox.ini. The API key names (openai_api_key, claude_ai_api_key,
     // gemini_api_key) go to the secret store instead; reading one falls back to its line in
     // Parlavox.ini, then to the environment (OPENAI_API_KEY, ANTHROPIC_API_KEY, GEMINI_API_KEY).
-    // Setting an API key to "" removes it from the secret store and from Parlavox.ini.
+    // Saving a key stores it in the secret store and then drops its Parlavox.ini lines; a blank value deletes
+    // the key. When the store fails or does not answer in time nothing changes; only when no Secret Service
+    // exists at all is the key written to Parlavox.ini. Every secret store call gives up after a few seconds.
     std::string getValue(const std::string& key) const;
     void setValue(const std::string& key, const std::string& value) const;
 

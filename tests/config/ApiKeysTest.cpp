@@ -4,7 +4,12 @@
 #include "config/AppConfig.h"
 #include "support/TestEnvironment.h"
 
+#include <gio/gio.h>
 #include <glib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <array>
 #include <string>
@@ -110,16 +115,15 @@ TEST_F(ApiKeys, OtherSettingsNeverReachTheSecretService) {
     EXPECT_EQ(secretToolLookup("gemini_tts_voice"), "");
 }
 
-// Runs the next test in a child process whose session bus address leads nowhere, so libsecret and GIO in
-// that process never see a bus.
-TEST(ApiKeysWithoutSecretService, KeysFallBackToTheSettingsFile) {
+// Runs the disabled tests of a suite in a child process on another session bus, so that libsecret and GIO
+// in that process never see the test session's keyring.
+void expectChildTestsPass(const std::string& suite, const std::string& busAddress) {
     gchar* self = g_file_read_link("/proc/self/exe", nullptr);
     ASSERT_NE(self, nullptr);
-    const gchar* argv[] = {self, "--gtest_filter=ApiKeysWithoutSecretService.DISABLED_*",
-                           "--gtest_also_run_disabled_tests", nullptr};
+    const std::string filter = "--gtest_filter=" + suite + ".DISABLED_*";
+    const gchar* argv[] = {self, filter.c_str(), "--gtest_also_run_disabled_tests", nullptr};
     gchar** environment = g_get_environ();
-    environment =
-        g_environ_setenv(environment, "DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/parlavox-bus", TRUE);
+    environment = g_environ_setenv(environment, "DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), TRUE);
     gchar* out = nullptr;
     gint status = -1;
     GError* error = nullptr;
@@ -132,6 +136,10 @@ TEST(ApiKeysWithoutSecretService, KeysFallBackToTheSettingsFile) {
     g_free(out);
     EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
+TEST(ApiKeysWithoutSecretService, KeysFallBackToTheSettingsFile) {
+    expectChildTestsPass("ApiKeysWithoutSecretService", "unix:path=/nonexistent/parlavox-bus");
 }
 
 TEST(ApiKeysWithoutSecretService, DISABLED_KeysFallBackToTheSettingsFileInChild) {
@@ -150,6 +158,52 @@ TEST(ApiKeysWithoutSecretService, DISABLED_KeysFallBackToTheSettingsFileInChild)
 
     config.setValue("openai_api_key", "");
     EXPECT_EQ(readFile(iniPath()), "ai_role_index = 1");
+}
+
+// A bus where the Secret Service name is held by a process that answers every call with an error.
+TEST(ApiKeysWithFailingSecretService, PreviousKeyStaysWhenStoringFails) {
+    const gchar* argv[] = {"dbus-daemon", "--session", "--nofork", "--print-address=1", nullptr};
+    GPid daemon = 0;
+    gint addressPipe = -1;
+    GError* error = nullptr;
+    ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr,
+                                         static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+                                         nullptr, nullptr, &daemon, nullptr, &addressPipe, nullptr, &error))
+        << (error ? error->message : "");
+    std::string address;
+    char c = 0;
+    while (read(addressPipe, &c, 1) == 1 && c != '\n') {
+        address += c;
+    }
+    close(addressPipe);
+    expectChildTestsPass("ApiKeysWithFailingSecretService", address);
+    kill(daemon, SIGTERM);
+    waitpid(daemon, nullptr, 0);
+    g_spawn_close_pid(daemon);
+}
+
+TEST(ApiKeysWithFailingSecretService, DISABLED_PreviousKeyStaysWhenStoringFailsInChild) {
+    for (const char* name : environmentNames) {
+        g_unsetenv(name);
+    }
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    ASSERT_NE(bus, nullptr);
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "RequestName", g_variant_new("(su)", "org.freedesktop.secrets", 4u),
+                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    ASSERT_NE(reply, nullptr);
+    g_variant_unref(reply);
+
+    writeFile(iniPath(), "openai_api_key = previous-key");
+    AppConfig config;
+    EXPECT_EQ(config.getValue("openai_api_key"), "previous-key");
+    EXPECT_EQ(config.getValue("gemini_api_key"), "");
+    config.setValue("openai_api_key", "new-key");
+    config.setValue("openai_api_key", "");
+    EXPECT_EQ(readFile(iniPath()), "openai_api_key = previous-key");
+    EXPECT_TRUE(config.getApiKeyPresence().openAI);
+    g_object_unref(bus);
 }
 
 } // namespace
