@@ -11,7 +11,9 @@ std::string usableBaseUrl(const std::string& value, const std::string& fallback)
     while (!base.empty() && base.back() == '/') {
         base.pop_back();
     }
-    if (base.empty()) {
+    // The URI parser tolerates blanks inside a host name; an address never has them.
+    if (base.empty() || std::any_of(base.begin(), base.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; })) {
         return fallback;
     }
     GUri* uri = g_uri_parse(base.c_str(), G_URI_FLAGS_NONE, nullptr);

@@ -1,0 +1,79 @@
+// Reading a provider's reply document and cutting the reply text along the request's tags.
+#include "communication/ChatProviders.h"
+#include "communication/ReplySplitter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(SplitReply, CutsAlongTheTagsOfThisRequest) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::string output;
+        std::string addition;
+    };
+    const std::vector<Case> cases = {
+        {"both sections", "<output_Q1w2E3>Cześć</output_Q1w2E3><addition_Q1w2E3>A greeting.</addition_Q1w2E3>", "Cześć",
+         "A greeting."},
+        {"no tags", "  \nJust text\n\t", "Just text", ""},
+        {"only an addition", "\nHello <addition_Q1w2E3> why </addition_Q1w2E3>\n",
+         "Hello <addition_Q1w2E3> why </addition_Q1w2E3>", "why"},
+        {"output never closed", "<output_Q1w2E3>half", "<output_Q1w2E3>half", ""},
+        {"output of white space only", "<output_Q1w2E3> \n </output_Q1w2E3>rest", "", ""},
+        {"empty output section", "<output_Q1w2E3></output_Q1w2E3>rest", "<output_Q1w2E3></output_Q1w2E3>rest", ""},
+        {"another identifier", "<output_Zz9Zz9>x</output_Zz9Zz9>", "<output_Zz9Zz9>x</output_Zz9Zz9>", ""},
+        {"other letter case", "<OUTPUT_Q1w2E3>x</OUTPUT_Q1w2E3>", "<OUTPUT_Q1w2E3>x</OUTPUT_Q1w2E3>", ""},
+        {"closing tag first", "</output_Q1w2E3>a<output_Q1w2E3>tail\n", "tail", ""},
+        {"line breaks around sections",
+         "\n\n<output_Q1w2E3>\n\nline one\nline two\n</output_Q1w2E3>\n<addition_Q1w2E3>\n note\n</addition_Q1w2E3>\n",
+         "line one\nline two", "note"},
+        {"addition inside the output stays in it",
+         "<output_Q1w2E3>a <addition_Q1w2E3>b</addition_Q1w2E3> c</output_Q1w2E3>",
+         "a <addition_Q1w2E3>b</addition_Q1w2E3> c", "b"},
+        {"unicode white space trimmed", "\u3000<output_Q1w2E3>\u00a0文字\u2003</output_Q1w2E3>", "文字", ""},
+        {"empty reply", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [output, addition] = splitReply(c.reply, "Q1w2E3");
+        EXPECT_EQ(output, c.output);
+        EXPECT_EQ(addition, c.addition);
+    }
+}
+
+TEST(ExtractReplyText, TakesTheFirstTextOrFallsBackToTheWholeBody) {
+    struct Case {
+        const char* provider;
+        std::string body;
+        std::string text; // "" means: the whole body
+    };
+    const std::vector<Case> cases = {
+        {"openai", R"({"choices":[{"message":{"content":"first"}},{"message":{"content":"second"}}]})", "first"},
+        {"openai", R"({"choices":[{"message":{"content":null}}]})", ""},
+        {"openai", R"({"choices":[]})", ""},
+        {"openai", R"({"choices":[{"message":{"content":""}}]})", ""},
+        {"openai", R"({"error":{"message":"quota"}})", ""},
+        {"claude_ai", R"({"content":[{"type":"text","text":"Claude says"}]})", "Claude says"},
+        {"claude_ai", R"({"content":[{"type":"tool_use","id":"x"}]})", ""},
+        {"claude_ai", R"({"content":{"text":"not an array"}})", ""},
+        {"google_gemini", R"({"candidates":[{"content":{"parts":[{"text":"Gemini says"},{"text":"more"}]}}]})",
+         "Gemini says"},
+        {"google_gemini", R"({"candidates":[{"content":{"parts":[]}}]})", ""},
+        {"google_gemini", R"({"candidates":[{"finishReason":"SAFETY"}]})", ""},
+        {"google_gemini", R"({"candidates":[{"content":{"parts":[{"text":42}]}}]})", ""},
+        {"openai", "plain text, not JSON", ""},
+        {"openai", "", ""},
+        {"openai", R"(["an","array"])", ""},
+        {"", R"({"choices":[{"message":{"content":"unknown provider"}}]})", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.provider) + " " + c.body);
+        EXPECT_EQ(extractReplyText(c.provider, c.body), c.text.empty() ? c.body : c.text);
+    }
+}
+
+} // namespace
