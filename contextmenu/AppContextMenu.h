@@ -60,8 +60,9 @@ public:
 private:
     void attach(Gtk::Widget& target);
     void popupAtCursor(Gtk::Widget& target);
-    void restoreFocusLater(std::function<void()> restore);
-    void finishEntryPaste(Gtk::Entry& entry, const Glib::RefPtr<Gio::AsyncResult>& result);
+    void restoreFocusLater(Gtk::Widget& target, std::function<void()> restore);
+    void finishEntryPaste(Gtk::Entry& entry, const Glib::RefPtr<Gdk::Clipboard>& clipboard,
+                          const Glib::RefPtr<Gio::AsyncResult>& result);
 
     Gtk::Window& parent;
     Gtk::Popover popover;
