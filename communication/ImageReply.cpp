@@ -1,10 +1,10 @@
 #include "communication/ImageReply.h"
 
 #include "communication/Base64File.h"
-#include "communication/JsonReply.h"
+#include "communication/MediaReply.h"
 #include "communication/OutputPaths.h"
 
-#include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -13,12 +13,12 @@ namespace {
 constexpr char imageSavedMessage[] = "Image saved successfully.";
 
 // No picture in the reply: the service's own error message when it sent one, else the whole body.
-ImageResult replyWithoutImage(JsonObject* root, const std::string& body) {
-    const char* message = stringMember(objectMember(root, "error"), "message");
-    return {"", "error", message != nullptr && *message != '\0' ? message : body};
+ImageResult replyWithoutImage(const MediaReply& reply, const std::string& body) {
+    auto message = reply.stringText(objectMember(reply.rootObject(), "error"), "message");
+    return {"", "error", message && !message->empty() ? std::string(*message) : body};
 }
 
-// The picture's text is decoded straight from the parsed document into the file: no decoded copy in memory.
+// The picture's text is decoded straight from the reply body into the file: no decoded copy in memory.
 ImageResult writeImage(std::string_view base64, const std::string& modelId, const AppConfig& config,
                        const char* openFailedMessage) {
     if (!isValidBase64(base64)) {
@@ -44,48 +44,45 @@ bool isImagen(const std::string& modelId) {
 }
 
 // The data of the first inline part with an image MIME type; text parts and untyped data are passed over.
-const char* geminiInlineImage(JsonObject* root) {
-    JsonObject* content = objectMember(objectElement(arrayMember(root, "candidates"), 0), "content");
+std::optional<std::string_view> geminiInlineImage(const MediaReply& reply) {
+    JsonObject* content = objectMember(objectElement(arrayMember(reply.rootObject(), "candidates"), 0), "content");
     JsonArray* parts = arrayMember(content, "parts");
     const guint count = parts != nullptr ? json_array_get_length(parts) : 0;
     for (guint index = 0; index < count; ++index) {
         JsonObject* inlineData = objectMember(objectElement(parts, index), "inlineData");
-        const char* mimeType = stringMember(inlineData, "mimeType");
-        const char* data = stringMember(inlineData, "data");
-        if (mimeType != nullptr && g_str_has_prefix(mimeType, "image/") && data != nullptr && *data != '\0') {
+        auto mimeType = reply.stringText(inlineData, "mimeType");
+        auto data = reply.stringText(inlineData, "data");
+        if (mimeType && mimeType->substr(0, 6) == "image/" && data && !data->empty()) {
             return data;
         }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 } // namespace
 
 ImageResult saveOpenAIImage(const std::string& body, const std::string& modelId, const AppConfig& config) {
-    JsonReply reply(body);
+    MediaReply reply(body);
     if (!reply.parsed()) {
         return {"", "error", body};
     }
-    JsonObject* root = reply.rootObject();
-    const char* base64 = stringMember(objectElement(arrayMember(root, "data"), 0), "b64_json");
-    if (base64 == nullptr || *base64 == '\0') {
-        return replyWithoutImage(root, body);
+    auto base64 = reply.stringText(objectElement(arrayMember(reply.rootObject(), "data"), 0), "b64_json");
+    if (!base64 || base64->empty()) {
+        return replyWithoutImage(reply, body);
     }
-    return writeImage(std::string_view(base64, std::strlen(base64)), modelId, config,
-                      "Failed to open image file for writing.");
+    return writeImage(*base64, modelId, config, "Failed to open image file for writing.");
 }
 
 ImageResult saveGoogleImage(const std::string& body, const std::string& modelId, const AppConfig& config) {
-    JsonReply reply(body);
+    MediaReply reply(body);
     if (!reply.parsed()) {
         return {"", "error", body};
     }
-    JsonObject* root = reply.rootObject();
-    const char* base64 = isImagen(modelId)
-                             ? stringMember(objectElement(arrayMember(root, "predictions"), 0), "bytesBase64Encoded")
-                             : geminiInlineImage(root);
-    if (base64 == nullptr || *base64 == '\0') {
-        return replyWithoutImage(root, body);
+    auto base64 = isImagen(modelId) ? reply.stringText(objectElement(arrayMember(reply.rootObject(), "predictions"), 0),
+                                                       "bytesBase64Encoded")
+                                    : geminiInlineImage(reply);
+    if (!base64 || base64->empty()) {
+        return replyWithoutImage(reply, body);
     }
-    return writeImage(std::string_view(base64, std::strlen(base64)), modelId, config, "Failed to open image file.");
+    return writeImage(*base64, modelId, config, "Failed to open image file.");
 }

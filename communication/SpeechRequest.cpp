@@ -3,13 +3,12 @@
 #include "communication/Base64File.h"
 #include "communication/HttpExchange.h"
 #include "communication/JsonBody.h"
-#include "communication/JsonReply.h"
+#include "communication/MediaReply.h"
 #include "communication/OutputPaths.h"
 #include "communication/ServiceEndpoints.h"
 
 #include <glib.h>
 
-#include <cstring>
 #include <stdexcept>
 #include <string_view>
 
@@ -64,18 +63,18 @@ JsonNodeHandle geminiSpeechBody(const CommunicationRequestData& request) {
     return body.finish();
 }
 
-// The audio's base64 text in the reply, as found in the parsed document; throws when there is none.
-std::string_view geminiAudioData(const JsonReply& reply) {
+// The audio's base64 text, a view into the reply body; throws when there is none.
+std::string_view geminiAudioData(const MediaReply& reply) {
     JsonObject* root = reply.rootObject();
     JsonObject* content = objectMember(objectElement(arrayMember(root, "candidates"), 0), "content");
     JsonObject* inlineData = objectMember(objectElement(arrayMember(content, "parts"), 0), "inlineData");
-    const char* data = stringMember(inlineData, "data");
-    if (data != nullptr && *data != '\0') {
-        return std::string_view(data, std::strlen(data));
+    auto data = reply.stringText(inlineData, "data");
+    if (data && !data->empty()) {
+        return *data;
     }
-    const char* message = stringMember(objectMember(root, "error"), "message");
-    if (message != nullptr && *message != '\0') {
-        throw std::runtime_error(message);
+    auto message = reply.stringText(objectMember(root, "error"), "message");
+    if (message && !message->empty()) {
+        throw std::runtime_error(std::string(*message));
     }
     throw std::runtime_error("Failed to parse audio data from Gemini response.");
 }
@@ -121,7 +120,7 @@ std::string requestGeminiSpeech(const CommunicationRequestData& request, const A
     const std::string replyBody =
         postJsonRequest(*url, makeGeminiHeaders(key), body.get(), getHttpTimeoutSeconds(config));
     body.reset();
-    JsonReply reply(replyBody);
+    MediaReply reply(replyBody);
     const std::string_view data = geminiAudioData(reply);
     if (!isValidBase64(data)) {
         throw std::runtime_error("Failed to decode base64 audio data.");

@@ -307,14 +307,25 @@ TEST_F(ImageRequests, GeminiPictureIsTheFirstImagePartAfterOthers) {
     EXPECT_EQ(readFile(result.filePath), png);
 }
 
+// A noisy picture, so its base64 text is long like a real one.
+std::string noisyPngBase64() {
+    const std::string source = makeTempFolder("parlavox-source-");
+    commandOutput("convert -size 160x120 xc:gray +noise Random '" + source + "/noise.png'");
+    const std::string bytes = readFile(source + "/noise.png");
+    removeTree(source);
+    return encodedBase64(bytes);
+}
+
 TEST_F(ImageRequests, SavedPictureIsARealPngUnderANewTimestampedName) {
+    const std::string picture = noisyPngBase64();
+    ASSERT_GT(picture.size(), 20000u);
     // Every name the next few seconds could give is taken by an earlier picture already.
     std::vector<std::string> earlier;
     for (int second = 0; second < 5; ++second) {
         earlier.push_back(folder + "/cat_" + timestampIn(second) + ".png");
         writeFile(earlier.back(), "earlier picture");
     }
-    server.setFallbackReply(jsonReply(openAIImageReply()));
+    server.setFallbackReply(jsonReply(openAIImageReply(picture)));
     const ImageResult first = requestImage(imageRequest("dall-e-3"), config);
     const ImageResult second = requestImage(imageRequest("dall-e-3"), config);
 
@@ -324,9 +335,9 @@ TEST_F(ImageRequests, SavedPictureIsARealPngUnderANewTimestampedName) {
         const std::filesystem::path path(result->filePath);
         EXPECT_EQ(path.parent_path().string(), folder);
         EXPECT_TRUE(std::regex_match(path.filename().string(), name)) << path;
-        EXPECT_EQ(readFile(result->filePath), decodedBase64(tinyPngBase64));
+        EXPECT_EQ(readFile(result->filePath), decodedBase64(picture));
         EXPECT_EQ(commandOutput("file --brief --mime-type '" + result->filePath + "'"), "image/png");
-        EXPECT_EQ(commandOutput("identify -format '%m %wx%h' '" + result->filePath + "'"), "PNG 2x2");
+        EXPECT_EQ(commandOutput("identify -format '%m %wx%h' '" + result->filePath + "'"), "PNG 160x120");
     }
     EXPECT_NE(first.filePath, second.filePath);
     for (const auto& path : earlier) {

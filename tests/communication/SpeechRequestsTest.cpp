@@ -192,6 +192,9 @@ TEST_F(SpeechRequests, FailuresReportTheirMessageAndLeaveNoAudioFile) {
          "Failed to parse audio data from Gemini response.", true},
         {"Gemini bad base64", speech(geminiModel), none, jsonReply(geminiAudioReply("AAAA*AAA")),
          "Failed to decode base64 audio data.", true},
+        {"Gemini long base64 with padding inside", speech(geminiModel), none,
+         jsonReply(geminiAudioReply(encodedBase64(pcmSamples()).replace(100, 1, "="))),
+         "Failed to decode base64 audio data.", true},
         {"Gemini HTTP error", speech(geminiModel), none, jsonReply("oops", 500), "HTTP Error 500: oops", true},
     };
     for (const auto& c : cases) {
