@@ -15,6 +15,11 @@ SettingsAboutPage::SettingsAboutPage(SettingsContext& context)
         view->set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
     }
     textviewAbout.set_cursor_visible(false);
+    textviewLicense.set_left_margin(6);
+    textviewLicense.set_right_margin(6);
+    textviewLicense.set_top_margin(4);
+    textviewLicense.set_bottom_margin(4);
+    scrolledwindowLicense.set_has_frame(true);
     auto plainText = Gtk::CssProvider::create();
     plainText->load_from_data("textview { background-color: transparent; border: none; }");
     textviewAbout.get_style_context()->add_provider(plainText, GTK_STYLE_PROVIDER_PRIORITY_USER);

@@ -10,6 +10,11 @@ namespace {
 void setUpTextView(Gtk::ScrolledWindow& scrolledwindow, Gtk::TextView& textview) {
     textview.set_accepts_tab(true);
     textview.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
+    textview.set_left_margin(6);
+    textview.set_right_margin(6);
+    textview.set_top_margin(4);
+    textview.set_bottom_margin(4);
+    scrolledwindow.set_has_frame(true);
     scrolledwindow.set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::AUTOMATIC);
     scrolledwindow.set_child(textview);
 }
@@ -18,8 +23,11 @@ void setUpTextView(Gtk::ScrolledWindow& scrolledwindow, Gtk::TextView& textview)
 
 SettingsModelConfigPage::SettingsModelConfigPage(SettingsContext& context)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 10), speechSection(context, SettingsOutputFileSection::Kind::Speech),
-      imageSection(context, SettingsOutputFileSection::Kind::Image), context(context) {
+      imageSection(context, SettingsOutputFileSection::Kind::Image), context(context),
+      captionSizes(Gtk::SizeGroup::create(Gtk::SizeGroup::Mode::HORIZONTAL)) {
     set_margin(15);
+    captionSizes->add_widget(labelRole);
+    captionSizes->add_widget(labelTemperature);
     AppLayoutBuilder::addToToolbar(boxRoleRow, "  ", {{&labelRole, &dropdownRole, 150}});
     AppLayoutBuilder::addToToolbar(boxTemperatureRow, "  ", {{&labelTemperature, &entryTemperature, 80}});
 

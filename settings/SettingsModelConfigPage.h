@@ -9,6 +9,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/sizegroup.h>
 #include <gtkmm/textview.h>
 
 #include <string>
@@ -65,6 +66,8 @@ private:
     void setCurrentRole(int position);
 
     SettingsContext& context;
+    // Lines up the role drop-down and the temperature entry.
+    Glib::RefPtr<Gtk::SizeGroup> captionSizes;
     bool fillingRoleList = false;
     std::string currentRoleId;
 };

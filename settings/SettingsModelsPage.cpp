@@ -17,8 +17,12 @@ int positionOf(const std::vector<std::string>& list, const std::string& item) {
 } // namespace
 
 SettingsModelsPage::SettingsModelsPage(SettingsContext& context)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 5), context(context) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 5), context(context),
+      captionSizes(Gtk::SizeGroup::create(Gtk::SizeGroup::Mode::HORIZONTAL)) {
     set_margin(15);
+    for (Gtk::Widget* caption :
+         std::initializer_list<Gtk::Widget*>{&labelCustomName, &labelModelId, &labelType, &labelProvider})
+        captionSizes->add_widget(*caption);
     for (Gtk::Widget* input :
          std::initializer_list<Gtk::Widget*>{&entryCustomName, &entryModelId, &dropdownType, &dropdownProvider})
         input->set_hexpand(true);

@@ -8,6 +8,7 @@
 #include <gtkmm/dropdown.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/sizegroup.h>
 
 // The model catalogue: view a registered model, modify or remove it, or add a new one. While the user types, the
 // provider is guessed from the names. Saved changes are written at once and announced to the main window.
@@ -64,6 +65,8 @@ private:
     void showMessage(const std::string& key);
 
     SettingsContext& context;
+    // Lines up the inputs of the form rows.
+    Glib::RefPtr<Gtk::SizeGroup> captionSizes;
     Mode mode = Viewing;
     int selectedModel = -1;
     int modifiedModel = -1;

@@ -15,12 +15,14 @@
 using namespace settings_widgets;
 
 SettingsOutputFileSection::SettingsOutputFileSection(SettingsContext& context, Kind kind)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 5), context(context), kind(kind) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 5), context(context), kind(kind),
+      captionSizes(Gtk::SizeGroup::create(Gtk::SizeGroup::Mode::HORIZONTAL)) {
     entryFolder.set_editable(false);
     entryFolder.set_hexpand(true);
     AppLayoutBuilder::addToToolbar(boxNameRow, "  ", {{&labelFileName}, {&entryFileName, 160, &dropdownFileType, 100}});
-    AppLayoutBuilder::addToToolbar(boxFolderRow, kind == Kind::Speech ? "  " : "",
-                                   {{&labelFolder}, {&buttonSet, 60}, {&entryFolder}});
+    AppLayoutBuilder::addToToolbar(boxFolderRow, "  ", {{&labelFolder}, {&buttonSet, 60}, {&entryFolder}});
+    captionSizes->add_widget(labelFileName);
+    captionSizes->add_widget(labelFolder);
     append(boxNameRow);
     append(boxFolderRow);
 }

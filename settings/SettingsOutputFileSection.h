@@ -8,6 +8,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/filechoosernative.h>
 #include <gtkmm/label.h>
+#include <gtkmm/sizegroup.h>
 
 #include <string>
 #include <vector>
@@ -55,5 +56,7 @@ private:
 
     SettingsContext& context;
     Kind kind;
+    // Lines up the entries of the two rows.
+    Glib::RefPtr<Gtk::SizeGroup> captionSizes;
     bool loading = false;
 };

@@ -1,0 +1,145 @@
+#include "SettingsDialogFixture.h"
+
+#include "text/AppLicenses.h"
+
+#include <gtkmm/window.h>
+
+using parlavox_test::configFolder;
+using parlavox_test::writeFile;
+
+TEST_F(SettingsDialogTest, OpeningShowsTheFilesAndEachOpeningReadsThemAgain) {
+    config.setValue("openai_api_key", "sk-opening-test");
+    writeFile(configFolder() + "/Parlavox.ini", "ai_model_custom_names = My GPT,Flash\n"
+                                                "ai_model_names = gpt-4.1,gemini-2.5-flash\n"
+                                                "openai_models = gpt-4.1\n"
+                                                "google_gemini_models = gemini-2.5-flash\n"
+                                                "text_models = gpt-4.1,gemini-2.5-flash\n"
+                                                "enable_imagen_watermark = true\n"
+                                                "gemini_base_url = http://127.0.0.1:8080\n"
+                                                "api_key_name_index = 5");
+    writeFile(configFolder() + "/teacher_config.ini", "ai_model_temperature = 0.4");
+    writeFile(configFolder() + "/teacher_role_description.ini", "You teach.\nPatiently = kindly.");
+    open(0, 3);
+
+    auto& roles = settings.getModelConfigPage();
+    EXPECT_EQ(selected(roles.dropdownRole), 3);
+    EXPECT_EQ(std::string(roles.entryTemperature.get_text()), "0.4");
+    EXPECT_EQ(viewText(roles.textviewRoleDescription), "You teach.\nPatiently = kindly.");
+    auto& models = settings.getModelsPage();
+    EXPECT_EQ(items(models.dropdownModels), (std::vector<std::string>{"My GPT", "Flash"}));
+    EXPECT_EQ(std::string(models.entryModelId.get_text()), "gpt-4.1");
+    EXPECT_TRUE(settings.getAdvancedPage().checkbuttonWatermark.get_active());
+    EXPECT_EQ(std::string(settings.getAdvancedPage().baseUrlRows[2].entry.get_text()), "http://127.0.0.1:8080");
+    auto& keys = settings.getApiKeysPage();
+    EXPECT_EQ(selected(keys.dropdownKeyName), 0) << "an index beyond the key names opens the first one";
+    EXPECT_TRUE(keys.buttonModify.get_visible());
+    EXPECT_EQ(std::string(keys.labelMessage.get_text()), text(0, "openai_api_key_is_saved"));
+
+    settings.close();
+    EXPECT_FALSE(settings.get_visible());
+    writeFile(configFolder() + "/teacher_config.ini", "ai_model_temperature = 0.9");
+    writeFile(configFolder() + "/Parlavox.ini", "ai_model_custom_names = Renamed\nai_model_names = gpt-4.1");
+    open(0, 3);
+    EXPECT_TRUE(settings.get_visible());
+    EXPECT_EQ(std::string(roles.entryTemperature.get_text()), "0.9");
+    EXPECT_EQ(items(models.dropdownModels), (std::vector<std::string>{"Renamed"}));
+    EXPECT_FALSE(settings.getAdvancedPage().checkbuttonWatermark.get_active());
+    EXPECT_NE(iniFile().find("enable_imagen_watermark = false"), std::string::npos)
+        << "the switch writes the state it was set to";
+}
+
+TEST_F(SettingsDialogTest, ClosingHidesTheDialogAndBringsBackItsParent) {
+    Gtk::Window mainWindow;
+    mainWindow.set_visible(true);
+    settings.set_transient_for(mainWindow);
+    open();
+    parlavox_test::iterateUntil([&] { return settings.get_mapped(); });
+    settings.getStack().set_visible_child("advanced_page");
+    settings.close();
+    parlavox_test::iterateFor(std::chrono::milliseconds(50));
+    EXPECT_FALSE(settings.get_visible());
+    EXPECT_TRUE(mainWindow.get_visible());
+    open();
+    EXPECT_TRUE(settings.get_visible());
+    EXPECT_EQ(settings.getStack().get_visible_child_name(), "advanced_page") << "the page stays as it was left";
+    mainWindow.set_visible(false);
+}
+
+TEST_F(SettingsDialogTest, LanguageChangeRelabelsTheOpenDialogAndKeepsItsSelections) {
+    config.addModel("My GPT", "gpt-4.1", "openai", "text");
+    open(0, 3);
+    auto& keys = settings.getApiKeysPage();
+    auto& about = settings.getAboutPage();
+    auto& models = settings.getModelsPage();
+    keys.dropdownKeyName.set_selected(2);
+    about.dropdownLicense.set_selected(1);
+    models.whenButtonAddModelClicked();
+    models.dropdownType.set_selected(1);
+    models.dropdownProvider.set_selected(2);
+
+    settings.whenInterfaceLanguageChanged(2);
+
+    EXPECT_EQ(std::string(settings.get_title()), text(2, "settings"));
+    EXPECT_EQ(std::string(settings.getStack().get_page(models)->property_title().get_value()), text(2, "ai_models"));
+    auto& roles = settings.getModelConfigPage();
+    EXPECT_EQ(items(roles.dropdownRole), texts.getLocalizedRoleNames(2));
+    EXPECT_EQ(selected(roles.dropdownRole), 3);
+    EXPECT_EQ(std::string(roles.labelTemperature.get_text()), text(2, "ai_model_temperature"));
+    EXPECT_EQ(items(keys.dropdownKeyName), texts.getLocalizedApiKeyNames(2));
+    EXPECT_EQ(selected(keys.dropdownKeyName), 2);
+    EXPECT_EQ(std::string(keys.labelMessage.get_text()), text(2, "gemini_api_key_is_not_found"));
+    EXPECT_EQ(items(models.dropdownType), texts.getLocalizedModelTypeNames(2));
+    EXPECT_EQ(items(models.dropdownProvider), texts.getLocalizedProviderNames(2));
+    EXPECT_EQ(selected(models.dropdownType), 1) << "a model being added keeps its type";
+    EXPECT_EQ(selected(models.dropdownProvider), 2);
+    EXPECT_EQ(items(about.dropdownLicense), texts.getLocalizedLicensePageNames(2));
+    EXPECT_EQ(selected(about.dropdownLicense), 1);
+    EXPECT_EQ(viewText(about.textviewLicense).rfind(text(2, "library_licenses_note") + "\n\n", 0), 0u);
+    EXPECT_EQ(settingsChanged, 0);
+
+    // The main window's role follows into the open dialog, but not while the dialog is being opened.
+    settings.whenRoleChanged(6);
+    EXPECT_EQ(selected(roles.dropdownRole), 6);
+    EXPECT_TRUE(roles.speechSection.get_visible());
+    EXPECT_EQ(settingsChanged, 1);
+    settings.whenRoleChanged(42);
+    EXPECT_EQ(selected(roles.dropdownRole), 6);
+}
+
+TEST_F(SettingsDialogTest, AboutPageShowsTheProductAndEveryLinkedLibraryWithItsFullLicence) {
+    open();
+    auto& about = settings.getAboutPage();
+    EXPECT_EQ(viewText(about.textviewAbout), "Parlavox 2.6.7\n\n" + text(0, "software_note"));
+    EXPECT_EQ(viewText(about.textviewLicense), text(0, "app_license_text"));
+
+    about.dropdownLicense.set_selected(1);
+    const std::string shown = viewText(about.textviewLicense);
+    EXPECT_EQ(shown.rfind(text(0, "library_licenses_note") + "\n\n1. gtkmm\n", 0), 0u);
+    const auto& libraries = AppLicenses::getLibraries();
+    for (const char* name : {"gtkmm", "glibmm", "libsigc++", "GTK", "GLib", "libsoup", "JSON-GLib", "libsecret",
+                             "libVLC", "Cairo", "Pango", "HarfBuzz"}) {
+        EXPECT_NE(shown.find(". " + std::string(name)), std::string::npos) << name;
+    }
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < libraries.size(); ++i) {
+        const std::string heading = std::to_string(i + 1) + ". " + libraries[i].name +
+                                    "\nProject: " + libraries[i].address + "\nLicense: " + libraries[i].licenseName +
+                                    "\n";
+        at = shown.find(heading, at);
+        ASSERT_NE(at, std::string::npos) << heading;
+        for (const auto& id : libraries[i].licenseTextIds) {
+            const std::string full = AppLicenses::getLicenseText(id);
+            ASSERT_GT(full.size(), 1000u) << id;
+            at = shown.find(full, at);
+            ASSERT_NE(at, std::string::npos) << libraries[i].name << " lacks the full text of " << id;
+        }
+    }
+    EXPECT_NE(AppLicenses::getLicenseText("LGPL-2.1").find("Version 2.1, February 1999"), std::string::npos);
+    EXPECT_NE(AppLicenses::getLicenseText("GPL-3").find("Version 3, 29 June 2007"), std::string::npos);
+
+    // Each opening starts again on the product's own licence.
+    settings.close();
+    open();
+    EXPECT_EQ(selected(about.dropdownLicense), 0);
+    EXPECT_EQ(viewText(about.textviewLicense), text(0, "app_license_text"));
+}
