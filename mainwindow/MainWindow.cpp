@@ -1,0 +1,141 @@
+#include "mainwindow/MainWindow.h"
+
+#include <glib.h>
+#include <glibmm/fileutils.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr guint applicationStylePriority = 600;
+
+// One 11-point style for the text widgets of every window of the program, added once per display.
+void addApplicationStyle() {
+    static bool added = false;
+    auto display = Gdk::Display::get_default();
+    if (added || !display) {
+        return;
+    }
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data("textview, button, label, dropdown, checkbutton, entry { font-size: 11pt; }");
+    Gtk::StyleContext::add_provider_for_display(display, provider, applicationStylePriority);
+    added = true;
+}
+
+// Settings schemas shipped beside the program are found in the working folder, unless the user chose a folder.
+void setSchemaFolderFromWorkingFolder() {
+    if (g_getenv("GSETTINGS_SCHEMA_DIR") != nullptr) {
+        return;
+    }
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    if (error) {
+        return;
+    }
+    const std::u8string utf8 = folder.u8string();
+    g_setenv("GSETTINGS_SCHEMA_DIR", std::string(utf8.begin(), utf8.end()).c_str(), FALSE);
+}
+
+} // namespace
+
+MainWindow::MainWindow() {
+    set_title("Parlavox");
+    set_default_size(1280, 800);
+    addApplicationStyle();
+    setSchemaFolderFromWorkingFolder();
+    buildWidgetTree();
+    configureWidgets();
+    connectSignals();
+    attachContextMenu();
+    registerNamedWidgets();
+    initializeRoleConfigs();
+    adjustAIRoleInterface();
+}
+
+MainWindow::~MainWindow() {
+    submitSensitivityTimer.disconnect();
+}
+
+void MainWindow::refreshAfterConstruction() {
+    resetSessionState();
+    windowReadyDispatcher.emit();
+}
+
+void MainWindow::resetSessionState() {
+    audioPlayedOnce = false;
+    explanationShown = true;
+    chatContextEnabled = checkbuttonChatContext.get_active();
+    imageAvailable = false;
+    updatingAIRoleDropdown = false;
+    updatingInterfaceLanguageDropdown = false;
+    updatingAIModelDropdown = false;
+    updatingTTSVoiceDropdown = false;
+    updatingTranslationLanguageDropdown = false;
+    selectedFiles.clear();
+    updateSelectedFilesPanel();
+    lastAudioFilePath.clear();
+    lastImageFilePath.clear();
+    populateInterfaceLanguageDropdown();
+    populateAIRoleDropdown();
+    populateTranslationLanguageDropdown();
+    applyInterfaceTexts();
+    adjustAIRoleInterface();
+    updateSpeakerConfigurationTooltip();
+    updateClearChatHistoryButton();
+}
+
+void MainWindow::emitWindowReady() {
+    signalWindowReady.emit();
+}
+
+bool MainWindow::on_close_request() {
+    appConfig.clearTempFolder();
+    return false;
+}
+
+void MainWindow::whenWindowRealized() {
+    // On the first showing nothing is allocated yet; the window is about to get its default width.
+    int width = get_width();
+    if (width <= 0) {
+        int height = 0;
+        get_default_size(width, height);
+    }
+    panedMain.set_position(std::max(width, 0) * 55 / 100);
+    adjustAIRoleInterface();
+}
+
+void MainWindow::whenButtonSettingsClicked() {
+    const ApiKeyPresence keys = appConfig.getApiKeyPresence();
+    appSettings.prepareToShow(interfaceLanguagePosition, aiRolePosition, currentAIModel, keys);
+    appSettings.set_transient_for(*this);
+    appSettings.present();
+}
+
+void MainWindow::whenButtonSpeakerConfigurationClicked() {
+    const auto& roles = appCatalog.roleIds;
+    const auto speaker = std::find(roles.begin(), roles.end(), "speaker");
+    if (speaker != roles.end()) {
+        const auto position = static_cast<guint>(speaker - roles.begin());
+        if (dropdownAIRole.get_selected() != position) {
+            dropdownAIRole.set_selected(position);
+        }
+    }
+    whenButtonSettingsClicked();
+}
+
+Gtk::Widget* MainWindow::getNamedWidget(std::string_view name) const {
+    const auto found = namedWidgets.find(name);
+    return found != namedWidgets.end() ? found->second : nullptr;
+}
+
+std::string MainWindow::getText(const std::string& key) const {
+    return appTexts.getText(interfaceLanguagePosition, key);
+}
+
+bool MainWindow::lastAudioFileExists() const {
+    return !lastAudioFilePath.empty() && Glib::file_test(lastAudioFilePath, Glib::FileTest::EXISTS);
+}

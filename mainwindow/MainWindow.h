@@ -1,0 +1,278 @@
+#pragma once
+
+#include <glibmm/dispatcher.h>
+#include <gtkmm/applicationwindow.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/dropdown.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/paned.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/textview.h>
+
+#include <any>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/AppConfig.h"
+#include "contextmenu/AppContextMenu.h"
+#include "mainwindow/RoleConfig.h"
+#include "mainwindow/SelectedFileInfo.h"
+#include "settings/AppSettings.h"
+#include "text/AppCatalog.h"
+#include "text/AppTexts.h"
+
+// The program's only top-level window: one fixed form whose widgets are shown, hidden and labelled per AI
+// role and interface language. It is built hidden and presented through signalWindowReady once
+// refreshAfterConstruction has filled every list and applied the texts and the role.
+class MainWindow : public Gtk::ApplicationWindow {
+public:
+    MainWindow();
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // Emitted from the main loop once the first refresh is complete; its handler presents the window.
+    sigc::signal<void()> signalWindowReady;
+    // Carry a drop-down position; keep the settings dialog on the window's language and role.
+    sigc::signal<void(const int&)> signalInterfaceLanguageChanged;
+    sigc::signal<void(const int&)> signalAIRoleChanged;
+
+    // Start-up: the reset sequence, then signalWindowReady from the next main loop iteration.
+    void refreshAfterConstruction();
+    void resetSessionState();
+
+    // Applies the current role to the whole form (does nothing before the window is realized).
+    void adjustAIRoleInterface();
+    // All captions in the current interface language, keeping the selected role.
+    void applyInterfaceTexts();
+    // Refills the model drop-down for the current role's model type (also after the settings changed).
+    void populateAIModelDropdown();
+    void updateSpeakerConfigurationTooltip();
+
+    // The named widgets of the form and the role table built from them.
+    Gtk::Widget* getNamedWidget(std::string_view name) const;
+    const std::map<std::string_view, Gtk::Widget*>& getNamedWidgets() const { return namedWidgets; }
+    const std::map<std::string, RoleConfig>& getRoleConfigs() const { return roleConfigs; }
+    const std::string& getCurrentRole() const { return currentRole; }
+    const std::string& getCurrentAIModel() const { return currentAIModel; }
+    int getInterfaceLanguagePosition() const { return interfaceLanguagePosition; }
+
+protected:
+    bool on_close_request() override;
+
+private:
+    // Start-up and frame handlers.
+    void emitWindowReady();
+    void whenWindowRealized();
+    void whenButtonSettingsClicked();
+    void whenButtonSpeakerConfigurationClicked();
+
+    // Construction steps.
+    void buildWidgetTree();
+    void configureWidgets();
+    void connectSignals();
+    void attachContextMenu();
+    void registerNamedWidgets();
+    void initializeRoleConfigs();
+
+    // Role interface and sensitivity.
+    void clearRoleInputs();
+    void layoutPanesForRole();
+    void updateControlsSensitivity();
+    void updateSubmitSensitivity();
+    void scheduleSubmitSensitivityUpdate();
+
+    // Interface texts.
+    void populateAIRoleDropdown();
+
+    // Selections and the per-role store of widget values.
+    void populateInterfaceLanguageDropdown();
+    void populateTranslationLanguageDropdown();
+    void whenDropdownAIRoleChanged();
+    void whenDropdownInterfaceLanguageChanged();
+    void whenDropdownAIModelChanged();
+    void whenDropdownTranslationLanguageChanged();
+    void saveRoleWidgetValues();
+    void restoreRoleWidgetValues(const std::string& roleId);
+    void applyWidgetValue(Gtk::Widget& widget, const std::any& value);
+    int& modelPositionOfCurrentType();
+    std::string modelIndexKeyOfCurrentRole() const;
+
+    // Chat context and history.
+    void whenCheckbuttonChatContextToggled();
+    void whenButtonExplanationOrHistoryClicked();
+    void updateExplanationOrHistoryButtonLabel();
+    void whenButtonClearChatHistoryClicked();
+    void updateClearChatHistoryButton();
+    void whenChatHistoryChanged();
+    void scrollChatHistoryToEnd();
+
+    // Attached files.
+    void updateSelectedFilesPanel();
+    void removeSelectedFile(SelectedFileInfo file);
+
+    // Speaker area.
+    void updateSpeakerArea();
+
+    std::string getText(const std::string& key) const;
+    bool lastAudioFileExists() const;
+
+    Glib::Dispatcher communicationDispatcher;
+    Glib::Dispatcher windowReadyDispatcher;
+    Glib::Dispatcher playbackDispatcher;
+
+    AppConfig appConfig;
+    AppSettings appSettings;
+    AppTexts appTexts;
+    AppCatalog appCatalog;
+    AppContextMenu contextMenu{*this};
+
+    // Remembered positions.
+    int aiRolePosition = 0;
+    int interfaceLanguagePosition = 0;
+    int translationLanguagePosition = 0;
+    int ttsVoicePosition = 0;
+    int aiModelPosition = 0;
+    int textModelPosition = 0;
+    int ttsModelPosition = 0;
+    int imageGenerationModelPosition = 0;
+    int imageSizePosition = 0;
+    int imageQualityPosition = 0;
+    int imageStylePosition = 0;
+    int imageBackgroundPosition = 0;
+    int imagenAspectRatioPosition = 0;
+    int imagenAddWatermarkPosition = 0;
+    int imagenCompressionQuality = 95;
+    int openAIOutputCompression = 100;
+
+    // Drop-down update guards: set while a list is replaced and its saved position selected.
+    bool updatingAIRoleDropdown = false;
+    bool updatingInterfaceLanguageDropdown = false;
+    bool updatingAIModelDropdown = false;
+    bool updatingTTSVoiceDropdown = false;
+    bool updatingTranslationLanguageDropdown = false;
+    bool audioPlayedOnce = false;
+    bool chatContextEnabled = false;
+    bool explanationShown = true;
+    bool imageAvailable = false;
+
+    std::string currentRole;
+    std::string currentAIModel;
+    std::string interfaceLanguage;
+    std::string ttsVoice;
+    std::string translationLanguage;
+    std::string lastAudioFilePath;
+    std::string lastImageFilePath;
+
+    std::vector<SelectedFileInfo> selectedFiles;
+
+    sigc::connection submitSensitivityTimer;
+
+    // The form. Containers and paneds first, in tree order.
+    Gtk::Box boxRoot{Gtk::Orientation::VERTICAL, 0};
+    Gtk::Box boxTopBar{Gtk::Orientation::HORIZONTAL, 5};
+    Gtk::Box boxTopToolbar{Gtk::Orientation::HORIZONTAL};
+    Gtk::Paned panedMain{Gtk::Orientation::HORIZONTAL};
+    Gtk::Paned panedLeft{Gtk::Orientation::VERTICAL};
+    Gtk::Paned panedLeftUpper{Gtk::Orientation::VERTICAL};
+    Gtk::Box containerMainLeftUpper{Gtk::Orientation::VERTICAL, 5};
+    Gtk::Box boxUserTextHeader{Gtk::Orientation::HORIZONTAL};
+    Gtk::Box boxSpeakerArea{Gtk::Orientation::VERTICAL, 5};
+    Gtk::Box boxSpeakerInstructionHeader{Gtk::Orientation::HORIZONTAL, 5};
+    Gtk::Box boxToolbarSpeaker{Gtk::Orientation::HORIZONTAL};
+    Gtk::Box containerMainLeftLower{Gtk::Orientation::VERTICAL, 5};
+    Gtk::Box boxAITextHeader{Gtk::Orientation::HORIZONTAL};
+    Gtk::Paned panedRight{Gtk::Orientation::VERTICAL};
+    Gtk::Box containerMainRightUpper{Gtk::Orientation::VERTICAL, 0};
+    Gtk::Box boxUserMessageHeader{Gtk::Orientation::HORIZONTAL};
+    Gtk::Box boxSubmitToolbar{Gtk::Orientation::HORIZONTAL};
+    Gtk::Box boxToolBarImageGeneration{Gtk::Orientation::HORIZONTAL};
+    Gtk::Box containerMainRightLower{Gtk::Orientation::VERTICAL, 0};
+    Gtk::Box boxAIExplanationHeader{Gtk::Orientation::HORIZONTAL};
+
+    Gtk::Label labelAIRole;
+    Gtk::Label labelInterfaceLanguage;
+    Gtk::Label labelAIModel;
+    Gtk::Label labelUserText;
+    Gtk::Label labelBlackboard;
+    Gtk::Label labelTranslationLanguage;
+    Gtk::Label labelSpeakerInstruction;
+    Gtk::Label labelTTSVoice;
+    Gtk::Label labelAIText;
+    Gtk::Label labelTeacherExplanation;
+    Gtk::Label labelUserMessage;
+    Gtk::Label labelSelectedFilesCount;
+    Gtk::Label labelChatContext;
+    Gtk::Label labelAIExplanation;
+    Gtk::Label labelChatHistory;
+
+    Gtk::ScrolledWindow scrolledwindowSpeakerInstruction;
+    Gtk::TextView textviewSpeakerInstruction;
+
+    Gtk::Label labelImageSize;
+    Gtk::Label labelImageQuality;
+    Gtk::Label labelImageStyle;
+    Gtk::Label labelImageBackground;
+    Gtk::Label labelImagenAspectRatio;
+    Gtk::Label labelImagenAddWatermark;
+    Gtk::Label labelImagenCompressionQuality;
+    Gtk::Label labelOpenAIOutputCompression;
+
+    Gtk::DropDown dropdownImageSize;
+    Gtk::DropDown dropdownImageQuality;
+    Gtk::DropDown dropdownImageStyle;
+    Gtk::DropDown dropdownImageBackground;
+    Gtk::DropDown dropdownImagenAspectRatio;
+    Gtk::DropDown dropdownImagenAddWatermark;
+
+    Gtk::Entry entryImagenCompressionQuality;
+    Gtk::Entry entryOpenAIOutputCompression;
+
+    Gtk::Button buttonSelectFiles;
+    Gtk::ScrolledWindow scrolledwindowSelectedFiles;
+    Gtk::Box boxSelectedFiles{Gtk::Orientation::HORIZONTAL, 5};
+
+    Gtk::DropDown dropdownAIRole;
+    Gtk::DropDown dropdownInterfaceLanguage;
+    Gtk::DropDown dropdownAIModel;
+    Gtk::DropDown dropdownTTSVoice;
+    Gtk::DropDown dropdownTranslationLanguage;
+
+    Gtk::Button buttonSettings;
+    Gtk::Button buttonProcessTTS;
+    Gtk::Button buttonPlayAudio;
+    Gtk::Button buttonSubmit;
+    Gtk::Button buttonExplanationOrHistory;
+    Gtk::Button buttonClearChatHistory;
+    Gtk::Button buttonShowImage;
+    Gtk::Button buttonSpeakerConfiguration;
+
+    Gtk::CheckButton checkbuttonChatContext;
+
+    Gtk::TextView textviewUserText;
+    Gtk::TextView textviewBlackboard;
+    Gtk::TextView textviewAIText;
+    Gtk::TextView textviewTeacherExplanation;
+    Gtk::TextView textviewUserMessage;
+    Gtk::TextView textviewAIExplanation;
+    Gtk::TextView textviewChatHistory;
+
+    Gtk::ScrolledWindow scrolledwindowUserText;
+    Gtk::ScrolledWindow scrolledwindowBlackboard;
+    Gtk::ScrolledWindow scrolledwindowAIText;
+    Gtk::ScrolledWindow scrolledwindowTeacherExplanation;
+    Gtk::ScrolledWindow scrolledwindowUserMessage;
+    Gtk::ScrolledWindow scrolledwindowAIExplanation;
+    Gtk::ScrolledWindow scrolledwindowChatHistory;
+
+    // Per role id: the stored values of the role's elements, by element name.
+    std::map<std::string, std::map<std::string, std::any>> roleWidgetValues;
+    std::map<std::string_view, Gtk::Widget*> namedWidgets;
+    std::map<std::string, RoleConfig> roleConfigs;
+    bool restoringRoleValues = false;
+};

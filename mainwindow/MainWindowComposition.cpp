@@ -1,0 +1,231 @@
+#include "mainwindow/MainWindow.h"
+
+#include "layout/AppLayoutBuilder.h"
+
+#include <gtkmm/separator.h>
+
+namespace {
+
+// An expanding, empty box that pushes the widgets after it to the end of a row.
+Gtk::Widget* makeSpacer() {
+    auto* spacer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
+    spacer->set_hexpand(true);
+    return spacer;
+}
+
+void setUpScrolledTextView(Gtk::ScrolledWindow& scrolledWindow, Gtk::TextView& view, bool editable, bool acceptsTab) {
+    scrolledWindow.set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::AUTOMATIC);
+    scrolledWindow.set_vexpand(true);
+    scrolledWindow.set_child(view);
+    view.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
+    view.set_editable(editable);
+    view.set_accepts_tab(acceptsTab);
+}
+
+} // namespace
+
+void MainWindow::buildWidgetTree() {
+    using Builder = AppLayoutBuilder;
+    set_child(boxRoot);
+
+    Builder::addToBox(boxTopBar, {makeSpacer(), &boxTopToolbar});
+    Builder::addToToolbar(boxTopToolbar, "    ",
+                          {{&labelAIRole, &dropdownAIRole, 150},
+                           {&labelInterfaceLanguage, &dropdownInterfaceLanguage, 110},
+                           {&labelAIModel, &dropdownAIModel, 250},
+                           {&buttonSettings, 120}});
+    Builder::addToBox(boxRoot,
+                      {&boxTopBar, Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL), &panedMain});
+
+    panedMain.set_start_child(panedLeft);
+    panedMain.set_end_child(panedRight);
+
+    panedLeft.set_start_child(panedLeftUpper);
+    panedLeft.set_end_child(containerMainLeftLower);
+    panedLeftUpper.set_start_child(containerMainLeftUpper);
+    panedLeftUpper.set_end_child(boxSpeakerArea);
+
+    Builder::addToBox(boxUserTextHeader, {&labelUserText, &labelBlackboard, makeSpacer(), &labelTranslationLanguage,
+                                          &dropdownTranslationLanguage});
+    Builder::addToBox(containerMainLeftUpper, {&boxUserTextHeader, &scrolledwindowUserText, &scrolledwindowBlackboard});
+
+    Builder::addToBox(boxSpeakerInstructionHeader, {&labelSpeakerInstruction, makeSpacer()});
+    Builder::addToToolbar(boxToolbarSpeaker, "  ",
+                          {{&buttonSpeakerConfiguration, 160},
+                           {&labelTTSVoice, &dropdownTTSVoice, 250},
+                           {&buttonProcessTTS, &buttonPlayAudio, 90, 90}});
+    Builder::addToBox(boxSpeakerArea,
+                      {&boxSpeakerInstructionHeader, &boxToolbarSpeaker, &scrolledwindowSpeakerInstruction});
+
+    Builder::addToBox(boxAITextHeader, {&labelAIText, &labelTeacherExplanation, makeSpacer()});
+    Builder::addToBox(containerMainLeftLower,
+                      {&boxAITextHeader, &scrolledwindowAIText, &scrolledwindowTeacherExplanation});
+
+    panedRight.set_start_child(containerMainRightUpper);
+    panedRight.set_end_child(containerMainRightLower);
+
+    Builder::addToToolbar(boxSubmitToolbar, "    ",
+                          {{&labelChatContext, &checkbuttonChatContext}, {&buttonShowImage}, {&buttonSubmit}});
+    Builder::addToBox(boxUserMessageHeader, {&labelUserMessage, &buttonSelectFiles, &labelSelectedFilesCount,
+                                             makeSpacer(), &boxSubmitToolbar});
+    scrolledwindowSelectedFiles.set_child(boxSelectedFiles);
+    Builder::addToToolbar(boxToolBarImageGeneration, "  ||  ",
+                          {{&labelImageSize, &dropdownImageSize, 120},
+                           {&labelImageQuality, &dropdownImageQuality, 120},
+                           {&labelImageStyle, &dropdownImageStyle, 120},
+                           {&labelImageBackground, &dropdownImageBackground, 120},
+                           {&labelImagenAspectRatio, &dropdownImagenAspectRatio, 90},
+                           {&labelImagenAddWatermark, &dropdownImagenAddWatermark, 90},
+                           {&labelImagenCompressionQuality, &entryImagenCompressionQuality, 80},
+                           {&labelOpenAIOutputCompression, &entryOpenAIOutputCompression, 80}});
+    Builder::addToBox(containerMainRightUpper, {&boxUserMessageHeader, &scrolledwindowSelectedFiles,
+                                                &boxToolBarImageGeneration, &scrolledwindowUserMessage});
+
+    Builder::addToBox(boxAIExplanationHeader, {&labelAIExplanation, &labelChatHistory, makeSpacer(),
+                                               &buttonExplanationOrHistory, &buttonClearChatHistory});
+    Builder::addToBox(containerMainRightLower,
+                      {&boxAIExplanationHeader, &scrolledwindowAIExplanation, &scrolledwindowChatHistory});
+}
+
+void MainWindow::configureWidgets() {
+    boxTopBar.set_margin(5);
+    buttonSettings.set_margin_start(15);
+    panedMain.set_vexpand(true);
+    panedMain.set_margin(5);
+    panedLeftUpper.set_vexpand(true);
+    // The user text keeps its minimum height, so the left column never starts out with it collapsed.
+    panedLeftUpper.set_shrink_start_child(false);
+
+    containerMainLeftUpper.set_margin(5);
+    containerMainLeftUpper.set_vexpand(true);
+    labelTranslationLanguage.set_margin_start(10);
+    dropdownTranslationLanguage.set_size_request(120, -1);
+
+    boxSpeakerArea.set_margin(5);
+    boxSpeakerArea.set_vexpand(true);
+    boxSpeakerInstructionHeader.set_margin(5);
+    boxToolbarSpeaker.set_margin_bottom(5);
+
+    containerMainLeftLower.set_margin(5);
+    containerMainLeftLower.set_vexpand(true);
+
+    scrolledwindowSelectedFiles.set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::NEVER);
+    scrolledwindowSelectedFiles.set_vexpand(false);
+
+    buttonExplanationOrHistory.set_size_request(140, -1);
+    buttonClearChatHistory.set_size_request(100, -1);
+
+    setUpScrolledTextView(scrolledwindowUserText, textviewUserText, true, false);
+    setUpScrolledTextView(scrolledwindowBlackboard, textviewBlackboard, false, false);
+    setUpScrolledTextView(scrolledwindowAIText, textviewAIText, true, false);
+    setUpScrolledTextView(scrolledwindowTeacherExplanation, textviewTeacherExplanation, false, false);
+    setUpScrolledTextView(scrolledwindowUserMessage, textviewUserMessage, true, false);
+    setUpScrolledTextView(scrolledwindowAIExplanation, textviewAIExplanation, false, true);
+    setUpScrolledTextView(scrolledwindowChatHistory, textviewChatHistory, false, true);
+    setUpScrolledTextView(scrolledwindowSpeakerInstruction, textviewSpeakerInstruction, true, true);
+    textviewChatHistory.set_name("chat_history_view");
+    textviewSpeakerInstruction.set_size_request(-1, 60);
+}
+
+void MainWindow::connectSignals() {
+    auto onSelected = [this](Gtk::DropDown& dropDown, void (MainWindow::*handler)()) {
+        dropDown.property_selected().signal_changed().connect(sigc::mem_fun(*this, handler));
+    };
+    onSelected(dropdownAIRole, &MainWindow::whenDropdownAIRoleChanged);
+    onSelected(dropdownInterfaceLanguage, &MainWindow::whenDropdownInterfaceLanguageChanged);
+    onSelected(dropdownAIModel, &MainWindow::whenDropdownAIModelChanged);
+    buttonSettings.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonSettingsClicked));
+    buttonSpeakerConfiguration.signal_clicked().connect(
+        sigc::mem_fun(*this, &MainWindow::whenButtonSpeakerConfigurationClicked));
+    onSelected(dropdownTranslationLanguage, &MainWindow::whenDropdownTranslationLanguageChanged);
+    textviewUserText.get_buffer()->signal_changed().connect(
+        sigc::mem_fun(*this, &MainWindow::scheduleSubmitSensitivityUpdate));
+    checkbuttonChatContext.signal_toggled().connect(
+        sigc::mem_fun(*this, &MainWindow::whenCheckbuttonChatContextToggled));
+    textviewUserMessage.get_buffer()->signal_changed().connect(
+        sigc::mem_fun(*this, &MainWindow::scheduleSubmitSensitivityUpdate));
+    buttonExplanationOrHistory.signal_clicked().connect(
+        sigc::mem_fun(*this, &MainWindow::whenButtonExplanationOrHistoryClicked));
+    buttonClearChatHistory.signal_clicked().connect(
+        sigc::mem_fun(*this, &MainWindow::whenButtonClearChatHistoryClicked));
+    textviewChatHistory.get_buffer()->signal_changed().connect(
+        sigc::mem_fun(*this, &MainWindow::whenChatHistoryChanged));
+    signalAIRoleChanged.connect(sigc::mem_fun(appSettings, &AppSettings::whenRoleChanged));
+    signalInterfaceLanguageChanged.connect(sigc::mem_fun(appSettings, &AppSettings::whenInterfaceLanguageChanged));
+    appSettings.signalSettingsChanged.connect(sigc::mem_fun(*this, &MainWindow::populateAIModelDropdown));
+    appSettings.signalSettingsChanged.connect(sigc::mem_fun(*this, &MainWindow::updateSpeakerConfigurationTooltip));
+    windowReadyDispatcher.connect(sigc::mem_fun(*this, &MainWindow::emitWindowReady));
+    playbackDispatcher.connect([this]() { buttonPlayAudio.set_sensitive(true); });
+    signal_realize().connect(sigc::mem_fun(*this, &MainWindow::whenWindowRealized));
+}
+
+void MainWindow::attachContextMenu() {
+    for (Gtk::TextView* view :
+         {&textviewUserMessage, &textviewUserText, &textviewAIText, &textviewSpeakerInstruction, &textviewBlackboard,
+          &textviewTeacherExplanation, &textviewAIExplanation, &textviewChatHistory}) {
+        contextMenu.applyContextMenu(*view);
+    }
+    contextMenu.applyContextMenu(entryImagenCompressionQuality);
+    contextMenu.applyContextMenu(entryOpenAIOutputCompression);
+}
+
+void MainWindow::registerNamedWidgets() {
+    namedWidgets = {
+        {"panedMain", &panedMain},
+        {"panedLeft", &panedLeft},
+        {"panedRight", &panedRight},
+        {"containerMainLeftUpper", &containerMainLeftUpper},
+        {"containerMainLeftLower", &containerMainLeftLower},
+        {"containerMainRightUpper", &containerMainRightUpper},
+        {"containerMainRightLower", &containerMainRightLower},
+        {"boxToolbarSpeaker", &boxToolbarSpeaker},
+        {"boxToolBarImageGeneration", &boxToolBarImageGeneration},
+        {"labelAIRole", &labelAIRole},
+        {"labelInterfaceLanguage", &labelInterfaceLanguage},
+        {"labelAIModel", &labelAIModel},
+        {"labelSpeakerInstruction", &labelSpeakerInstruction},
+        {"labelUserText", &labelUserText},
+        {"labelBlackboard", &labelBlackboard},
+        {"labelTTSVoice", &labelTTSVoice},
+        {"labelTranslationLanguage", &labelTranslationLanguage},
+        {"labelAIText", &labelAIText},
+        {"labelTeacherExplanation", &labelTeacherExplanation},
+        {"labelUserMessage", &labelUserMessage},
+        {"labelChatContext", &labelChatContext},
+        {"labelAIExplanation", &labelAIExplanation},
+        {"labelChatHistory", &labelChatHistory},
+        {"labelSelectedFilesCount", &labelSelectedFilesCount},
+        {"dropdownAIRole", &dropdownAIRole},
+        {"dropdownInterfaceLanguage", &dropdownInterfaceLanguage},
+        {"dropdownAIModel", &dropdownAIModel},
+        {"dropdownTTSVoice", &dropdownTTSVoice},
+        {"dropdownTranslationLanguage", &dropdownTranslationLanguage},
+        {"dropdownImageSize", &dropdownImageSize},
+        {"dropdownImageQuality", &dropdownImageQuality},
+        {"dropdownImageStyle", &dropdownImageStyle},
+        {"dropdownImageBackground", &dropdownImageBackground},
+        {"dropdownImagenAspectRatio", &dropdownImagenAspectRatio},
+        {"dropdownImagenAddWatermark", &dropdownImagenAddWatermark},
+        {"buttonSettings", &buttonSettings},
+        {"buttonProcessTTS", &buttonProcessTTS},
+        {"buttonPlayAudio", &buttonPlayAudio},
+        {"buttonSubmit", &buttonSubmit},
+        {"buttonExplanationOrHistory", &buttonExplanationOrHistory},
+        {"buttonClearChatHistory", &buttonClearChatHistory},
+        {"buttonShowImage", &buttonShowImage},
+        {"buttonSpeakerConfiguration", &buttonSpeakerConfiguration},
+        {"buttonSelectFiles", &buttonSelectFiles},
+        {"scrolledwindowUserText", &scrolledwindowUserText},
+        {"scrolledwindowBlackboard", &scrolledwindowBlackboard},
+        {"scrolledwindowAIText", &scrolledwindowAIText},
+        {"scrolledwindowTeacherExplanation", &scrolledwindowTeacherExplanation},
+        {"scrolledwindowUserMessage", &scrolledwindowUserMessage},
+        {"scrolledwindowAIExplanation", &scrolledwindowAIExplanation},
+        {"scrolledwindowChatHistory", &scrolledwindowChatHistory},
+        {"scrolledwindowSelectedFiles", &scrolledwindowSelectedFiles},
+        {"scrolledwindowSpeakerInstruction", &scrolledwindowSpeakerInstruction},
+        {"checkbuttonChatContext", &checkbuttonChatContext},
+        {"entryImagenCompressionQuality", &entryImagenCompressionQuality},
+        {"entryOpenAIOutputCompression", &entryOpenAIOutputCompression},
+    };
+}

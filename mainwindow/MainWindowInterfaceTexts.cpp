@@ -1,0 +1,82 @@
+#include "mainwindow/MainWindow.h"
+
+#include "communication/OutputPaths.h"
+
+#include <gtkmm/stringlist.h>
+
+#include <filesystem>
+
+#include <string>
+#include <vector>
+
+void MainWindow::applyInterfaceTexts() {
+    labelAIRole.set_text(getText("ai_role"));
+
+    // Rebuilding the role list in the new language must not change the role.
+    const guint selectedRole = dropdownAIRole.get_selected();
+    populateAIRoleDropdown();
+    if (const auto model = dropdownAIRole.get_model(); model && selectedRole < model->get_n_items()) {
+        dropdownAIRole.set_selected(selectedRole);
+    }
+
+    labelInterfaceLanguage.set_text(getText("interface_language"));
+    labelAIModel.set_text(getText("ai_model"));
+    buttonSettings.set_label(getText("settings"));
+    labelUserText.set_text(getText("user_text"));
+    labelSpeakerInstruction.set_text(getText("user_message"));
+    labelBlackboard.set_text(getText("blackboard"));
+    labelTTSVoice.set_text(getText("tts_voice"));
+    buttonProcessTTS.set_label(getText("process"));
+    buttonSpeakerConfiguration.set_label(getText("speaker_settings"));
+    labelTranslationLanguage.set_text(getText("translation_language"));
+    labelAIText.set_text(getText("ai_text"));
+    labelTeacherExplanation.set_text(getText("explanation"));
+    labelChatContext.set_text(getText("chat_context"));
+    buttonSubmit.set_label(getText("submit"));
+    buttonShowImage.set_label(getText("show_image"));
+    labelImageSize.set_text(getText("image_size"));
+    labelImageQuality.set_text(getText("image_quality"));
+    labelImageStyle.set_text(getText("image_style"));
+    labelImageBackground.set_text(getText("image_background"));
+    labelImagenAspectRatio.set_text(getText("imagen_aspect_ratio"));
+    labelImagenAddWatermark.set_text(getText("imagen_add_watermark"));
+    labelImagenCompressionQuality.set_text(getText("imagen_compression_quality"));
+    labelOpenAIOutputCompression.set_text(getText("output_compression"));
+    buttonSelectFiles.set_label(getText("select_files"));
+    labelSelectedFilesCount.set_text(getText("selected_files_count") + std::to_string(selectedFiles.size()));
+    labelUserMessage.set_text(getText("user_message"));
+    buttonClearChatHistory.set_label(getText("clear"));
+    labelAIExplanation.set_text(getText("explanation"));
+    labelChatHistory.set_text(getText("chat_history"));
+    contextMenu.setMenuTexts(getText("context_cut"), getText("context_copy"), getText("context_paste"),
+                             getText("context_select_all"));
+    updateExplanationOrHistoryButtonLabel();
+    updateSpeakerConfigurationTooltip();
+}
+
+void MainWindow::populateAIRoleDropdown() {
+    const std::vector<std::string> names = appTexts.getLocalizedRoleNames(interfaceLanguagePosition);
+    aiRolePosition = AppConfig::parsePosition(appConfig.getValue("ai_role_index"), static_cast<int>(names.size()));
+    const auto& roleIds = appCatalog.roleIds;
+    currentRole = aiRolePosition < static_cast<int>(roleIds.size()) ? roleIds[aiRolePosition] : std::string();
+
+    updatingAIRoleDropdown = true;
+    dropdownAIRole.set_model(Gtk::StringList::create(std::vector<Glib::ustring>(names.begin(), names.end())));
+    dropdownAIRole.set_selected(static_cast<guint>(aiRolePosition));
+    updatingAIRoleDropdown = false;
+}
+
+void MainWindow::updateSpeakerConfigurationTooltip() {
+    std::string folder = "?";
+    try {
+        const std::filesystem::path path(getSpeechOutputPath(appConfig, currentAIModel).first);
+        const std::u8string parent = path.parent_path().u8string();
+        folder = std::string(parent.begin(), parent.end());
+    } catch (const std::exception&) {
+    }
+    std::string tooltip = getText("speaker_configuration_tooltip");
+    if (const auto placeholder = tooltip.find("{0}"); placeholder != std::string::npos) {
+        tooltip.replace(placeholder, 3, folder);
+    }
+    buttonSpeakerConfiguration.set_tooltip_text(tooltip);
+}

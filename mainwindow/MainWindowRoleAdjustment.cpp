@@ -1,0 +1,144 @@
+#include "mainwindow/MainWindow.h"
+
+#include "mainwindow/WidgetValues.h"
+
+#include <glibmm/main.h>
+
+namespace {
+
+constexpr int paneLayoutIdlePriority = 200;
+constexpr unsigned submitRecheckDelayMs = 500;
+
+} // namespace
+
+void MainWindow::adjustAIRoleInterface() {
+    if (!get_realized()) {
+        return;
+    }
+    explanationShown = !(currentRole == "programmer" || currentRole == "custom_role" ||
+                         currentRole == "image_generation" || currentRole == "speaker");
+
+    for (const auto& [name, widget] : namedWidgets) {
+        widget->set_visible(false);
+    }
+    clearRoleInputs();
+    if (!restoringRoleValues) {
+        restoreRoleWidgetValues(currentRole);
+    }
+
+    if (const auto config = roleConfigs.find(currentRole); config != roleConfigs.end()) {
+        for (const auto& [name, getter] : config->second) {
+            if (!isShownValue(getter())) {
+                continue;
+            }
+            if (Gtk::Widget* widget = getNamedWidget(name)) {
+                widget->set_visible(true);
+            }
+        }
+    }
+
+    updateSelectedFilesPanel();
+    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &MainWindow::layoutPanesForRole), paneLayoutIdlePriority);
+    updateExplanationOrHistoryButtonLabel();
+    populateAIModelDropdown();
+    updateClearChatHistoryButton();
+}
+
+void MainWindow::clearRoleInputs() {
+    for (Gtk::TextView* view :
+         {&textviewUserText, &textviewBlackboard, &textviewAIText, &textviewTeacherExplanation, &textviewUserMessage,
+          &textviewAIExplanation, &textviewChatHistory, &textviewSpeakerInstruction}) {
+        view->get_buffer()->set_text("");
+    }
+    entryImagenCompressionQuality.set_text("");
+    entryOpenAIOutputCompression.set_text("");
+    checkbuttonChatContext.set_active(false);
+}
+
+void MainWindow::layoutPanesForRole() {
+    const int width = get_width();
+    if (width <= 0) {
+        return;
+    }
+    const bool left = panedLeft.is_visible();
+    const bool right = panedRight.is_visible();
+    if (!left) {
+        if (right) {
+            panedMain.set_position(0);
+        }
+    } else {
+        panedMain.set_position(right ? width * 55 / 100 : width);
+        const int height = panedMain.get_height();
+        if (height > 0) {
+            if (currentRole == "speaker") {
+                if (const int upper = panedLeftUpper.get_height(); upper > 0) {
+                    panedLeftUpper.set_position(upper * 70 / 100);
+                }
+            } else if (currentRole == "teacher") {
+                panedLeft.set_position(height * 50 / 100);
+                if (panedLeftUpper.get_height() > 0) {
+                    panedLeftUpper.set_position(0);
+                }
+            } else {
+                panedLeft.set_position(height * 40 / 100);
+            }
+        }
+        if (!right || height <= 0) {
+            return;
+        }
+    }
+    if (right) {
+        if (const int rightHeight = panedRight.get_height(); rightHeight > 0) {
+            panedRight.set_position(rightHeight * 30 / 100);
+        }
+    }
+}
+
+void MainWindow::updateControlsSensitivity() {
+    const bool modelSelected = !currentAIModel.empty();
+    for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{
+             &scrolledwindowUserText, &textviewAIText, &textviewUserMessage, &checkbuttonChatContext, &buttonSubmit,
+             &buttonExplanationOrHistory, &buttonClearChatHistory}) {
+        widget->set_sensitive(modelSelected);
+    }
+    const bool speechPossible = modelSelected && appConfig.getApiKeyPresence().openAI;
+    buttonProcessTTS.set_sensitive(speechPossible);
+    if (speechPossible) {
+        buttonPlayAudio.set_sensitive(lastAudioFileExists());
+        updateSubmitSensitivity();
+        return;
+    }
+    buttonPlayAudio.set_sensitive(false);
+    if (modelSelected) {
+        updateSubmitSensitivity();
+    } else {
+        buttonSubmit.set_sensitive(false);
+        buttonProcessTTS.set_sensitive(false);
+    }
+}
+
+void MainWindow::updateSubmitSensitivity() {
+    // Without a model the inputs are locked, so texts restored into them must not enable a request either.
+    const bool modelSelected = !currentAIModel.empty();
+    const bool userText = modelSelected && !textviewUserText.get_buffer()->get_text(true).empty();
+    const bool userMessage = modelSelected && !textviewUserMessage.get_buffer()->get_text(true).empty();
+    if (currentRole == "translator" || currentRole == "writing_helper" || currentRole == "writer") {
+        buttonSubmit.set_sensitive(userText);
+    } else if (currentRole == "teacher" || currentRole == "custom_role" || currentRole == "image_generation") {
+        buttonSubmit.set_sensitive(userMessage);
+    } else if (currentRole == "programmer") {
+        buttonSubmit.set_sensitive(userMessage || (modelSelected && !selectedFiles.empty()));
+    } else if (currentRole == "speaker") {
+        buttonProcessTTS.set_sensitive(userText);
+    }
+}
+
+void MainWindow::scheduleSubmitSensitivityUpdate() {
+    submitSensitivityTimer.disconnect();
+    submitSensitivityTimer = Glib::signal_timeout().connect(
+        [this]() {
+            updateSubmitSensitivity();
+            return false;
+        },
+        submitRecheckDelayMs);
+}

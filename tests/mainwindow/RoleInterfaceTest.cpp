@@ -1,0 +1,201 @@
+#include "MainWindowFixture.h"
+
+#include <map>
+
+namespace {
+
+using Names = std::set<std::string>;
+
+Names unite(Names names, const Names& more) {
+    names.insert(more.begin(), more.end());
+    return names;
+}
+
+// What every role shows: the top bar, the main paned and the lower right pane.
+const Names frame = {"panedMain",
+                     "panedRight",
+                     "containerMainRightLower",
+                     "labelAIRole",
+                     "dropdownAIRole",
+                     "labelAIModel",
+                     "labelInterfaceLanguage",
+                     "dropdownAIModel",
+                     "buttonSettings",
+                     "dropdownInterfaceLanguage"};
+const Names history = {"labelChatHistory", "scrolledwindowChatHistory", "buttonClearChatHistory"};
+const Names message = {"containerMainRightUpper", "labelUserMessage", "scrolledwindowUserMessage", "buttonSubmit"};
+const Names chatContext = {"labelChatContext", "checkbuttonChatContext"};
+const Names textRole = unite(unite(unite(frame, message), chatContext),
+                             {"panedLeft", "containerMainLeftUpper", "containerMainLeftLower", "labelUserText",
+                              "scrolledwindowUserText", "labelAIText", "scrolledwindowAIText",
+                              "buttonExplanationOrHistory", "labelAIExplanation", "scrolledwindowAIExplanation"});
+
+// Right after switching to the role, with no files, no audio file and no image.
+const std::map<std::string, Names> expectedVisible = {
+    {"translator", unite(textRole, {"labelTranslationLanguage", "dropdownTranslationLanguage"})},
+    {"writing_helper", textRole},
+    {"writer", textRole},
+    {"teacher", unite(unite(unite(unite(frame, message), chatContext), history),
+                      {"panedLeft", "containerMainLeftUpper", "containerMainLeftLower", "labelBlackboard",
+                       "scrolledwindowBlackboard", "labelTeacherExplanation", "scrolledwindowTeacherExplanation"})},
+    {"programmer", unite(unite(unite(unite(frame, message), chatContext), history), {"buttonSelectFiles"})},
+    {"custom_role", unite(unite(unite(frame, message), chatContext), history)},
+    {"speaker", unite(unite(frame, history),
+                      {"panedLeft", "containerMainLeftUpper", "labelUserText", "scrolledwindowUserText",
+                       "labelSpeakerInstruction", "scrolledwindowSpeakerInstruction", "boxToolbarSpeaker",
+                       "labelTTSVoice", "dropdownTTSVoice", "buttonProcessTTS", "buttonSpeakerConfiguration"})},
+    {"image_generation", unite(unite(frame, message), unite(history, {"boxToolBarImageGeneration"}))},
+};
+
+} // namespace
+
+class RoleInterfaceTest : public MainWindowFixture {};
+
+TEST_F(RoleInterfaceTest, EveryRoleShowsExactlyItsElements) {
+    registerModels();
+    openWindow();
+    // Two passes: a role must look the same when it comes back.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const std::string& role : AppCatalog().roleIds) {
+            selectRole(role);
+            ASSERT_EQ(window->getCurrentRole(), role);
+            EXPECT_EQ(visibleNamedWidgets(), expectedVisible.at(role)) << role << ", pass " << pass;
+        }
+    }
+}
+
+TEST_F(RoleInterfaceTest, RoleTableHasItsElementsAndNamesOnlyRealWidgets) {
+    openWindow();
+    const std::map<std::string, std::size_t> counts = {{"translator", 31}, {"writing_helper", 29},  {"writer", 29},
+                                                       {"teacher", 26},    {"programmer", 23},      {"custom_role", 19},
+                                                       {"speaker", 25},    {"image_generation", 27}};
+    ASSERT_EQ(window->getRoleConfigs().size(), counts.size());
+    for (const auto& [role, config] : window->getRoleConfigs()) {
+        EXPECT_EQ(config.size(), counts.at(role)) << role;
+        for (const auto& [name, getter] : config) {
+            EXPECT_TRUE(window->getNamedWidget(name) != nullptr || name == "selectedFilesData") << role << " " << name;
+        }
+    }
+    EXPECT_EQ(window->getNamedWidgets().size(), 56u);
+}
+
+TEST_F(RoleInterfaceTest, GettersReportEmptyTextsAsShownAndHiddenOptionsAsFalse) {
+    openWindow();
+    selectRole("image_generation");
+    const RoleConfig& config = window->getRoleConfigs().at("image_generation");
+    const std::any message = config.at("scrolledwindowUserMessage")();
+    ASSERT_EQ(message.type(), typeid(Glib::ustring));
+    EXPECT_TRUE(std::any_cast<Glib::ustring>(message).empty());
+    EXPECT_TRUE(isShownValue(message));
+    // No model fills the option lists: an empty drop-down reports an empty text once displayed.
+    EXPECT_FALSE(isShownValue(config.at("dropdownImageSize")()));
+    widget<Gtk::DropDown>("dropdownImageSize").set_visible(true);
+    const std::any size = config.at("dropdownImageSize")();
+    ASSERT_EQ(size.type(), typeid(Glib::ustring));
+    EXPECT_TRUE(std::any_cast<Glib::ustring>(size).empty());
+}
+
+TEST_F(RoleInterfaceTest, ExplanationOrHistorySwitchesPanesAndEachRoleStartsOnItsPane) {
+    registerModels();
+    openWindow();
+    auto& swap = widget<Gtk::Button>("buttonExplanationOrHistory");
+    EXPECT_EQ(swap.get_label(), "Show chat history");
+    g_signal_emit_by_name(swap.gobj(), "clicked");
+    EXPECT_FALSE(widget<Gtk::Label>("labelAIExplanation").get_visible());
+    EXPECT_TRUE(widget<Gtk::Label>("labelChatHistory").get_visible());
+    EXPECT_TRUE(widget<Gtk::Button>("buttonClearChatHistory").get_visible());
+    EXPECT_EQ(swap.get_label(), "Show explanation");
+
+    // The writer starts on the explanation even though the translator was left on the history.
+    selectRole("writer");
+    EXPECT_TRUE(widget<Gtk::Label>("labelAIExplanation").get_visible());
+    EXPECT_FALSE(widget<Gtk::Label>("labelChatHistory").get_visible());
+    EXPECT_EQ(swap.get_label(), "Show chat history");
+}
+
+TEST_F(RoleInterfaceTest, PaneDividersFollowTheRole) {
+    registerModels();
+    openWindow();
+    auto& main = widget<Gtk::Paned>("panedMain");
+    auto& left = widget<Gtk::Paned>("panedLeft");
+    auto& right = widget<Gtk::Paned>("panedRight");
+    auto* leftUpper = dynamic_cast<Gtk::Paned*>(left.get_start_child());
+    ASSERT_NE(leftUpper, nullptr);
+    const int width = window->get_width();
+
+    // Text role: 55 % to the left, its upper pane 40 %, the message 30 % of the right side.
+    EXPECT_EQ(main.get_position(), width * 55 / 100);
+    EXPECT_EQ(left.get_position(), main.get_height() * 40 / 100);
+    EXPECT_EQ(right.get_position(), right.get_height() * 30 / 100);
+
+    selectRole("teacher");
+    EXPECT_EQ(main.get_position(), width * 55 / 100);
+    EXPECT_EQ(left.get_position(), main.get_height() * 50 / 100);
+    // The speaker area is hidden, so the blackboard has the whole upper pane whatever the divider says.
+    EXPECT_FALSE(leftUpper->get_end_child()->get_visible());
+    Gtk::Widget* blackboardSide = leftUpper->get_start_child();
+    EXPECT_EQ(blackboardSide->get_height() + blackboardSide->get_margin_top() + blackboardSide->get_margin_bottom(),
+              leftUpper->get_height());
+
+    // Right side only: the whole width goes to it.
+    selectRole("programmer");
+    EXPECT_EQ(main.get_position(), 0);
+    EXPECT_EQ(right.get_width(), main.get_width());
+    EXPECT_EQ(right.get_position(), right.get_height() * 30 / 100);
+
+    selectRole("speaker");
+    EXPECT_TRUE(leftUpper->get_end_child()->get_visible());
+    EXPECT_EQ(leftUpper->get_position(), leftUpper->get_height() * 70 / 100);
+}
+
+TEST_F(RoleInterfaceTest, SpeakerToolbarIsLeftOutForOpenAITts1Only) {
+    struct Case {
+        const char* provider;
+        bool toolbarShown;
+    };
+    for (const Case& c : {Case{"openai", false}, Case{"google_gemini", true}}) {
+        SCOPED_TRACE(c.provider);
+        config.setValue("ai_model_custom_names", "");
+        config.setValue("ai_model_names", "");
+        config.saveProviderModelLists({});
+        config.saveTypeModelLists({});
+        config.addModel("Classic voice", "tts-1", c.provider, "tts");
+        config.setValue("ai_role_index", "6");
+        openWindow();
+        ASSERT_EQ(window->getCurrentRole(), "speaker");
+        ASSERT_EQ(window->getCurrentAIModel(), "tts-1");
+        EXPECT_EQ(isShownValue(window->getRoleConfigs().at("speaker").at("boxToolbarSpeaker")()), c.toolbarShown);
+        // The whole speaker area (instruction, voice, Process) goes with it.
+        EXPECT_EQ(widget<Gtk::Box>("boxToolbarSpeaker").get_parent()->get_visible(), c.toolbarShown);
+        TearDown();
+    }
+}
+
+TEST_F(RoleInterfaceTest, EachRoleKeepsItsOwnTexts) {
+    registerModels();
+    openWindow();
+    textView("scrolledwindowUserText").get_buffer()->set_text("Guten Morgen");
+    textView("scrolledwindowUserMessage").get_buffer()->set_text("formal, please");
+    selectRole("teacher");
+    EXPECT_EQ(textView("scrolledwindowUserText").get_buffer()->get_text(), "");
+    EXPECT_EQ(textView("scrolledwindowUserMessage").get_buffer()->get_text(), "");
+    textView("scrolledwindowUserMessage").get_buffer()->set_text("What is a verb?");
+
+    selectRole("translator");
+    EXPECT_EQ(textView("scrolledwindowUserText").get_buffer()->get_text(), "Guten Morgen");
+    EXPECT_EQ(textView("scrolledwindowUserMessage").get_buffer()->get_text(), "formal, please");
+    selectRole("teacher");
+    EXPECT_EQ(textView("scrolledwindowUserMessage").get_buffer()->get_text(), "What is a verb?");
+}
+
+TEST_F(RoleInterfaceTest, StartsInTheSavedRole) {
+    const std::map<std::string, std::string> savedToRole = {
+        {"7", "image_generation"}, {"3", "teacher"}, {"8", "translator"}, {"-1", "translator"}, {"abc", "translator"}};
+    for (const auto& [saved, role] : savedToRole) {
+        config.setValue("ai_role_index", saved);
+        openWindow();
+        EXPECT_EQ(window->getCurrentRole(), role) << saved;
+        EXPECT_EQ(window->getNamedWidget("labelBlackboard")->get_visible(), role == "teacher") << saved;
+        TearDown();
+    }
+}

@@ -1,0 +1,136 @@
+#include "MainWindowFixture.h"
+
+#include "app/Startup.h"
+
+#include <glib.h>
+
+#include <filesystem>
+#include <optional>
+
+namespace {
+
+// Sets or unsets an environment variable for one scope.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name(name) {
+        if (const char* old = g_getenv(name)) {
+            previous = old;
+        }
+        if (value != nullptr) {
+            g_setenv(name, value, TRUE);
+        } else {
+            g_unsetenv(name);
+        }
+    }
+    ~ScopedEnvironment() {
+        if (previous) {
+            g_setenv(name, previous->c_str(), TRUE);
+        } else {
+            g_unsetenv(name);
+        }
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+} // namespace
+
+class StartupTest : public MainWindowFixture {};
+
+TEST_F(StartupTest, WindowAppearsOnlyAfterTheFirstRefreshReachedTheMainLoop) {
+    registerModels();
+    window = std::make_unique<MainWindow>();
+    int presented = 0;
+    window->signalWindowReady.connect([this, &presented]() {
+        ++presented;
+        window->present();
+    });
+    window->refreshAfterConstruction();
+    EXPECT_EQ(presented, 0);
+    EXPECT_FALSE(window->get_visible());
+    EXPECT_EQ(window->get_title(), "Parlavox");
+
+    ASSERT_TRUE(parlavox_test::iterateUntil([this]() { return window->get_mapped(); }));
+    EXPECT_EQ(presented, 1);
+    settle();
+    EXPECT_EQ(window->get_width(), 1280);
+    EXPECT_EQ(window->get_height(), 800);
+    EXPECT_EQ(window->getCurrentAIModel(), "gpt-4.1");
+    EXPECT_EQ(widget<Gtk::Label>("labelAIRole").get_text(), "AI role");
+    EXPECT_EQ(visibleNamedWidgets().count("dropdownTranslationLanguage"), 1u);
+}
+
+TEST_F(StartupTest, TextViewsAreSetUpForTheirRole) {
+    openWindow();
+    struct View {
+        const char* name;
+        bool editable;
+        bool acceptsTab;
+    };
+    for (const View& v :
+         {View{"scrolledwindowUserText", true, false}, View{"scrolledwindowBlackboard", false, false},
+          View{"scrolledwindowAIText", true, false}, View{"scrolledwindowTeacherExplanation", false, false},
+          View{"scrolledwindowUserMessage", true, false}, View{"scrolledwindowAIExplanation", false, true},
+          View{"scrolledwindowChatHistory", false, true}, View{"scrolledwindowSpeakerInstruction", true, true}}) {
+        Gtk::TextView& view = textView(v.name);
+        EXPECT_EQ(view.get_editable(), v.editable) << v.name;
+        EXPECT_EQ(view.get_accepts_tab(), v.acceptsTab) << v.name;
+        EXPECT_EQ(view.get_wrap_mode(), Gtk::WrapMode::WORD_CHAR) << v.name;
+        EXPECT_EQ(view.get_name() == "chat_history_view", std::string(v.name) == "scrolledwindowChatHistory") << v.name;
+    }
+}
+
+TEST_F(StartupTest, SchemaFolderDefaultsToTheWorkingFolder) {
+    {
+        ScopedEnvironment unset("GSETTINGS_SCHEMA_DIR", nullptr);
+        MainWindow constructed;
+        ASSERT_NE(g_getenv("GSETTINGS_SCHEMA_DIR"), nullptr);
+        EXPECT_EQ(std::string(g_getenv("GSETTINGS_SCHEMA_DIR")), std::filesystem::current_path().string());
+    }
+    {
+        ScopedEnvironment chosen("GSETTINGS_SCHEMA_DIR", "/opt/schemas");
+        MainWindow constructed;
+        EXPECT_EQ(std::string(g_getenv("GSETTINGS_SCHEMA_DIR")), "/opt/schemas");
+    }
+}
+
+TEST_F(StartupTest, ClosingTheWindowRemovesTheScratchFolder) {
+    openWindow();
+    const std::string scratch = config.getTempFolder();
+    parlavox_test::writeFile(scratch + "/speech_1234.wav", "RIFF");
+    window->close();
+    EXPECT_FALSE(std::filesystem::exists(scratch));
+}
+
+TEST_F(StartupTest, WithoutOpenGLTheCairoRendererIsForced) {
+    // The test session disables OpenGL for GDK, as a machine without GL would.
+    ASSERT_TRUE(openGLUnavailable());
+    ScopedEnvironment renderer("GSK_RENDERER", "ngl");
+    forceCairoWithoutOpenGL();
+    EXPECT_STREQ(g_getenv("GSK_RENDERER"), "cairo");
+}
+
+TEST_F(StartupTest, EveryActivationOpensAnotherPresentedWindow) {
+    auto application = Gtk::Application::create("com.parlavox.test", Gio::Application::Flags::NON_UNIQUE);
+    ASSERT_TRUE(application->register_application());
+    on_activate(application);
+    on_activate(application);
+    std::vector<Gtk::Window*> windows;
+    for (const Gtk::Window* shown : application->get_windows()) {
+        windows.push_back(const_cast<Gtk::Window*>(shown));
+    }
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_NE(windows[0], windows[1]);
+    for (Gtk::Window* opened : windows) {
+        EXPECT_FALSE(opened->get_visible());
+    }
+    EXPECT_TRUE(parlavox_test::iterateUntil([&windows]() {
+        return std::all_of(windows.begin(), windows.end(), [](Gtk::Window* w) { return w->get_mapped(); });
+    }));
+    for (Gtk::Window* opened : windows) {
+        application->remove_window(*opened);
+        delete opened;
+    }
+}
