@@ -3,6 +3,7 @@
 #include "communication/HttpExchange.h"
 #include "communication/ImageReply.h"
 #include "communication/JsonBody.h"
+#include "communication/MediaRequestSupport.h"
 #include "communication/ServiceEndpoints.h"
 
 #include <glib.h>
@@ -12,12 +13,6 @@
 namespace {
 
 constexpr char configurationError[] = "Configuration error or API key missing.";
-
-// Length as the services count it: in characters, after bad bytes have become U+FFFD as they will be sent.
-std::size_t characterCount(const std::string& text) {
-    const std::string valid = makeValidUtf8(text);
-    return static_cast<std::size_t>(g_utf8_strlen(valid.data(), static_cast<gssize>(valid.size())));
-}
 
 void checkPromptLength(const std::string& model, const std::string& prompt) {
     struct Limit {
@@ -114,18 +109,6 @@ JsonNodeHandle geminiImageBody(const CommunicationRequestData& request) {
     return body.finish();
 }
 
-// The key as stored, blanks around it removed; throws when it is missing or cannot be sent.
-std::string readApiKey(const AppConfig& config, const char* keyName, const char* missingMessage) {
-    std::string key = trimText(config.getValue(keyName));
-    if (key.empty()) {
-        throw std::runtime_error(missingMessage);
-    }
-    if (!isUsableApiKey(key)) {
-        throw std::runtime_error(configurationError);
-    }
-    return key;
-}
-
 } // namespace
 
 ImageResult requestImage(const CommunicationRequestData& request, const AppConfig& config) {
@@ -136,7 +119,7 @@ ImageResult requestImage(const CommunicationRequestData& request, const AppConfi
 }
 
 ImageResult requestOpenAIImage(const CommunicationRequestData& request, const AppConfig& config) {
-    const std::string key = readApiKey(config, "openai_api_key", "OpenAI API key not found.");
+    const std::string key = readMediaApiKey(config, "openai_api_key", "OpenAI API key not found.");
     checkPromptLength(request.aiModel, request.userMessage);
     JsonNodeHandle body = openAIImageBody(request);
     std::string reply = postJsonRequest(getOpenAIBaseUrl(config) + "/v1/images/generations", makeOpenAIHeaders(key),
@@ -146,7 +129,7 @@ ImageResult requestOpenAIImage(const CommunicationRequestData& request, const Ap
 }
 
 ImageResult requestGoogleImage(const CommunicationRequestData& request, const AppConfig& config) {
-    const std::string key = readApiKey(config, "gemini_api_key", "Gemini API key not found.");
+    const std::string key = readMediaApiKey(config, "gemini_api_key", "Gemini API key not found.");
     const bool imagen = request.aiModel.find("imagen") != std::string::npos;
     // The model id goes into the address, so only ids that cannot change its meaning are sent.
     auto url = makeGoogleModelUrl(config, request.aiModel, imagen ? "predict" : "generateContent");

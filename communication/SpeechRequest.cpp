@@ -4,6 +4,7 @@
 #include "communication/HttpExchange.h"
 #include "communication/JsonBody.h"
 #include "communication/MediaReply.h"
+#include "communication/MediaRequestSupport.h"
 #include "communication/OutputPaths.h"
 #include "communication/ServiceEndpoints.h"
 
@@ -15,23 +16,6 @@
 namespace {
 
 constexpr std::size_t openAIInputLimit = 4096;
-
-std::string readApiKey(const AppConfig& config, const char* keyName, const char* missingMessage) {
-    std::string key = trimText(config.getValue(keyName));
-    if (key.empty()) {
-        throw std::runtime_error(missingMessage);
-    }
-    if (!isUsableApiKey(key)) {
-        throw std::runtime_error("Configuration error or API key missing.");
-    }
-    return key;
-}
-
-// Characters as the service counts them, after bad bytes have become U+FFFD as they will be sent.
-std::size_t characterCount(const std::string& text) {
-    const std::string valid = makeValidUtf8(text);
-    return static_cast<std::size_t>(g_utf8_strlen(valid.data(), static_cast<gssize>(valid.size())));
-}
 
 JsonNodeHandle openAISpeechBody(const CommunicationRequestData& request, const std::string& format) {
     JsonBodyBuilder body;
@@ -85,7 +69,7 @@ std::string requestOpenAISpeech(const CommunicationRequestData& request, const A
     if (characterCount(request.userText) > openAIInputLimit) {
         throw std::runtime_error("Input text cannot exceed 4096 characters.");
     }
-    const std::string key = readApiKey(config, "openai_api_key", "OpenAI API key not found.");
+    const std::string key = readMediaApiKey(config, "openai_api_key", "OpenAI API key not found.");
     const auto [pattern, format] = getSpeechOutputPath(config, request.aiModel);
     const std::string path = makeTimestampedPath(pattern);
 
@@ -107,7 +91,7 @@ std::string requestOpenAISpeech(const CommunicationRequestData& request, const A
 }
 
 std::string requestGeminiSpeech(const CommunicationRequestData& request, const AppConfig& config) {
-    const std::string key = readApiKey(config, "gemini_api_key", "Gemini API key not found.");
+    const std::string key = readMediaApiKey(config, "gemini_api_key", "Gemini API key not found.");
     // The model id goes into the address, so only ids that cannot change its meaning are sent.
     auto url = makeGoogleModelUrl(config, request.aiModel, "generateContent");
     if (!url) {
