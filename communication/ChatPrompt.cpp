@@ -175,7 +175,8 @@ ChatPrompt composeChatPrompt(const CommunicationRequestData& request, const Role
             joinLines({message, fillTemplate(replyLanguagePrompt, languages), requirements, shortForm});
     }
     if (!request.chatHistory.empty()) {
-        prompt.systemInstruction += "\n" + section(chatHistorySection, "chatHistory", request.chatHistory, id);
+        prompt.systemInstruction += '\n';
+        prompt.systemInstruction += section(chatHistorySection, "chatHistory", request.chatHistory, id);
     }
     return prompt;
 }

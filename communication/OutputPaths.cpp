@@ -46,6 +46,11 @@ PathParts splitPath(const std::string& path) {
     return parts;
 }
 
+// ".jpg" for jpeg, else "." and the word.
+std::string extensionOf(const std::string& format) {
+    return format == "jpeg" ? std::string(".jpg") : std::string(".").append(format);
+}
+
 bool contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
@@ -58,7 +63,7 @@ bool imageFormatAllowed(const AppConfig& config, const std::string& provider, co
     if (provider == "google_gemini") {
         return contains({"png", "jpeg"}, format);
     }
-    return contains(config.getCatalog().imageExtensions, format == "jpeg" ? ".jpg" : "." + format);
+    return contains(config.getCatalog().imageExtensions, extensionOf(format));
 }
 
 } // namespace
@@ -73,7 +78,7 @@ std::pair<std::string, std::string> getImageOutputPath(const AppConfig& config, 
     if (!imageFormatAllowed(config, config.getProviderOfModel(modelId), modelId, format)) {
         format = "png";
     }
-    std::string name = parts.stem + (format == "jpeg" ? ".jpg" : "." + format);
+    std::string name = parts.stem + extensionOf(format);
     return {buildPath(parts.folder, name), format};
 }
 
@@ -83,7 +88,7 @@ std::pair<std::string, std::string> getSpeechOutputPath(const AppConfig& config,
     if (config.getProviderOfModel(modelId) == "google_gemini") {
         return {buildPath(parts.folder, parts.stem + ".pcm"), "pcm"};
     }
-    if (contains(config.getCatalog().openaiAudioExtensions, "." + parts.extension)) {
+    if (contains(config.getCatalog().openaiAudioExtensions, std::string(".").append(parts.extension))) {
         return {configured, parts.extension};
     }
     return {buildPath(parts.folder, parts.stem + ".mp3"), "mp3"};
@@ -108,12 +113,17 @@ std::string makeTimestampedPath(const std::string& path, const std::string& time
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         if (error) {
-            throw std::runtime_error("Failed to create directory: " + error.message());
+            throw std::runtime_error(std::string("Failed to create directory: ") + error.message());
         }
     }
     // Two files made within the same second must not overwrite each other.
     for (int counter = 1;; ++counter) {
-        std::string name = stem + "_" + timestamp + (counter > 1 ? "_" + std::to_string(counter) : "") + extension;
+        std::string name = stem + "_" + timestamp;
+        if (counter > 1) {
+            name += '_';
+            name += std::to_string(counter);
+        }
+        name += extension;
         std::filesystem::path candidate = folder.empty() ? std::filesystem::path(name) : folder / name;
         std::error_code error;
         if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, error))) {

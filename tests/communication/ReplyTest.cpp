@@ -35,6 +35,7 @@ TEST(SplitReply, CutsAlongTheTagsOfThisRequest) {
          "<output_Q1w2E3>a <addition_Q1w2E3>b</addition_Q1w2E3> c</output_Q1w2E3>",
          "a <addition_Q1w2E3>b</addition_Q1w2E3> c", "b"},
         {"unicode white space trimmed", "\u3000<output_Q1w2E3>\u00a0文字\u2003</output_Q1w2E3>", "文字", ""},
+        {"bytes that are not UTF-8 stay", " \xff<output_Q1w2E3>\n\xfe x\u2003</output_Q1w2E3>", "\xfe x", ""},
         {"empty reply", "", "", ""},
     };
     for (const auto& c : cases) {
