@@ -1,7 +1,7 @@
-// Not part of the normal run: saves a picture of every page in English and Chinese, for looking at the layout.
+// Not part of the normal run: saves a picture of every page in each interface language, for looking at the layout.
 //   scripts/test-session.sh build/tests/test_settings --gtest_also_run_disabled_tests
 //       --gtest_filter='SettingsScreenshots.*'
-// writes settings-<page>-<en|zh>.png into $PARLAVOX_SCREENSHOT_DIR (default: the current folder).
+// writes settings-<page>-<en|pl|zh>.png into $PARLAVOX_SCREENSHOT_DIR (default: the current folder).
 #include <gtest/gtest.h>
 
 #include "settings/AppSettings.h"
@@ -49,7 +49,7 @@ TEST(SettingsScreenshots, DISABLED_SavePages) {
 
     AppSettings settings;
     const char* languages[] = {"en", "pl", "zh"};
-    for (int language : {0, 2}) {
+    for (int language : {0, 1, 2}) {
         for (const char* page : {"model_config_page", "models_page", "api_keys_page", "advanced_page", "about_page"}) {
             settings.prepareToShow(language, 0, "gpt-4o-mini-tts", ApiKeyPresence{true, false, false});
             settings.getStack().set_visible_child(page);
