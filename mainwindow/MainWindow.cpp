@@ -58,6 +58,7 @@ MainWindow::MainWindow() {
 
 MainWindow::~MainWindow() {
     submitSensitivityTimer.disconnect();
+    paneLayoutAfterFrame.disconnect();
 }
 
 void MainWindow::refreshAfterConstruction() {

@@ -82,6 +82,8 @@ private:
 
     // Role interface and sensitivity.
     void clearRoleInputs();
+    void schedulePaneLayout();
+    void whenFramePainted();
     void layoutPanesForRole();
     void updateControlsSensitivity();
     void updateSubmitSensitivity();
@@ -172,6 +174,7 @@ private:
     std::vector<SelectedFileInfo> selectedFiles;
 
     sigc::connection submitSensitivityTimer;
+    sigc::connection paneLayoutAfterFrame;
 
     // The form. Containers and paneds first, in tree order.
     Gtk::Box boxRoot{Gtk::Orientation::VERTICAL, 0};
@@ -181,19 +184,19 @@ private:
     Gtk::Paned panedLeft{Gtk::Orientation::VERTICAL};
     Gtk::Paned panedLeftUpper{Gtk::Orientation::VERTICAL};
     Gtk::Box containerMainLeftUpper{Gtk::Orientation::VERTICAL, 5};
-    Gtk::Box boxUserTextHeader{Gtk::Orientation::HORIZONTAL};
+    Gtk::Box boxUserTextHeader{Gtk::Orientation::HORIZONTAL, 5};
     Gtk::Box boxSpeakerArea{Gtk::Orientation::VERTICAL, 5};
     Gtk::Box boxSpeakerInstructionHeader{Gtk::Orientation::HORIZONTAL, 5};
     Gtk::Box boxToolbarSpeaker{Gtk::Orientation::HORIZONTAL};
     Gtk::Box containerMainLeftLower{Gtk::Orientation::VERTICAL, 5};
-    Gtk::Box boxAITextHeader{Gtk::Orientation::HORIZONTAL};
+    Gtk::Box boxAITextHeader{Gtk::Orientation::HORIZONTAL, 5};
     Gtk::Paned panedRight{Gtk::Orientation::VERTICAL};
     Gtk::Box containerMainRightUpper{Gtk::Orientation::VERTICAL, 0};
-    Gtk::Box boxUserMessageHeader{Gtk::Orientation::HORIZONTAL};
+    Gtk::Box boxUserMessageHeader{Gtk::Orientation::HORIZONTAL, 5};
     Gtk::Box boxSubmitToolbar{Gtk::Orientation::HORIZONTAL};
     Gtk::Box boxToolBarImageGeneration{Gtk::Orientation::HORIZONTAL};
     Gtk::Box containerMainRightLower{Gtk::Orientation::VERTICAL, 0};
-    Gtk::Box boxAIExplanationHeader{Gtk::Orientation::HORIZONTAL};
+    Gtk::Box boxAIExplanationHeader{Gtk::Orientation::HORIZONTAL, 5};
 
     Gtk::Label labelAIRole;
     Gtk::Label labelInterfaceLanguage;

@@ -16,6 +16,7 @@ Gtk::Widget* makeSpacer() {
 void setUpScrolledTextView(Gtk::ScrolledWindow& scrolledWindow, Gtk::TextView& view, bool editable, bool acceptsTab) {
     scrolledWindow.set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::AUTOMATIC);
     scrolledWindow.set_vexpand(true);
+    scrolledWindow.set_has_frame(true);
     scrolledWindow.set_child(view);
     view.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
     view.set_editable(editable);
@@ -109,8 +110,19 @@ void MainWindow::configureWidgets() {
     containerMainLeftLower.set_margin(5);
     containerMainLeftLower.set_vexpand(true);
 
+    // Both sides keep the same distance from the window edge and the divider.
+    containerMainRightUpper.set_margin(5);
+    containerMainRightLower.set_margin(5);
+
     scrolledwindowSelectedFiles.set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::NEVER);
     scrolledwindowSelectedFiles.set_vexpand(false);
+
+    // An option caption shows only together with its control, when the image model offers that option.
+    for (Gtk::Label* caption :
+         {&labelImageSize, &labelImageQuality, &labelImageStyle, &labelImageBackground, &labelImagenAspectRatio,
+          &labelImagenAddWatermark, &labelImagenCompressionQuality, &labelOpenAIOutputCompression}) {
+        caption->set_visible(false);
+    }
 
     buttonExplanationOrHistory.set_size_request(140, -1);
     buttonClearChatHistory.set_size_request(100, -1);

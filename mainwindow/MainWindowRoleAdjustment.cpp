@@ -38,10 +38,28 @@ void MainWindow::adjustAIRoleInterface() {
     }
 
     updateSelectedFilesPanel();
-    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &MainWindow::layoutPanesForRole), paneLayoutIdlePriority);
+    schedulePaneLayout();
     updateExplanationOrHistoryButtonLabel();
     populateAIModelDropdown();
     updateClearChatHistoryButton();
+}
+
+void MainWindow::schedulePaneLayout() {
+    // The dividers depend on the sizes of the new layout, which GTK computes in its next frame; an idle
+    // callback alone may run before that frame.
+    paneLayoutAfterFrame.disconnect();
+    auto frameClock = get_frame_clock();
+    if (!frameClock) {
+        Glib::signal_idle().connect_once(sigc::mem_fun(*this, &MainWindow::layoutPanesForRole), paneLayoutIdlePriority);
+        return;
+    }
+    paneLayoutAfterFrame = frameClock->signal_paint().connect(sigc::mem_fun(*this, &MainWindow::whenFramePainted));
+    queue_resize();
+}
+
+void MainWindow::whenFramePainted() {
+    paneLayoutAfterFrame.disconnect();
+    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &MainWindow::layoutPanesForRole), paneLayoutIdlePriority);
 }
 
 void MainWindow::clearRoleInputs() {

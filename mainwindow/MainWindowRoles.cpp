@@ -2,16 +2,6 @@
 
 #include "mainwindow/WidgetValues.h"
 
-bool isShownValue(const std::any& value) {
-    if (!value.has_value()) {
-        return false;
-    }
-    if (const bool* flag = std::any_cast<bool>(&value)) {
-        return *flag;
-    }
-    return true;
-}
-
 void MainWindow::initializeRoleConfigs() {
     // The kinds of getters the table is made of.
     const ElementValueGetter T = [] { return std::any(true); };

@@ -46,14 +46,22 @@ protected:
         settle();
     }
 
-    // Runs the main loop until every pending idle callback (the pane layout, scrolling) has run and the window
-    // has been laid out again.
-    static void settle() {
+    // Runs the main loop through two painted frames, each followed by every idle callback it queued (the pane
+    // layout, scrolling), so sizes and divider positions have settled.
+    void settle() {
         for (int round = 0; round < 2; ++round) {
+            bool painted = false;
+            auto frameClock = window->get_frame_clock();
+            sigc::connection paint;
+            if (frameClock) {
+                paint = frameClock->signal_paint().connect([&painted]() { painted = true; });
+                window->queue_draw();
+                EXPECT_TRUE(parlavox_test::iterateUntil([&painted]() { return painted; }));
+                paint.disconnect();
+            }
             bool idle = false;
             Glib::signal_idle().connect_once([&idle]() { idle = true; }, G_PRIORITY_LOW);
             EXPECT_TRUE(parlavox_test::iterateUntil([&idle]() { return idle; }));
-            parlavox_test::iterateFor(std::chrono::milliseconds(20));
         }
     }
 

@@ -95,6 +95,20 @@ TEST_F(RoleInterfaceTest, GettersReportEmptyTextsAsShownAndHiddenOptionsAsFalse)
     EXPECT_TRUE(std::any_cast<Glib::ustring>(size).empty());
 }
 
+TEST_F(RoleInterfaceTest, ImageOptionRowShowsNoOptionTheRoleWalkDidNotShow) {
+    registerModels();
+    openWindow();
+    selectRole("image_generation");
+    auto& options = widget<Gtk::Box>("boxToolBarImageGeneration");
+    ASSERT_TRUE(options.get_visible());
+    int children = 0;
+    for (Gtk::Widget* child = options.get_first_child(); child != nullptr; child = child->get_next_sibling()) {
+        ++children;
+        EXPECT_FALSE(child->get_visible()) << children;
+    }
+    EXPECT_GT(children, 16);
+}
+
 TEST_F(RoleInterfaceTest, ExplanationOrHistorySwitchesPanesAndEachRoleStartsOnItsPane) {
     registerModels();
     openWindow();
@@ -198,4 +212,30 @@ TEST_F(RoleInterfaceTest, StartsInTheSavedRole) {
         EXPECT_EQ(window->getNamedWidget("labelBlackboard")->get_visible(), role == "teacher") << saved;
         TearDown();
     }
+}
+
+TEST_F(RoleInterfaceTest, SpeakerSettingsButtonSwitchesToTheSpeakerAndOpensTheSettings) {
+    registerModels();
+    config.setValue("interface_language_index", "1");
+    openWindow();
+    g_signal_emit_by_name(widget<Gtk::Button>("buttonSpeakerConfiguration").gobj(), "clicked");
+    settle();
+    EXPECT_EQ(window->getCurrentRole(), "speaker");
+    EXPECT_EQ(config.getValue("ai_role_index"), "6");
+
+    AppSettings* settings = nullptr;
+    for (Gtk::Window* toplevel : Gtk::Window::list_toplevels()) {
+        if (auto* dialog = dynamic_cast<AppSettings*>(toplevel); dialog != nullptr && dialog->get_visible()) {
+            settings = dialog;
+        }
+    }
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->get_transient_for(), window.get());
+    EXPECT_EQ(settings->getRolePosition(), 6);
+    EXPECT_EQ(settings->getInterfaceLanguage(), 1);
+
+    // While it is open, it follows the window's language.
+    selectInterfaceLanguage(2);
+    EXPECT_EQ(settings->getInterfaceLanguage(), 2);
+    settings->hide();
 }
