@@ -1,0 +1,143 @@
+// Start-up cost of the real program against a minimal gtkmm window (the floor): time from process start to
+// the first frame of the presented window, and the peak resident memory at that moment.
+// Run inside a display session, e.g. scripts/test-session.sh build-bench/bench/StartupBench
+#include "app/Startup.h"
+
+#include <gtkmm.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+long peakRssKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// Reports once the window has drawn its first frame, then quits.
+void reportOnFirstFrame(Gtk::Window& window, const std::shared_ptr<Gtk::Application>& application) {
+    window.add_tick_callback([application](const Glib::RefPtr<Gdk::FrameClock>&) {
+        std::printf("READY %ld\n", peakRssKb());
+        std::fflush(stdout);
+        application->quit();
+        return false;
+    });
+}
+
+int runReal(int argc, char** argv) {
+    forceCairoWithoutOpenGL();
+    auto application = Gtk::Application::create("com.parlavox.bench", Gio::Application::Flags::NON_UNIQUE);
+    application->signal_startup().connect([]() {
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
+    });
+    application->signal_activate().connect([application]() {
+        on_activate(application);
+        for (auto* window : application->get_windows()) {
+            window->signal_show().connect([window, application]() { reportOnFirstFrame(*window, application); });
+        }
+    });
+    return application->run(argc, argv);
+}
+
+int runFloor(int argc, char** argv) {
+    forceCairoWithoutOpenGL();
+    auto application = Gtk::Application::create("com.parlavox.floor", Gio::Application::Flags::NON_UNIQUE);
+    Gtk::Window* window = nullptr;
+    application->signal_activate().connect([application, &window]() {
+        window = new Gtk::Window();
+        application->add_window(*window);
+        reportOnFirstFrame(*window, application);
+        window->present();
+    });
+    return application->run(argc, argv);
+}
+
+struct Sample {
+    double milliseconds = 0;
+    long rssKb = 0;
+};
+
+bool runChild(const char* self, const char* mode, Sample& sample) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        return false;
+    }
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        execl(self, self, mode, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    FILE* in = fdopen(pipeFds[0], "r");
+    char line[128] = {};
+    bool ok = false;
+    while (std::fgets(line, sizeof line, in)) {
+        long rss = 0;
+        if (std::sscanf(line, "READY %ld", &rss) == 1) {
+            sample.milliseconds =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            sample.rssKb = rss;
+            ok = true;
+            break;
+        }
+    }
+    std::fclose(in);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return ok;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--real") == 0) {
+        return runReal(1, argv);
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--floor") == 0) {
+        return runFloor(1, argv);
+    }
+    const int runs = 10;
+    std::vector<double> realMs, floorMs, realRss, floorRss;
+    for (int i = 0; i < runs; ++i) {
+        Sample real, floor;
+        if (!runChild(argv[0], "--floor", floor) || !runChild(argv[0], "--real", real)) {
+            std::fprintf(stderr, "a start-up run did not report (is there a display?)\n");
+            return 1;
+        }
+        realMs.push_back(real.milliseconds);
+        floorMs.push_back(floor.milliseconds);
+        realRss.push_back(static_cast<double>(real.rssKb));
+        floorRss.push_back(static_cast<double>(floor.rssKb));
+    }
+    double tReal = median(realMs), tFloor = median(floorMs);
+    double mReal = median(realRss) / 1024.0, mFloor = median(floorRss) / 1024.0;
+    std::printf("start-up to first frame, median of %d runs\n", runs);
+    std::printf("  floor (empty gtkmm window): %8.1f ms  %7.1f MB peak RSS\n", tFloor, mFloor);
+    std::printf("  Parlavox main window:       %8.1f ms  %7.1f MB peak RSS\n", tReal, mReal);
+    std::printf("  ratio: time %.2f, memory %.2f (goal: at most 1.30 each)\n", tReal / tFloor, mReal / mFloor);
+    return 0;
+}
