@@ -57,6 +57,8 @@ MainWindow::MainWindow() {
 }
 
 MainWindow::~MainWindow() {
+    // Before any member goes: no worker may wake the dispatcher from now on.
+    stopPendingWorkflows();
     submitSensitivityTimer.disconnect();
     paneLayoutAfterFrame.disconnect();
 }
@@ -94,6 +96,8 @@ void MainWindow::emitWindowReady() {
 }
 
 bool MainWindow::on_close_request() {
+    // GTK takes the widgets down with the window; results still on their way must not reach them.
+    stopPendingWorkflows();
     appConfig.clearTempFolder();
     return false;
 }

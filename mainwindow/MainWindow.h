@@ -7,6 +7,7 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/dropdown.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/filechoosernative.h>
 #include <gtkmm/label.h>
 #include <gtkmm/paned.h>
 #include <gtkmm/scrolledwindow.h>
@@ -14,6 +15,7 @@
 
 #include <any>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "config/AppConfig.h"
 #include "contextmenu/AppContextMenu.h"
 #include "mainwindow/RoleConfig.h"
+#include "mainwindow/ResultQueue.h"
 #include "mainwindow/SelectedFileInfo.h"
 #include "settings/AppSettings.h"
 #include "text/AppCatalog.h"
@@ -61,6 +64,8 @@ public:
     const std::string& getCurrentRole() const { return currentRole; }
     const std::string& getCurrentAIModel() const { return currentAIModel; }
     int getInterfaceLanguagePosition() const { return interfaceLanguagePosition; }
+    // Attached files: the open file chooser, if any.
+    Glib::RefPtr<Gtk::FileChooserNative> getFileChooser() const { return fileChooser; }
 
 protected:
     bool on_close_request() override;
@@ -117,6 +122,26 @@ private:
     // Attached files.
     void updateSelectedFilesPanel();
     void removeSelectedFile(SelectedFileInfo file);
+    void whenButtonSelectFilesClicked();
+    void whenFileChooserResponse(int response);
+    void attachFiles(const std::vector<std::string>& paths);
+    void applyFileReadReports(const std::vector<FileReadReport>& reports);
+
+    // Request dispatch and result presentation (text workflows; speech and image results have their own branch).
+    void whenButtonSubmitClicked();
+    void whenButtonProcessTTSClicked();
+    std::string buildCharacterCountText() const;
+    void requestCommunication();
+    CommunicationRequestData collectRequestData() const;
+    void whenCommunicationDispatched();
+    void showCommunicationResult();
+    void showSpeechResult(const CommunicationCallbackData& result);
+    void showImageResult(const CommunicationCallbackData& result);
+    void showTextResult(const CommunicationCallbackData& result);
+    void giveSubmitBack();
+    void appendChatEntry(const std::string& entry);
+    // Closes the result queue and the file chooser, when the window closes or is destroyed.
+    void stopPendingWorkflows();
 
     // Speaker area.
     void updateSpeakerArea();
@@ -127,6 +152,12 @@ private:
     Glib::Dispatcher communicationDispatcher;
     Glib::Dispatcher windowReadyDispatcher;
     Glib::Dispatcher playbackDispatcher;
+
+    // Request dispatch: finished requests arrive by value through the queue, which the dispatcher drains on the
+    // main loop; communicationResult is the one being shown. Workers hold the queue, never the window.
+    CommunicationCallbackData communicationResult;
+    std::shared_ptr<ResultQueue> resultQueue =
+        std::make_shared<ResultQueue>([this]() { communicationDispatcher.emit(); });
 
     AppConfig appConfig;
     AppSettings appSettings;
@@ -172,6 +203,9 @@ private:
     std::string lastImageFilePath;
 
     std::vector<SelectedFileInfo> selectedFiles;
+    // Attached files: why the last reading of a file failed, by full path; the open file chooser.
+    std::map<std::string, std::string> attachmentProblems;
+    Glib::RefPtr<Gtk::FileChooserNative> fileChooser;
 
     sigc::connection submitSensitivityTimer;
     sigc::connection paneLayoutAfterFrame;

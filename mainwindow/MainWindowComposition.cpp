@@ -150,10 +150,13 @@ void MainWindow::connectSignals() {
     buttonSpeakerConfiguration.signal_clicked().connect(
         sigc::mem_fun(*this, &MainWindow::whenButtonSpeakerConfigurationClicked));
     onSelected(dropdownTranslationLanguage, &MainWindow::whenDropdownTranslationLanguageChanged);
+    buttonProcessTTS.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonProcessTTSClicked));
     textviewUserText.get_buffer()->signal_changed().connect(
         sigc::mem_fun(*this, &MainWindow::scheduleSubmitSensitivityUpdate));
+    buttonSelectFiles.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonSelectFilesClicked));
     checkbuttonChatContext.signal_toggled().connect(
         sigc::mem_fun(*this, &MainWindow::whenCheckbuttonChatContextToggled));
+    buttonSubmit.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonSubmitClicked));
     textviewUserMessage.get_buffer()->signal_changed().connect(
         sigc::mem_fun(*this, &MainWindow::scheduleSubmitSensitivityUpdate));
     buttonExplanationOrHistory.signal_clicked().connect(
@@ -166,6 +169,7 @@ void MainWindow::connectSignals() {
     signalInterfaceLanguageChanged.connect(sigc::mem_fun(appSettings, &AppSettings::whenInterfaceLanguageChanged));
     appSettings.signalSettingsChanged.connect(sigc::mem_fun(*this, &MainWindow::populateAIModelDropdown));
     appSettings.signalSettingsChanged.connect(sigc::mem_fun(*this, &MainWindow::updateSpeakerConfigurationTooltip));
+    communicationDispatcher.connect(sigc::mem_fun(*this, &MainWindow::whenCommunicationDispatched));
     windowReadyDispatcher.connect(sigc::mem_fun(*this, &MainWindow::emitWindowReady));
     playbackDispatcher.connect([this]() { buttonPlayAudio.set_sensitive(true); });
     signal_realize().connect(sigc::mem_fun(*this, &MainWindow::whenWindowRealized));

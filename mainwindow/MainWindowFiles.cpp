@@ -1,8 +1,94 @@
 #include "mainwindow/MainWindow.h"
 
+#include "mainwindow/ChatTexts.h"
+#include "mainwindow/SelectedFileNames.h"
+
+#include <gio/gio.h>
+#include <giomm/listmodel.h>
+#include <gtkmm/filefilter.h>
 #include <gtkmm/frame.h>
 
 #include <algorithm>
+
+namespace {
+
+Glib::RefPtr<Gtk::FileFilter> makeFilter(const char* name, std::initializer_list<const char*> patterns) {
+    auto filter = Gtk::FileFilter::create();
+    filter->set_name(name);
+    for (const char* pattern : patterns) {
+        filter->add_pattern(pattern);
+    }
+    return filter;
+}
+
+} // namespace
+
+void MainWindow::whenButtonSelectFilesClicked() {
+    if (fileChooser) {
+        // Already open: bring it forward instead of stacking a second one.
+        fileChooser->show();
+        return;
+    }
+    fileChooser = Gtk::FileChooserNative::create(getText("select_files"), *this, Gtk::FileChooser::Action::OPEN);
+    fileChooser->set_modal(true);
+    fileChooser->set_select_multiple(true);
+    fileChooser->add_filter(
+        makeFilter("Text & Code Files",
+                   {"*.txt", "*.ini", "*.html", "*.htm",  "*.js",  "*.xml", "*.csproj", "*.sln",  "*.xaml",
+                    "*.cs",  "*.py",  "*.h",    "*.cpp",  "*.c",   "*.rc",  "*.rc.in",  "*.h.in", "*.json",
+                    "*.md",  "*.css", "*.ts",   "*.java", "*.php", "*.rb",  "*.go",     "*.rs",   "*.swift"}));
+    fileChooser->add_filter(makeFilter("All files", {"*"}));
+    fileChooser->signal_response().connect(sigc::mem_fun(*this, &MainWindow::whenFileChooserResponse));
+    fileChooser->show();
+}
+
+void MainWindow::whenFileChooserResponse(int response) {
+    // The chooser stays referenced until its answer is in.
+    const Glib::RefPtr<Gtk::FileChooserNative> chooser = std::move(fileChooser);
+    if (!chooser) {
+        return;
+    }
+    chooser->hide();
+    if (response != Gtk::ResponseType::ACCEPT) {
+        return;
+    }
+    // Through the C list: its items are private GFile types that the generic C++ wrapping cannot name.
+    std::vector<std::string> paths;
+    const auto files = chooser->get_files();
+    for (guint i = 0; files && i < files->get_n_items(); ++i) {
+        auto* file = static_cast<GFile*>(g_list_model_get_item(files->gobj(), i));
+        if (file == nullptr) {
+            continue;
+        }
+        // A location without a local path (a remote share, say) cannot be read later.
+        if (gchar* path = g_file_get_path(file)) {
+            paths.emplace_back(path);
+            g_free(path);
+        }
+        g_object_unref(file);
+    }
+    attachFiles(paths);
+}
+
+void MainWindow::attachFiles(const std::vector<std::string>& paths) {
+    if (paths.empty()) {
+        return;
+    }
+    selectedFiles = buildSelectedFileInfos(mergeSelectedPaths(selectedFiles, paths));
+    updateSelectedFilesPanel();
+    updateSubmitSensitivity();
+}
+
+void MainWindow::applyFileReadReports(const std::vector<FileReadReport>& reports) {
+    for (const FileReadReport& report : reports) {
+        if (report.problem.empty()) {
+            attachmentProblems.erase(report.fullPath);
+        } else {
+            attachmentProblems[report.fullPath] = report.problem;
+        }
+    }
+    updateSelectedFilesPanel();
+}
 
 void MainWindow::updateSelectedFilesPanel() {
     while (Gtk::Widget* chip = boxSelectedFiles.get_first_child()) {
@@ -11,8 +97,15 @@ void MainWindow::updateSelectedFilesPanel() {
     for (const SelectedFileInfo& file : selectedFiles) {
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 2);
         row->set_margin(2);
-        auto* name = Gtk::make_managed<Gtk::Label>(file.displayName);
-        name->set_tooltip_text(file.fullPath);
+        // File names need not be UTF-8; labels must be.
+        auto* name = Gtk::make_managed<Gtk::Label>(makeValidUtf8(file.displayName));
+        std::string tooltip = makeValidUtf8(file.fullPath);
+        if (const auto problem = attachmentProblems.find(file.fullPath); problem != attachmentProblems.end()) {
+            // The last request could not send this file; say so where the file is shown.
+            name->add_css_class("error");
+            tooltip += "\n" + makeValidUtf8(problem->second);
+        }
+        name->set_tooltip_text(tooltip);
         auto* remove = Gtk::make_managed<Gtk::Button>("x");
         remove->set_valign(Gtk::Align::CENTER);
         remove->set_halign(Gtk::Align::CENTER);

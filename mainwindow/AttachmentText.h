@@ -1,0 +1,26 @@
+#pragma once
+
+#include "mainwindow/SelectedFileInfo.h"
+
+#include <string>
+#include <vector>
+
+// How reading one attached file went: problem is empty when its content was inlined.
+struct FileReadReport {
+    std::string fullPath;
+    std::string problem;
+
+    bool operator==(const FileReadReport&) const = default;
+};
+
+// The attached files as one text for a request, and what went wrong with which file.
+struct AttachmentText {
+    std::string text;
+    std::vector<FileReadReport> reports;
+};
+
+// Reads every file in list order and joins the blocks "<display name>:\n\n<content>\n\n"; trailing blanks, tabs
+// and line breaks of the whole text are dropped. The content is taken byte for byte. A file that cannot be
+// opened, cannot be read or is not UTF-8 text (binary data included) gets an error block instead and the others
+// still follow. Blocks for large files; call it off the main loop.
+AttachmentText buildAttachmentText(const std::vector<SelectedFileInfo>& files);

@@ -1,0 +1,130 @@
+#include "mainwindow/MainWindow.h"
+
+#include "communication/OutputPaths.h"
+#include "mainwindow/ChatTexts.h"
+#include "mainwindow/RequestLauncher.h"
+#include "mainwindow/WidgetValues.h"
+
+#include <exception>
+
+namespace {
+
+// Roles whose material is the message alone: the user text view is not theirs.
+bool ignoresUserText(const std::string& role) {
+    return role == "teacher" || role == "programmer" || role == "custom_role";
+}
+
+bool isPlainOpenAISpeechModel(const std::string& modelId) {
+    return modelId == "tts-1" || modelId == "tts-1-hd";
+}
+
+std::string userEntry(const std::string& body) {
+    return "User (" + getCurrentTimestamp() + "):\n\n" + body;
+}
+
+} // namespace
+
+void MainWindow::whenButtonSubmitClicked() {
+    appendChatEntry(userEntry(getTextViewText(textviewUserMessage)));
+    requestCommunication();
+}
+
+void MainWindow::whenButtonProcessTTSClicked() {
+    // Like Submit, the entry goes to the end of the log, wherever the user left the cursor.
+    appendChatEntry(userEntry(buildCharacterCountText()));
+    buttonProcessTTS.set_sensitive(false);
+    requestCommunication();
+}
+
+std::string MainWindow::buildCharacterCountText() const {
+    const Glib::ustring userText = getTextViewText(textviewUserText);
+    std::string count = replacePlaceholder(getText("text_characters_count"), std::to_string(userText.size()));
+    if (boxSpeakerArea.get_visible()) {
+        if (const Glib::ustring instruction = getTextViewText(textviewSpeakerInstruction); !instruction.empty()) {
+            count += "\n\n" + instruction.raw();
+        }
+    }
+    return count;
+}
+
+void MainWindow::appendChatEntry(const std::string& entry) {
+    auto history = textviewChatHistory.get_buffer();
+    history->place_cursor(history->end());
+    const std::string separator = history->size() > 0 ? "\n\n" : "";
+    history->insert_at_cursor(makeValidUtf8(separator + entry));
+}
+
+void MainWindow::requestCommunication() {
+    buttonSubmit.set_sensitive(false);
+    buttonProcessTTS.set_sensitive(false);
+    try {
+        launchCommunication(collectRequestData(), selectedFiles, resultQueue);
+    } catch (const std::exception& error) {
+        // Shown like any failed request, which also gives the start button back.
+        resultQueue->pushResult({currentRole, error.what(), "error", ""});
+    }
+}
+
+CommunicationRequestData MainWindow::collectRequestData() const {
+    CommunicationRequestData request;
+    request.aiRole = currentRole;
+    request.aiModel = currentAIModel;
+    request.interfaceLanguage = interfaceLanguage;
+    request.translationLanguage = translationLanguage;
+    request.ttsVoice = ttsVoice;
+    if (!ignoresUserText(currentRole)) {
+        request.userText = getTextViewText(textviewUserText);
+    }
+    if (currentRole == "speaker") {
+        // OpenAI's tts-1 models take no instruction.
+        if (!isPlainOpenAISpeechModel(currentAIModel)) {
+            request.userMessage = getTextViewText(textviewSpeakerInstruction);
+        }
+    } else {
+        request.userMessage = getTextViewText(textviewUserMessage);
+    }
+    // The log already ends with the entry of the click that started this request.
+    if (chatContextEnabled) {
+        request.chatHistory = getTextViewText(textviewChatHistory);
+    }
+    // Attached files are read later, off the main loop (launchCommunication).
+
+    request.imageFormat = getImageOutputPath(appConfig, currentAIModel).second;
+    request.imageSize = getSelectedItemText(dropdownImageSize);
+    request.imageQuality = getSelectedItemText(dropdownImageQuality);
+    request.imageStyle = getSelectedItemText(dropdownImageStyle);
+    request.imageBackground = getSelectedItemText(dropdownImageBackground);
+    request.imagenAspectRatio = getSelectedItemText(dropdownImagenAspectRatio);
+    if (request.imagenAspectRatio.empty()) {
+        request.imagenAspectRatio = "1:1";
+    }
+    request.imagenWatermark = getSelectedItemText(dropdownImagenAddWatermark) == "true";
+    request.imagenCompressionQuality = imagenCompressionQuality;
+    request.outputCompression = openAIOutputCompression;
+    return request;
+}
+
+void MainWindow::whenCommunicationDispatched() {
+    // Once the window has closed its widgets are gone; whatever is still queued is dropped.
+    if (resultQueue->isClosed()) {
+        return;
+    }
+    if (const std::vector<FileReadReport> reports = resultQueue->takeFileReports(); !reports.empty()) {
+        applyFileReadReports(reports);
+    }
+    while (std::optional<CommunicationCallbackData> result = resultQueue->takeResult()) {
+        communicationResult = std::move(*result);
+        showCommunicationResult();
+        if (resultQueue->isClosed()) {
+            return;
+        }
+    }
+}
+
+void MainWindow::stopPendingWorkflows() {
+    resultQueue->close();
+    if (fileChooser) {
+        fileChooser->hide();
+        fileChooser.reset();
+    }
+}
