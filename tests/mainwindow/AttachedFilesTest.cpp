@@ -1,0 +1,173 @@
+// Attaching files in the real main window through its file chooser, and what a programmer request carries.
+#include "TextWorkflowSupport.h"
+
+#include <filesystem>
+
+using namespace parlavox_test;
+
+class AttachedFilesTest : public TextWorkflowFixture {
+protected:
+    std::string folder = makeTempFolder("parlavox-files-");
+
+    void TearDown() override {
+        TextWorkflowFixture::TearDown();
+        removeTree(folder);
+    }
+
+    std::string makeFile(const std::string& name, const std::string& content) {
+        const std::string path = folder + "/" + name;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        writeFile(path, content);
+        return path;
+    }
+
+    // Opens the chooser with Select Files, picks one file in it and answers with the given response.
+    void choose(const std::string& path, int response = GTK_RESPONSE_ACCEPT) {
+        click("buttonSelectFiles");
+        auto chooser = window->getFileChooser();
+        ASSERT_TRUE(chooser);
+        EXPECT_TRUE(chooser->get_select_multiple());
+        EXPECT_EQ(chooser->get_title().raw(), "Select Files");
+        const auto filters = chooser->get_filters();
+        ASSERT_EQ(filters->get_n_items(), 2u);
+        EXPECT_EQ(std::dynamic_pointer_cast<const Gtk::FileFilter>(filters->get_object(0))->get_name().raw(),
+                  "Text & Code Files");
+        auto file = Gio::File::create_for_path(path);
+        chooser->set_file(file);
+        ASSERT_TRUE(iterateUntil([&]() {
+            auto chosen = chooser->get_files();
+            if (chosen->get_n_items() != 1) {
+                return false;
+            }
+            auto* item = static_cast<GFile*>(g_list_model_get_item(chosen->gobj(), 0));
+            gchar* itemPath = g_file_get_path(item);
+            const bool same = itemPath != nullptr && path == itemPath;
+            g_free(itemPath);
+            g_object_unref(item);
+            return same;
+        }));
+        g_signal_emit_by_name(chooser->gobj(), "response", response);
+        settle();
+        EXPECT_FALSE(window->getFileChooser());
+    }
+
+    // The chips' labels, in order.
+    std::vector<Gtk::Label*> chipLabels() {
+        std::vector<Gtk::Label*> labels;
+        collectLabels(widget<Gtk::ScrolledWindow>("scrolledwindowSelectedFiles"), labels);
+        return labels;
+    }
+
+    static void collectLabels(Gtk::Widget& parent, std::vector<Gtk::Label*>& labels) {
+        for (Gtk::Widget* child = parent.get_first_child(); child; child = child->get_next_sibling()) {
+            if (auto* label = dynamic_cast<Gtk::Label*>(child); label && !dynamic_cast<Gtk::Button*>(&parent)) {
+                labels.push_back(label);
+            }
+            collectLabels(*child, labels);
+        }
+    }
+
+    std::vector<std::string> chipNames() {
+        std::vector<std::string> names;
+        for (Gtk::Label* label : chipLabels()) {
+            names.push_back(label->get_text());
+        }
+        return names;
+    }
+
+    std::string countLabel() { return widget<Gtk::Label>("labelSelectedFilesCount").get_text(); }
+};
+
+TEST_F(AttachedFilesTest, ProgrammerSendsItsFilesUnderTheirNamesAndKeepsThemPerRole) {
+    const std::string a = makeFile("src/a.txt", "alpha\n");
+    const std::string b = makeFile("src/sub/b.py", "beta");
+    const std::string gone = makeFile("src/gone.txt", "soon deleted");
+    openWindow();
+    selectRole("programmer");
+    EXPECT_FALSE(widget<Gtk::ScrolledWindow>("scrolledwindowSelectedFiles").get_visible());
+    EXPECT_FALSE(sensitive("buttonSubmit"));
+
+    choose(a);
+    EXPECT_EQ(chipNames(), (std::vector<std::string>{"a.txt"}));
+    EXPECT_EQ(chipLabels().front()->get_tooltip_text().raw(), a);
+    EXPECT_EQ(countLabel(), "Files added: 1");
+    // A file alone is enough to ask the programmer.
+    EXPECT_TRUE(sensitive("buttonSubmit"));
+
+    choose(b);
+    choose(a);
+    choose(gone, GTK_RESPONSE_CANCEL);
+    EXPECT_EQ(chipNames(), (std::vector<std::string>{"a.txt", "sub/b.py"}));
+    choose(gone);
+    EXPECT_EQ(chipNames(), (std::vector<std::string>{"a.txt", "gone.txt", "sub/b.py"}));
+    EXPECT_EQ(countLabel(), "Files added: 3");
+    std::filesystem::remove(gone);
+
+    answerWith("Looks fine.", "");
+    type("scrolledwindowUserMessage", "Review please");
+    submitAndWait();
+    const std::string body = server.requests().back().body;
+    CommunicationRequestData expected;
+    expected.aiRole = "programmer";
+    expected.aiModel = "gpt-4.1";
+    expected.interfaceLanguage = "English";
+    expected.translationLanguage = AppCatalog().translationLanguages.at(0);
+    expected.userMessage = "Review please";
+    expected.attachedFilesText = "a.txt:\n\nalpha\n\n\ngone.txt:\n\n[Error: Unable to open file]\n\nsub/b.py:\n\nbeta";
+    EXPECT_EQ(userContentOf(body), expectedUserContent(expected, body));
+    EXPECT_EQ(historyWithoutTimes(), "User (TS):\n\nReview please\n\nAI (TS):\n\nLooks fine.");
+
+    // The file that could not be sent is marked where it is shown.
+    std::vector<Gtk::Label*> labels = chipLabels();
+    ASSERT_EQ(labels.size(), 3u);
+    EXPECT_FALSE(labels[0]->has_css_class("error"));
+    EXPECT_TRUE(labels[1]->has_css_class("error"));
+    EXPECT_EQ(labels[1]->get_tooltip_text().raw(), gone + "\nUnable to open file: No such file or directory");
+
+    // Its "x" drops it; the other names stay as they were.
+    Gtk::Widget* removeButton = labels[1]->get_next_sibling();
+    ASSERT_NE(dynamic_cast<Gtk::Button*>(removeButton), nullptr);
+    g_signal_emit_by_name(removeButton->gobj(), "clicked");
+    settle();
+    EXPECT_EQ(chipNames(), (std::vector<std::string>{"a.txt", "sub/b.py"}));
+
+    // Another role has no files; coming back brings the files and the conversation back.
+    selectRole("writer");
+    EXPECT_FALSE(widget<Gtk::ScrolledWindow>("scrolledwindowSelectedFiles").get_visible());
+    EXPECT_EQ(history(), "");
+    selectRole("programmer");
+    EXPECT_EQ(chipNames(), (std::vector<std::string>{"a.txt", "sub/b.py"}));
+    EXPECT_EQ(countLabel(), "Files added: 2");
+    EXPECT_EQ(historyWithoutTimes(), "User (TS):\n\nReview please\n\nAI (TS):\n\nLooks fine.");
+}
+
+TEST_F(AttachedFilesTest, LargeAttachmentArrivesByteForByte) {
+    // 50 MB of text with multi-byte characters and Windows line ends, read off the main loop.
+    const std::string line = "int żółw = 42; // línea de código\r\n";
+    std::string content;
+    content.reserve(50u << 20);
+    for (int i = 0; content.size() < (50u << 20); ++i) {
+        content += std::to_string(i) + ' ' + line;
+    }
+    content += "end";
+    const std::string big = makeFile("big.cpp", content);
+    openWindow();
+    selectRole("programmer");
+    choose(big);
+    answerWith("Big file read.", "");
+    click("buttonSubmit");
+    ASSERT_TRUE(iterateUntil([&]() { return sensitive("buttonSubmit"); }, std::chrono::seconds(60)));
+
+    ASSERT_EQ(server.requestCount(), 1u);
+    const std::string body = server.requests().front().body;
+    CommunicationRequestData expected;
+    expected.aiRole = "programmer";
+    expected.aiModel = "gpt-4.1";
+    expected.interfaceLanguage = "English";
+    expected.translationLanguage = AppCatalog().translationLanguages.at(0);
+    expected.attachedFilesText = "big.cpp:\n\n" + content;
+    const std::string sent = userContentOf(body);
+    EXPECT_EQ(sent.size(), expectedUserContent(expected, body).size());
+    EXPECT_TRUE(sent == expectedUserContent(expected, body));
+    EXPECT_EQ(historyWithoutTimes(), "User (TS):\n\n\n\nAI (TS):\n\nBig file read.");
+}
