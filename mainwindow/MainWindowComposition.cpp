@@ -19,6 +19,11 @@ void setUpScrolledTextView(Gtk::ScrolledWindow& scrolledWindow, Gtk::TextView& v
     scrolledWindow.set_has_frame(true);
     scrolledWindow.set_child(view);
     view.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
+    // Text does not touch the frame.
+    view.set_left_margin(6);
+    view.set_right_margin(6);
+    view.set_top_margin(4);
+    view.set_bottom_margin(4);
     view.set_editable(editable);
     view.set_accepts_tab(acceptsTab);
 }

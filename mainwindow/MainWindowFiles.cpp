@@ -99,6 +99,7 @@ void MainWindow::updateSelectedFilesPanel() {
         row->set_margin(2);
         // File names need not be UTF-8; labels must be.
         auto* name = Gtk::make_managed<Gtk::Label>(makeValidUtf8(file.displayName));
+        name->set_margin_start(4);
         std::string tooltip = makeValidUtf8(file.fullPath);
         if (const auto problem = attachmentProblems.find(file.fullPath); problem != attachmentProblems.end()) {
             // The last request could not send this file; say so where the file is shown.

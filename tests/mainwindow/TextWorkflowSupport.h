@@ -91,6 +91,36 @@ protected:
                                                 std::chrono::seconds(20)));
     }
 
+    // Opens the chooser with Select Files, picks one file in it and answers with the given response.
+    void choose(const std::string& path, int response = GTK_RESPONSE_ACCEPT) {
+        click("buttonSelectFiles");
+        auto chooser = window->getFileChooser();
+        ASSERT_TRUE(chooser);
+        EXPECT_TRUE(chooser->get_select_multiple());
+        EXPECT_EQ(chooser->get_title().raw(), "Select Files");
+        const auto filters = chooser->get_filters();
+        ASSERT_EQ(filters->get_n_items(), 2u);
+        EXPECT_EQ(std::dynamic_pointer_cast<const Gtk::FileFilter>(filters->get_object(0))->get_name().raw(),
+                  "Text & Code Files");
+        auto file = Gio::File::create_for_path(path);
+        chooser->set_file(file);
+        ASSERT_TRUE(parlavox_test::iterateUntil([&]() {
+            auto chosen = chooser->get_files();
+            if (chosen->get_n_items() != 1) {
+                return false;
+            }
+            auto* item = static_cast<GFile*>(g_list_model_get_item(chosen->gobj(), 0));
+            gchar* itemPath = g_file_get_path(item);
+            const bool same = itemPath != nullptr && path == itemPath;
+            g_free(itemPath);
+            g_object_unref(item);
+            return same;
+        }));
+        g_signal_emit_by_name(chooser->gobj(), "response", response);
+        settle();
+        EXPECT_FALSE(window->getFileChooser());
+    }
+
     // Types into a view and waits until the delayed check has enabled the button.
     void typeAndWaitFor(std::string_view scrolledWindow, const std::string& text,
                         std::string_view button = "buttonSubmit") {

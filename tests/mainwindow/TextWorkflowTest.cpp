@@ -201,3 +201,51 @@ TEST_F(TextWorkflowTest, TheWindowsTextViewsAndEntriesOpenTheProgramsMenu) {
         settle();
     }
 }
+
+TEST_F(TextWorkflowTest, ClearingTheLogWhileARequestRunsLetsTheAnswerStartTheNewLog) {
+    openWindow();
+    selectRole("custom_role");
+    type("scrolledwindowChatHistory", " \n\t\n ");
+    EXPECT_FALSE(sensitive("buttonClearChatHistory"));
+
+    server.setHandler(chatPath, [](const RecordedRequest& request) {
+        ScriptedReply reply = jsonReply(openAIReply(taggedReply(tagIdIn(request.body), "Done.", "")));
+        reply.mode = ScriptedReply::Mode::Delayed;
+        reply.delay = std::chrono::milliseconds(500);
+        return reply;
+    });
+    typeAndWaitFor("scrolledwindowUserMessage", "Go");
+    click("buttonSubmit");
+    EXPECT_TRUE(sensitive("buttonClearChatHistory"));
+    click("buttonClearChatHistory");
+    EXPECT_EQ(history(), "");
+    EXPECT_FALSE(sensitive("buttonClearChatHistory"));
+    ASSERT_TRUE(iterateUntil([&]() { return sensitive("buttonSubmit"); }, std::chrono::seconds(20)));
+    EXPECT_EQ(historyWithoutTimes(), "AI (TS):\n\nDone.");
+    EXPECT_TRUE(sensitive("buttonClearChatHistory"));
+}
+
+TEST_F(TextWorkflowTest, ProcessCountsCharactersAndAppendsAtTheEndOfTheLog) {
+    config.addModel("Voice", "gpt-4o-mini-tts", "openai", "tts");
+    openWindow();
+    selectRole("speaker");
+    type("scrolledwindowSpeakerInstruction", "Calm voice");
+    typeAndWaitFor("scrolledwindowUserText", "Zażółć", "buttonProcessTTS");
+    ASSERT_TRUE(widget<Gtk::Button>("buttonProcessTTS").get_parent()->get_parent()->get_visible());
+    // No speech service answers here: the failure is shown like any other.
+    submitAndWait("buttonProcessTTS");
+    const RecordedRequest sent = server.requests().back();
+    EXPECT_EQ(sent.path, "/v1/audio/speech");
+    EXPECT_NE(sent.body.find("Calm voice"), std::string::npos);
+    const std::string first = "User (TS):\n\nThis text has 6 characters.\n\nCalm voice\n\nAI (TS):\n\n";
+    EXPECT_EQ(historyWithoutTimes().substr(0, first.size()), first);
+
+    // Wherever the user left the cursor in the log, the next entry goes to its end.
+    auto log = textView("scrolledwindowChatHistory").get_buffer();
+    log->place_cursor(log->begin());
+    type("scrolledwindowSpeakerInstruction", "");
+    submitAndWait("buttonProcessTTS");
+    const std::string all = historyWithoutTimes();
+    EXPECT_EQ(all.substr(0, first.size()), first);
+    EXPECT_NE(all.find("\n\nUser (TS):\n\nThis text has 6 characters.\n\nAI (TS):\n\n"), std::string::npos) << all;
+}
