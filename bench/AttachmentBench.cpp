@@ -1,0 +1,97 @@
+// How long the main loop stalls while a request with a 50 MB attachment is prepared and sent, compared with
+// reading the attachment on the main loop. Plain timing; prints medians of a few rounds.
+//   cmake -B build -DPARLAVOX_BENCH=ON && cmake --build build --target AttachmentBench && build/bench/AttachmentBench
+#include "config/AppConfig.h"
+#include "mainwindow/AttachmentText.h"
+#include "mainwindow/RequestLauncher.h"
+#include "mainwindow/ResultQueue.h"
+#include "support/FakeProviderServer.h"
+#include "support/TestEnvironment.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The longest time between two turns of the default main loop from launching the request until its result is in.
+double longestStallWhileSending(const CommunicationRequestData& request, const std::vector<SelectedFileInfo>& files,
+                                double& launchMs) {
+    std::atomic<bool> arrived{false};
+    auto queue = std::make_shared<ResultQueue>([&arrived]() { arrived = true; });
+    const auto launchStart = Clock::now();
+    launchCommunication(request, files, queue);
+    launchMs = millisecondsSince(launchStart);
+    double longest = launchMs;
+    auto last = Clock::now();
+    while (!arrived || !queue->takeResult()) {
+        g_main_context_iteration(nullptr, FALSE);
+        longest = std::max(longest, millisecondsSince(last));
+        last = Clock::now();
+    }
+    queue->close();
+    return longest;
+}
+
+} // namespace
+
+int main() {
+    const std::string folder = parlavox_test::makeTempFolder("parlavox-attach-bench-");
+    g_setenv("XDG_CONFIG_HOME", folder.c_str(), TRUE);
+    g_setenv("OPENAI_API_KEY", "bench-key", TRUE);
+    parlavox_test::FakeProviderServer server;
+    server.setFallbackReply(parlavox_test::jsonReply(R"({"choices":[{"message":{"content":"ok"}}]})"));
+    AppConfig config;
+    server.pointProvidersHere(config);
+    config.addModel("GPT", "gpt-4.1", "openai", "text");
+
+    std::string content;
+    const std::string line = "int żółw = 42; // línea de código\n";
+    while (content.size() < (50u << 20)) {
+        content += line;
+    }
+    const std::string path = folder + "/big.cpp";
+    parlavox_test::writeFile(path, content);
+    const std::vector<SelectedFileInfo> files = {{path, "big.cpp"}};
+
+    CommunicationRequestData request;
+    request.aiRole = "programmer";
+    request.aiModel = "gpt-4.1";
+    request.interfaceLanguage = "English";
+    request.userMessage = "Review";
+
+    std::vector<double> reading;
+    std::vector<double> launching;
+    std::vector<double> stalls;
+    for (int round = 0; round < 5; ++round) {
+        const auto start = Clock::now();
+        const AttachmentText text = buildAttachmentText(files);
+        reading.push_back(millisecondsSince(start));
+        double launchMs = 0;
+        stalls.push_back(longestStallWhileSending(request, files, launchMs));
+        launching.push_back(launchMs);
+    }
+    std::printf("50 MB attachment, median of 5:\n");
+    std::printf("  reading it on the calling thread:         %8.1f ms\n", medianOf(reading));
+    std::printf("  launching the request (returns at once):  %8.3f ms\n", medianOf(launching));
+    std::printf("  longest main-loop stall until the result: %8.3f ms\n", medianOf(stalls));
+    parlavox_test::removeTree(folder);
+    return 0;
+}
