@@ -54,9 +54,16 @@ int runReal(int argc, char** argv) {
     return application->run(argc, argv);
 }
 
-int runFloor(int argc, char** argv) {
+// The floor: one empty window. With preferDark it also asks for the dark theme as the program does, which makes
+// GTK parse its theme a second time; that figure shows what the program adds beyond the dark theme.
+int runFloor(int argc, char** argv, bool preferDark) {
     forceCairoWithoutOpenGL();
     auto application = Gtk::Application::create("com.parlavox.floor", Gio::Application::Flags::NON_UNIQUE);
+    if (preferDark) {
+        application->signal_startup().connect([]() {
+            Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
+        });
+    }
     Gtk::Window* window = nullptr;
     application->signal_activate().connect([application, &window]() {
         window = new Gtk::Window();
@@ -118,13 +125,17 @@ int main(int argc, char** argv) {
         return runReal(1, argv);
     }
     if (argc > 1 && std::strcmp(argv[1], "--floor") == 0) {
-        return runFloor(1, argv);
+        return runFloor(1, argv, false);
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--floor-dark") == 0) {
+        return runFloor(1, argv, true);
     }
     const int runs = 10;
-    std::vector<double> realMs, floorMs, realRss, floorRss;
+    std::vector<double> realMs, floorMs, darkMs, realRss, floorRss, darkRss;
     for (int i = 0; i < runs; ++i) {
-        Sample real, floor;
-        if (!runChild(argv[0], "--floor", floor) || !runChild(argv[0], "--real", real)) {
+        Sample real, floor, dark;
+        if (!runChild(argv[0], "--floor", floor) || !runChild(argv[0], "--floor-dark", dark) ||
+            !runChild(argv[0], "--real", real)) {
             std::fprintf(stderr, "a start-up run did not report (is there a display?)\n");
             return 1;
         }
@@ -132,12 +143,18 @@ int main(int argc, char** argv) {
         floorMs.push_back(floor.milliseconds);
         realRss.push_back(static_cast<double>(real.rssKb));
         floorRss.push_back(static_cast<double>(floor.rssKb));
+        darkMs.push_back(dark.milliseconds);
+        darkRss.push_back(static_cast<double>(dark.rssKb));
     }
     double tReal = median(realMs), tFloor = median(floorMs);
     double mReal = median(realRss) / 1024.0, mFloor = median(floorRss) / 1024.0;
     std::printf("start-up to first frame, median of %d runs\n", runs);
     std::printf("  floor (empty gtkmm window): %8.1f ms  %7.1f MB peak RSS\n", tFloor, mFloor);
+    double tDark = median(darkMs), mDark = median(darkRss) / 1024.0;
+    std::printf("  floor, dark theme asked:    %8.1f ms  %7.1f MB peak RSS\n", tDark, mDark);
     std::printf("  Parlavox main window:       %8.1f ms  %7.1f MB peak RSS\n", tReal, mReal);
-    std::printf("  ratio: time %.2f, memory %.2f (goal: at most 1.30 each)\n", tReal / tFloor, mReal / mFloor);
+    std::printf("  ratio to the floor:            time %.2f, memory %.2f (goal: at most 1.30 each)\n", tReal / tFloor,
+                mReal / mFloor);
+    std::printf("  ratio to the dark-theme floor: time %.2f, memory %.2f\n", tReal / tDark, mReal / mDark);
     return 0;
 }
