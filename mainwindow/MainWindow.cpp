@@ -84,6 +84,7 @@ void MainWindow::resetSessionState() {
     lastImageFilePath.clear();
     populateInterfaceLanguageDropdown();
     populateAIRoleDropdown();
+    populateTTSVoiceDropdown();
     populateTranslationLanguageDropdown();
     applyInterfaceTexts();
     adjustAIRoleInterface();
@@ -98,6 +99,8 @@ void MainWindow::emitWindowReady() {
 bool MainWindow::on_close_request() {
     // GTK takes the widgets down with the window; results still on their way must not reach them.
     stopPendingWorkflows();
+    // A playback still running must not wake the play button either.
+    playbackNotifier.close();
     appConfig.clearTempFolder();
     return false;
 }

@@ -22,6 +22,7 @@
 
 #include "config/AppConfig.h"
 #include "contextmenu/AppContextMenu.h"
+#include "mainwindow/PlaybackNotifier.h"
 #include "mainwindow/RoleConfig.h"
 #include "mainwindow/ResultQueue.h"
 #include "mainwindow/SelectedFileInfo.h"
@@ -143,8 +144,20 @@ private:
     // Closes the result queue and the file chooser, when the window closes or is destroyed.
     void stopPendingWorkflows();
 
-    // Speaker area.
+    // Speaker workflow: voices, the speaker area, playback.
+    void populateTTSVoiceDropdown();
+    void whenDropdownTTSVoiceChanged();
     void updateSpeakerArea();
+    void playAudio();
+    void updatePlayAudioButtonLabel();
+
+    // Image generation workflow: the option toolbar, its handlers and Show Image.
+    void adjustImageGenerationToolbar();
+    void restoreImageRoleValues();
+    void whenImageOptionChanged(Gtk::DropDown& dropDown);
+    void whenEntryImagenCompressionQualityChanged();
+    void whenEntryOpenAIOutputCompressionChanged();
+    void whenButtonShowImageClicked();
 
     std::string getText(const std::string& key) const;
     bool lastAudioFileExists() const;
@@ -312,4 +325,9 @@ private:
     std::map<std::string_view, Gtk::Widget*> namedWidgets;
     std::map<std::string, RoleConfig> roleConfigs;
     bool restoringRoleValues = false;
+
+    // Speaker and image workflows: the image toolbar's rebuild guard, and the playbacks' way back to
+    // playbackDispatcher (declared after it, so it is closed before the dispatcher goes away).
+    bool updatingImageToolbar = false;
+    PlaybackNotifier playbackNotifier{playbackDispatcher};
 };

@@ -155,12 +155,15 @@ void MainWindow::connectSignals() {
     buttonSpeakerConfiguration.signal_clicked().connect(
         sigc::mem_fun(*this, &MainWindow::whenButtonSpeakerConfigurationClicked));
     onSelected(dropdownTranslationLanguage, &MainWindow::whenDropdownTranslationLanguageChanged);
+    onSelected(dropdownTTSVoice, &MainWindow::whenDropdownTTSVoiceChanged);
     buttonProcessTTS.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonProcessTTSClicked));
+    buttonPlayAudio.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::playAudio));
     textviewUserText.get_buffer()->signal_changed().connect(
         sigc::mem_fun(*this, &MainWindow::scheduleSubmitSensitivityUpdate));
     buttonSelectFiles.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonSelectFilesClicked));
     checkbuttonChatContext.signal_toggled().connect(
         sigc::mem_fun(*this, &MainWindow::whenCheckbuttonChatContextToggled));
+    buttonShowImage.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonShowImageClicked));
     buttonSubmit.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonSubmitClicked));
     textviewUserMessage.get_buffer()->signal_changed().connect(
         sigc::mem_fun(*this, &MainWindow::scheduleSubmitSensitivityUpdate));
@@ -170,6 +173,15 @@ void MainWindow::connectSignals() {
         sigc::mem_fun(*this, &MainWindow::whenButtonClearChatHistoryClicked));
     textviewChatHistory.get_buffer()->signal_changed().connect(
         sigc::mem_fun(*this, &MainWindow::whenChatHistoryChanged));
+    for (Gtk::DropDown* option : {&dropdownImageSize, &dropdownImageQuality, &dropdownImageStyle,
+                                  &dropdownImageBackground, &dropdownImagenAspectRatio, &dropdownImagenAddWatermark}) {
+        option->property_selected().signal_changed().connect(
+            sigc::bind(sigc::mem_fun(*this, &MainWindow::whenImageOptionChanged), std::ref(*option)));
+    }
+    entryImagenCompressionQuality.signal_changed().connect(
+        sigc::mem_fun(*this, &MainWindow::whenEntryImagenCompressionQualityChanged));
+    entryOpenAIOutputCompression.signal_changed().connect(
+        sigc::mem_fun(*this, &MainWindow::whenEntryOpenAIOutputCompressionChanged));
     signalAIRoleChanged.connect(sigc::mem_fun(appSettings, &AppSettings::whenRoleChanged));
     signalInterfaceLanguageChanged.connect(sigc::mem_fun(appSettings, &AppSettings::whenInterfaceLanguageChanged));
     appSettings.signalSettingsChanged.connect(sigc::mem_fun(*this, &MainWindow::populateAIModelDropdown));

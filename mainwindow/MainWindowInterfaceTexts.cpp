@@ -50,6 +50,7 @@ void MainWindow::applyInterfaceTexts() {
     labelChatHistory.set_text(getText("chat_history"));
     contextMenu.setMenuTexts(getText("context_cut"), getText("context_copy"), getText("context_paste"),
                              getText("context_select_all"));
+    updatePlayAudioButtonLabel();
     updateExplanationOrHistoryButtonLabel();
     updateSpeakerConfigurationTooltip();
 }

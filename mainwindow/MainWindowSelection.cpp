@@ -108,6 +108,7 @@ void MainWindow::populateAIModelDropdown() {
 
     updateControlsSensitivity();
     updateSpeakerArea();
+    adjustImageGenerationToolbar();
 }
 
 void MainWindow::whenDropdownAIRoleChanged() {
@@ -179,6 +180,7 @@ void MainWindow::whenDropdownAIModelChanged() {
             currentAIModel = catalogue.modelNames[index];
         }
     }
+    adjustImageGenerationToolbar();
     updateSpeakerArea();
     updateSpeakerConfigurationTooltip();
 }

@@ -44,7 +44,9 @@ const std::map<std::string, Names> expectedVisible = {
                       {"panedLeft", "containerMainLeftUpper", "labelUserText", "scrolledwindowUserText",
                        "labelSpeakerInstruction", "scrolledwindowSpeakerInstruction", "boxToolbarSpeaker",
                        "labelTTSVoice", "dropdownTTSVoice", "buttonProcessTTS", "buttonSpeakerConfiguration"})},
-    {"image_generation", unite(unite(frame, message), unite(history, {"boxToolBarImageGeneration"}))},
+    // With the options the registered dall-e-3 offers.
+    {"image_generation", unite(unite(frame, message), unite(history, {"boxToolBarImageGeneration", "dropdownImageSize",
+                                                                      "dropdownImageQuality", "dropdownImageStyle"}))},
 };
 
 } // namespace
@@ -96,7 +98,8 @@ TEST_F(RoleInterfaceTest, GettersReportEmptyTextsAsShownAndHiddenOptionsAsFalse)
 }
 
 TEST_F(RoleInterfaceTest, ImageOptionRowShowsNoOptionTheRoleWalkDidNotShow) {
-    registerModels();
+    // A model that offers no options of its own, so only the role walk decides.
+    config.addModel("Gemini image", "gemini-2.5-flash-image-preview", "google_gemini", "image_generation");
     openWindow();
     selectRole("image_generation");
     auto& options = widget<Gtk::Box>("boxToolBarImageGeneration");

@@ -1,0 +1,69 @@
+#include "mainwindow/ImageOptions.h"
+
+#include "text/AppCatalog.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+ImageModelClass classifyImageModel(const std::string& modelId, const std::string& providerId) {
+    if (providerId == "openai") {
+        return ImageModelClass::OpenAI;
+    }
+    if (providerId == "google_gemini" && modelId.find("imagen") != std::string::npos) {
+        return ImageModelClass::Imagen;
+    }
+    return ImageModelClass::Other;
+}
+
+ImageOptionVisibility getImageOptionVisibility(ImageModelClass modelClass, const std::string& modelId,
+                                               bool watermarkAllowed, const std::string& outputFormat) {
+    ImageOptionVisibility shown;
+    if (modelClass == ImageModelClass::OpenAI) {
+        const bool gptImage = modelId == "gpt-image-1";
+        shown.size = true;
+        shown.quality = true;
+        shown.style = modelId == "dall-e-3";
+        shown.background = gptImage;
+        shown.openAIOutputCompression = gptImage;
+    } else if (modelClass == ImageModelClass::Imagen) {
+        shown.aspectRatio = true;
+        shown.watermark = watermarkAllowed;
+        shown.imagenCompressionQuality = outputFormat == "jpeg" || outputFormat == "jpg";
+    }
+    return shown;
+}
+
+const std::vector<std::string>& getImageSizes(const AppCatalog& catalog, const std::string& modelId) {
+    if (modelId == "gpt-image-1") {
+        return catalog.gptImage1Sizes;
+    }
+    return modelId == "dall-e-3" ? catalog.dalle3Sizes : catalog.dalle2Sizes;
+}
+
+const std::vector<std::string>& getImageQualities(const AppCatalog& catalog, const std::string& modelId) {
+    if (modelId == "gpt-image-1") {
+        return catalog.gptImage1Qualities;
+    }
+    return modelId == "dall-e-3" ? catalog.dalle3Qualities : catalog.dalle2Qualities;
+}
+
+std::optional<int> parseLeadingInteger(const std::string& text) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(begin, &end, 10);
+    if (end == begin || errno == ERANGE || value < INT_MIN || value > INT_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+int clampPosition(int position, int size) {
+    if (size <= 0) {
+        return 0;
+    }
+    return std::clamp(position, 0, size - 1);
+}

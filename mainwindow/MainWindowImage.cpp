@@ -1,0 +1,215 @@
+#include "mainwindow/MainWindow.h"
+
+#include "communication/OutputPaths.h"
+#include "mainwindow/FlagGuard.h"
+#include "mainwindow/ImageOptions.h"
+
+#include <giomm/appinfo.h>
+#include <giomm/file.h>
+#include <glibmm/fileutils.h>
+#include <gtkmm/stringlist.h>
+
+#include <array>
+#include <tuple>
+
+namespace {
+
+const std::string imageRole = "image_generation";
+
+void showOption(Gtk::Widget& caption, Gtk::Widget& control, bool shown) {
+    caption.set_visible(shown);
+    control.set_visible(shown);
+}
+
+void fillDropDown(Gtk::DropDown& dropDown, const std::vector<std::string>& items) {
+    dropDown.set_model(Gtk::StringList::create(std::vector<Glib::ustring>(items.begin(), items.end())));
+}
+
+// Selects a saved position pulled into the list and returns the position selected.
+int selectClamped(Gtk::DropDown& dropDown, int position) {
+    const auto model = dropDown.get_model();
+    const int size = model ? static_cast<int>(model->get_n_items()) : 0;
+    const int clamped = clampPosition(position, size);
+    dropDown.set_selected(static_cast<guint>(clamped));
+    return clamped;
+}
+
+// The number a compression entry holds, when it is a percentage (0 to 100).
+std::optional<int> readPercentage(const Gtk::Entry& entry) {
+    const std::optional<int> number = parseLeadingInteger(entry.get_text());
+    if (!number || *number < 0 || *number > 100) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+} // namespace
+
+void MainWindow::adjustImageGenerationToolbar() {
+    if (currentRole != imageRole) {
+        return;
+    }
+    // Once the user has been in the role, its values in memory win over the saved positions.
+    const bool storedValuesExist = roleWidgetValues.contains(imageRole);
+    const ImageModelClass modelClass = classifyImageModel(currentAIModel, appConfig.getProviderOfModel(currentAIModel));
+    const bool gptImage = modelClass == ImageModelClass::OpenAI && currentAIModel == "gpt-image-1";
+    const bool watermarkAllowed = appConfig.getValue("enable_imagen_watermark") == "true";
+    const std::string format = getImageOutputPath(appConfig, currentAIModel).second;
+    const ImageOptionVisibility shown = getImageOptionVisibility(modelClass, currentAIModel, watermarkAllowed, format);
+
+    showOption(labelImageSize, dropdownImageSize, shown.size);
+    showOption(labelImageQuality, dropdownImageQuality, shown.quality);
+    showOption(labelImageStyle, dropdownImageStyle, shown.style);
+    showOption(labelImageBackground, dropdownImageBackground, shown.background);
+    showOption(labelImagenAspectRatio, dropdownImagenAspectRatio, shown.aspectRatio);
+    showOption(labelImagenAddWatermark, dropdownImagenAddWatermark, shown.watermark);
+    showOption(labelImagenCompressionQuality, entryImagenCompressionQuality, shown.imagenCompressionQuality);
+    showOption(labelOpenAIOutputCompression, entryOpenAIOutputCompression, shown.openAIOutputCompression);
+
+    const auto savedNumber = [this](const char* key, int fallback) {
+        return parseLeadingInteger(appConfig.getRoleValue(imageRole, key)).value_or(fallback);
+    };
+
+    if (modelClass == ImageModelClass::Imagen) {
+        {
+            FlagGuard guard(updatingImageToolbar);
+            fillDropDown(dropdownImagenAspectRatio, appCatalog.imagenAspectRatios);
+            fillDropDown(dropdownImagenAddWatermark, appCatalog.imagenWatermarkValues);
+            if (!storedValuesExist) {
+                imagenAspectRatioPosition =
+                    selectClamped(dropdownImagenAspectRatio, savedNumber("imagen_aspect_ratio_index", 0));
+                if (shown.watermark) {
+                    imagenAddWatermarkPosition =
+                        selectClamped(dropdownImagenAddWatermark, savedNumber("imagen_add_watermark_index", 0));
+                }
+                int quality = savedNumber("imagen_compression_quality", 0);
+                if (quality < 1 || quality > 100) {
+                    quality = 95;
+                }
+                entryImagenCompressionQuality.set_text(std::to_string(quality));
+                return;
+            }
+        }
+        restoreImageRoleValues();
+        return;
+    }
+
+    if (modelClass == ImageModelClass::OpenAI) {
+        {
+            FlagGuard guard(updatingImageToolbar);
+            if (gptImage && !storedValuesExist) {
+                int compression = savedNumber("openai_output_compression", 100);
+                if (compression < 0 || compression > 100) {
+                    compression = 100;
+                }
+                entryOpenAIOutputCompression.set_text(std::to_string(compression));
+            }
+            // Hidden lists are filled too: a request carries every option's current text.
+            fillDropDown(dropdownImageSize, getImageSizes(appCatalog, currentAIModel));
+            fillDropDown(dropdownImageQuality, getImageQualities(appCatalog, currentAIModel));
+            fillDropDown(dropdownImageStyle, appCatalog.dalle3Styles);
+            fillDropDown(dropdownImageBackground, appCatalog.gptImage1Backgrounds);
+            if (!storedValuesExist) {
+                imageSizePosition = selectClamped(dropdownImageSize, savedNumber("image_size_index", 0));
+                imageQualityPosition = selectClamped(dropdownImageQuality, savedNumber("image_quality_index", 0));
+                if (shown.style) {
+                    imageStylePosition = selectClamped(dropdownImageStyle, savedNumber("image_style_index", 0));
+                }
+                if (shown.background) {
+                    imageBackgroundPosition =
+                        selectClamped(dropdownImageBackground, savedNumber("image_background_index", 0));
+                }
+                return;
+            }
+        }
+        restoreImageRoleValues();
+        return;
+    }
+
+    if (storedValuesExist) {
+        restoreImageRoleValues();
+    }
+}
+
+void MainWindow::restoreImageRoleValues() {
+    if (!restoringRoleValues) {
+        restoreRoleWidgetValues(imageRole);
+    }
+    // An entry that was hidden when the role was stored has no stored text: show the number a request would
+    // carry instead of an empty field.
+    FlagGuard guard(updatingImageToolbar);
+    if (entryImagenCompressionQuality.get_visible() && entryImagenCompressionQuality.get_text().empty()) {
+        entryImagenCompressionQuality.set_text(std::to_string(imagenCompressionQuality));
+    }
+    if (entryOpenAIOutputCompression.get_visible() && entryOpenAIOutputCompression.get_text().empty()) {
+        entryOpenAIOutputCompression.set_text(std::to_string(openAIOutputCompression));
+    }
+}
+
+void MainWindow::whenImageOptionChanged(Gtk::DropDown& dropDown) {
+    if (restoringRoleValues || updatingImageToolbar) {
+        return;
+    }
+    const guint selected = dropDown.get_selected();
+    if (selected == GTK_INVALID_LIST_POSITION) {
+        return;
+    }
+    const std::array<std::tuple<Gtk::DropDown*, int*, const char*>, 6> options{{
+        {&dropdownImageSize, &imageSizePosition, "image_size_index"},
+        {&dropdownImageQuality, &imageQualityPosition, "image_quality_index"},
+        {&dropdownImageStyle, &imageStylePosition, "image_style_index"},
+        {&dropdownImageBackground, &imageBackgroundPosition, "image_background_index"},
+        {&dropdownImagenAspectRatio, &imagenAspectRatioPosition, "imagen_aspect_ratio_index"},
+        {&dropdownImagenAddWatermark, &imagenAddWatermarkPosition, "imagen_add_watermark_index"},
+    }};
+    for (const auto& [option, position, key] : options) {
+        if (option == &dropDown) {
+            *position = static_cast<int>(selected);
+            appConfig.setRoleValue(imageRole, key, std::to_string(selected));
+        }
+    }
+}
+
+void MainWindow::whenEntryImagenCompressionQualityChanged() {
+    const std::optional<int> quality = readPercentage(entryImagenCompressionQuality);
+    if (!quality) {
+        return;
+    }
+    imagenCompressionQuality = *quality;
+    // Texts put in by the program are what the file already says, or defaults not chosen by the user.
+    if (!restoringRoleValues && !updatingImageToolbar) {
+        appConfig.setRoleValue(imageRole, "imagen_compression_quality", std::to_string(*quality));
+    }
+}
+
+void MainWindow::whenEntryOpenAIOutputCompressionChanged() {
+    const std::optional<int> compression = readPercentage(entryOpenAIOutputCompression);
+    if (!compression) {
+        return;
+    }
+    openAIOutputCompression = *compression;
+    if (!restoringRoleValues && !updatingImageToolbar) {
+        appConfig.setRoleValue(imageRole, "openai_output_compression", std::to_string(*compression));
+    }
+}
+
+void MainWindow::whenButtonShowImageClicked() {
+    if (lastImageFilePath.empty() || !Glib::file_test(lastImageFilePath, Glib::FileTest::EXISTS)) {
+        imageAvailable = false;
+        buttonShowImage.set_visible(false);
+        return;
+    }
+    try {
+        const std::string uri = Gio::File::create_for_path(lastImageFilePath)->get_uri();
+        Gio::AppInfo::launch_default_for_uri_async(uri, get_display()->get_app_launch_context(),
+                                                   [](Glib::RefPtr<Gio::AsyncResult>& result) {
+                                                       try {
+                                                           Gio::AppInfo::launch_default_for_uri_finish(result);
+                                                       } catch (const Glib::Error&) {
+                                                           // No viewer for images: the desktop offers nothing to open
+                                                           // it with.
+                                                       }
+                                                   });
+    } catch (const Glib::Error&) {
+    }
+}

@@ -1,0 +1,299 @@
+#include "WorkflowFixture.h"
+
+#include "support/JsonCompare.h"
+#include "text/AppTexts.h"
+
+#include <filesystem>
+#include <map>
+
+using namespace parlavox_test;
+
+namespace {
+
+// A real 2x2 red PNG.
+const char* const tinyPngBase64 =
+    "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACAQMAAABIeJ9nAAAAA1BMVEX/AAAZ4gk3AAAADElEQVQI12NgYGAAAAAEAAEnNCcKAAAAAElFTkSuQmCC";
+
+struct ImageModel {
+    const char* name;
+    const char* id;
+    const char* provider;
+};
+
+// In catalogue order, so a model's position here is its position in the model drop-down.
+const ImageModel imageModels[] = {
+    {"DALL-E 2", "dall-e-2", "openai"},
+    {"DALL-E 3", "dall-e-3", "openai"},
+    {"GPT Image", "gpt-image-1", "openai"},
+    {"Imagen", "imagen-4.0-generate-001", "google_gemini"},
+    {"Gemini image", "gemini-2.5-flash-image-preview", "google_gemini"},
+};
+
+guint modelPosition(const std::string& id) {
+    for (guint i = 0; i < std::size(imageModels); ++i) {
+        if (imageModels[i].id == id) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+// Each option control with the text key of its caption.
+const std::map<std::string, std::string> optionCaptions = {
+    {"dropdownImageSize", "image_size"},
+    {"dropdownImageQuality", "image_quality"},
+    {"dropdownImageStyle", "image_style"},
+    {"dropdownImageBackground", "image_background"},
+    {"dropdownImagenAspectRatio", "imagen_aspect_ratio"},
+    {"dropdownImagenAddWatermark", "imagen_add_watermark"},
+    {"entryImagenCompressionQuality", "imagen_compression_quality"},
+    {"entryOpenAIOutputCompression", "output_compression"},
+};
+
+} // namespace
+
+class ImageWorkflowTest : public WorkflowFixture {
+protected:
+    const AppCatalog catalog;
+
+    void SetUp() override {
+        WorkflowFixture::SetUp();
+        for (const ImageModel& model : imageModels) {
+            config.addModel(model.name, model.id, model.provider, "image_generation");
+        }
+        config.setValue("image_generation_file_path", folder + "/picture.png");
+        startInRole("image_generation");
+    }
+
+    void openWithModel(const std::string& id) {
+        config.setValue("image_generation_model_index", std::to_string(modelPosition(id)));
+        openWindow();
+        ASSERT_EQ(window->getCurrentAIModel(), id);
+    }
+
+    // The option controls shown, checking that each caption shows exactly with its control.
+    std::set<std::string> shownOptions() {
+        std::set<std::string> names;
+        for (const auto& [name, captionKey] : optionCaptions) {
+            const bool controlShown = shown(name);
+            EXPECT_EQ(captionShown(AppTexts().getText(0, captionKey)), controlShown) << name;
+            if (controlShown) {
+                names.insert(name);
+            }
+        }
+        return names;
+    }
+
+    bool captionShown(const std::string& text) {
+        auto& toolbar = widget<Gtk::Box>("boxToolBarImageGeneration");
+        for (Gtk::Widget* child = toolbar.get_first_child(); child != nullptr; child = child->get_next_sibling()) {
+            if (auto* label = dynamic_cast<Gtk::Label*>(child); label != nullptr && label->get_text().raw() == text) {
+                return label->get_visible();
+            }
+        }
+        ADD_FAILURE() << "no caption " << text;
+        return false;
+    }
+
+    Gtk::DropDown& option(std::string_view name) { return widget<Gtk::DropDown>(name); }
+    std::string entryText(std::string_view name) { return widget<Gtk::Entry>(name).get_text(); }
+    std::string saved(const std::string& key) { return config.getRoleValue("image_generation", key); }
+};
+
+TEST_F(ImageWorkflowTest, EachModelFamilyOffersItsOwnOptions) {
+    using Lists = std::map<std::string, std::vector<std::string>>;
+    struct Case {
+        const char* what;
+        const char* model;
+        const char* imageFile;
+        bool watermarkEnabled;
+        Lists lists;                                // the option lists shown, with their items
+        std::map<std::string, std::string> entries; // the entries shown, with their texts
+    };
+    const Case cases[] = {
+        {"dall-e-2",
+         "dall-e-2",
+         "picture.png",
+         false,
+         Lists{{"dropdownImageSize", catalog.dalle2Sizes}, {"dropdownImageQuality", catalog.dalle2Qualities}},
+         {}},
+        {"dall-e-3",
+         "dall-e-3",
+         "picture.png",
+         false,
+         Lists{{"dropdownImageSize", catalog.dalle3Sizes},
+               {"dropdownImageQuality", catalog.dalle3Qualities},
+               {"dropdownImageStyle", catalog.dalle3Styles}},
+         {}},
+        {"gpt-image-1",
+         "gpt-image-1",
+         "picture.png",
+         false,
+         Lists{{"dropdownImageSize", catalog.gptImage1Sizes},
+               {"dropdownImageQuality", catalog.gptImage1Qualities},
+               {"dropdownImageBackground", catalog.gptImage1Backgrounds}},
+         {{"entryOpenAIOutputCompression", "100"}}},
+        {"Imagen, png",
+         "imagen-4.0-generate-001",
+         "picture.png",
+         false,
+         Lists{{"dropdownImagenAspectRatio", catalog.imagenAspectRatios}},
+         {}},
+        {"Imagen, jpeg",
+         "imagen-4.0-generate-001",
+         "picture.jpg",
+         false,
+         Lists{{"dropdownImagenAspectRatio", catalog.imagenAspectRatios}},
+         {{"entryImagenCompressionQuality", "95"}}},
+        {"Imagen, watermark switch on",
+         "imagen-4.0-generate-001",
+         "picture.png",
+         true,
+         Lists{{"dropdownImagenAspectRatio", catalog.imagenAspectRatios},
+               {"dropdownImagenAddWatermark", {"false", "true"}}},
+         {}},
+        {"Gemini image output", "gemini-2.5-flash-image-preview", "picture.png", true, Lists{}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        config.setValue("image_generation_file_path", folder + "/" + c.imageFile);
+        config.setValue("enable_imagen_watermark", c.watermarkEnabled ? "true" : "false");
+        openWithModel(c.model);
+
+        std::set<std::string> expected;
+        for (const auto& [name, items] : c.lists) {
+            expected.insert(name);
+            EXPECT_EQ(itemsOf(option(name)), items) << name;
+            EXPECT_EQ(option(name).get_selected(), 0u) << name;
+        }
+        for (const auto& [name, text] : c.entries) {
+            expected.insert(name);
+            EXPECT_EQ(entryText(name), text) << name;
+        }
+        EXPECT_EQ(shownOptions(), expected);
+        closeWindow();
+    }
+}
+
+TEST_F(ImageWorkflowTest, SavedChoicesArePulledIntoTheModelsListsWithoutRewritingThem) {
+    struct Case {
+        const char* model;
+        const char* imageFile;
+        std::map<std::string, std::string> savedValues;
+        std::map<std::string, std::string> selected; // option -> text selected
+        std::map<std::string, std::string> entries;  // entry -> text shown
+    };
+    const Case cases[] = {
+        {"dall-e-2",
+         "picture.png",
+         {{"image_size_index", "9"}, {"image_quality_index", "-2"}},
+         {{"dropdownImageSize", "1024x1024"}, {"dropdownImageQuality", "standard"}},
+         {}},
+        {"dall-e-3",
+         "picture.png",
+         {{"image_size_index", "big"}, {"image_quality_index", "5"}, {"image_style_index", "7"}},
+         {{"dropdownImageSize", "1024x1024"}, {"dropdownImageQuality", "hd"}, {"dropdownImageStyle", "natural"}},
+         {}},
+        {"gpt-image-1",
+         "picture.png",
+         {{"image_size_index", "2"}, {"image_background_index", "1"}, {"openai_output_compression", "150"}},
+         {{"dropdownImageSize", "1536x1024"}, {"dropdownImageBackground", "transparent"}},
+         {{"entryOpenAIOutputCompression", "100"}}},
+        {"imagen-4.0-generate-001",
+         "picture.jpg",
+         {{"imagen_aspect_ratio_index", "99"},
+          {"imagen_add_watermark_index", "5"},
+          {"imagen_compression_quality", "0"}},
+         {{"dropdownImagenAspectRatio", "9:16"}, {"dropdownImagenAddWatermark", "true"}},
+         {{"entryImagenCompressionQuality", "95"}}},
+    };
+    config.setValue("enable_imagen_watermark", "true");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        config.setValue("image_generation_file_path", folder + "/" + c.imageFile);
+        for (const auto& [key, value] : c.savedValues) {
+            config.setRoleValue("image_generation", key, value);
+        }
+        openWithModel(c.model);
+        for (const auto& [name, text] : c.selected) {
+            EXPECT_EQ(selectedText(option(name)), text) << name;
+        }
+        for (const auto& [name, text] : c.entries) {
+            EXPECT_EQ(entryText(name), text) << name;
+        }
+        for (const auto& [key, value] : c.savedValues) {
+            EXPECT_EQ(saved(key), value) << key;
+        }
+        closeWindow();
+    }
+}
+
+TEST_F(ImageWorkflowTest, ChoicesAreSavedAndCompressionTakesOnlyPercentages) {
+    openWithModel("gpt-image-1");
+    option("dropdownImageSize").set_selected(1);
+    option("dropdownImageBackground").set_selected(2);
+    EXPECT_EQ(saved("image_size_index"), "1");
+    EXPECT_EQ(saved("image_background_index"), "2");
+
+    auto& compression = widget<Gtk::Entry>("entryOpenAIOutputCompression");
+    compression.set_text("80");
+    EXPECT_EQ(saved("openai_output_compression"), "80");
+    for (const char* refused : {"150", "-1", "abc", ""}) {
+        compression.set_text(refused);
+        EXPECT_EQ(saved("openai_output_compression"), "80") << refused;
+        EXPECT_EQ(compression.get_text(), refused);
+    }
+
+    // Another family keeps a choice its list also has, and shows only its own options.
+    selectModel(modelPosition("dall-e-3"));
+    EXPECT_EQ(selectedText(option("dropdownImageSize")), "1024x1024");
+    EXPECT_EQ(itemsOf(option("dropdownImageSize")), catalog.dalle3Sizes);
+    EXPECT_EQ(shownOptions(),
+              (std::set<std::string>{"dropdownImageSize", "dropdownImageQuality", "dropdownImageStyle"}));
+
+    selectModel(modelPosition("imagen-4.0-generate-001"));
+    EXPECT_EQ(shownOptions(), std::set<std::string>{"dropdownImagenAspectRatio"});
+    option("dropdownImagenAspectRatio").set_selected(3);
+    EXPECT_EQ(saved("imagen_aspect_ratio_index"), "3");
+    EXPECT_EQ(saved("image_size_index"), "1");
+}
+
+TEST_F(ImageWorkflowTest, ShowImageIsOfferedOnlyWhileTheLastImageExists) {
+    const std::string successBody = R"({"created":1,"data":[{"b64_json":")" + std::string(tinyPngBase64) + R"("}]})";
+    openWithModel("dall-e-3");
+    EXPECT_FALSE(shown("buttonShowImage"));
+    textView("scrolledwindowUserMessage").get_buffer()->set_text("A red square");
+    ASSERT_TRUE(iterateUntil([this]() { return sensitive("buttonSubmit"); }));
+
+    const auto generate = [this](ScriptedReply reply) {
+        server.queueReply(std::move(reply));
+        const std::size_t before = server.requestCount();
+        click("buttonSubmit");
+        ASSERT_TRUE(server.waitForRequests(before + 1));
+        ASSERT_TRUE(iterateUntil([this]() { return sensitive("buttonSubmit"); }));
+        settle();
+    };
+
+    generate(jsonReply(successBody));
+    EXPECT_TRUE(shown("buttonShowImage"));
+    EXPECT_NE(chatHistory().find("Image generated successfully."), std::string::npos);
+    const std::vector<std::string> images = [this]() {
+        std::vector<std::string> paths;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            paths.push_back(entry.path().string());
+        }
+        return paths;
+    }();
+    ASSERT_EQ(images.size(), 1u);
+
+    // A vanished image takes the button with it.
+    std::filesystem::remove(images[0]);
+    click("buttonShowImage");
+    EXPECT_FALSE(shown("buttonShowImage"));
+
+    generate(jsonReply(successBody));
+    EXPECT_TRUE(shown("buttonShowImage"));
+    generate(jsonReply(R"({"error":{"message":"no credit"}})", 400));
+    EXPECT_FALSE(shown("buttonShowImage"));
+    EXPECT_NE(chatHistory().find("Error generating image: "), std::string::npos);
+}

@@ -1,0 +1,229 @@
+#include "WorkflowFixture.h"
+
+#include "multimedia/AppMultimedia.h"
+#include "support/JsonCompare.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+using namespace parlavox_test;
+
+namespace {
+
+const char* const geminiModel = "gemini-2.5-flash-preview-tts";
+const char* const openAIModel = "gpt-4o-mini-tts";
+
+// 0.1 s of 16-bit mono samples at 24 kHz, every byte value present.
+std::string pcmSamples() {
+    std::string samples;
+    for (int i = 0; i < 2400; ++i) {
+        samples.push_back(static_cast<char>(i & 0xff));
+        samples.push_back(static_cast<char>((i * 7) & 0xff));
+    }
+    return samples;
+}
+
+std::string geminiAudioReply(const std::string& pcm) {
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(pcm.data()), pcm.size());
+    const std::string reply =
+        R"({"candidates":[{"content":{"role":"model","parts":[{"inlineData":{"mimeType":"audio/L16;codec=pcm;rate=24000","data":)" +
+        jsonQuoted(encoded) + "}}]}}]}";
+    g_free(encoded);
+    return reply;
+}
+
+std::string md5Of(const std::string& bytes) {
+    gchar* digest =
+        g_compute_checksum_for_data(G_CHECKSUM_MD5, reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+    std::string text(digest);
+    g_free(digest);
+    return text;
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Changes when a file is written again, even within the same second.
+struct FileIdentity {
+    ino_t inode = 0;
+    long long modifiedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return {};
+    }
+    return {info.st_ino, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+class SpeakerWorkflowTest : public WorkflowFixture {
+protected:
+    void SetUp() override {
+        WorkflowFixture::SetUp();
+        // Silent, device-free playback for this process only.
+        g_setenv(AppMultimedia::extraArgumentsVariable, "--aout=adummy", TRUE);
+        config.setValue("tts_audio_file_path", folder + "/speech.wav");
+        config.addModel("Gemini voice", geminiModel, "google_gemini", "tts");
+        config.addModel("OpenAI voice", openAIModel, "openai", "tts");
+        startInRole("speaker");
+    }
+
+    // Speaks a text through the Gemini model; returns the name of the PCM file written.
+    std::string generateGeminiSpeech() {
+        server.setHandler(std::string("/v1beta/models/") + geminiModel + ":generateContent",
+                          [](const RecordedRequest&) { return jsonReply(geminiAudioReply(pcmSamples())); });
+        textView("scrolledwindowUserText").get_buffer()->set_text("Hello there");
+        EXPECT_TRUE(iterateUntil([this]() { return sensitive("buttonProcessTTS"); }));
+        click("buttonProcessTTS");
+        EXPECT_TRUE(iterateUntil([this]() { return shown("buttonPlayAudio") && sensitive("buttonPlayAudio"); }));
+        const auto written = namesIn(folder);
+        return written.size() == 1 ? written.front() : std::string();
+    }
+
+    // Clicks Read and waits until the playback (or its failure) has given the button back; returns what was
+    // written to the standard error stream meanwhile.
+    std::string readAloud() {
+        testing::internal::CaptureStderr();
+        click("buttonPlayAudio");
+        EXPECT_FALSE(sensitive("buttonPlayAudio"));
+        EXPECT_TRUE(iterateUntil([this]() { return sensitive("buttonPlayAudio"); }));
+        return testing::internal::GetCapturedStderr();
+    }
+
+    std::string scratchFolder() const { return configFolder() + "/temp"; }
+};
+
+TEST_F(SpeakerWorkflowTest, GeminiSpeechIsWrittenAnnouncedAndPlayedThroughOneCachedWav) {
+    config.setValue("google_gemini_tts_voice_index", "3");
+    openWindow();
+    ASSERT_EQ(window->getCurrentAIModel(), geminiModel);
+    EXPECT_FALSE(shown("buttonPlayAudio"));
+
+    const std::string pcmName = generateGeminiSpeech();
+    ASSERT_TRUE(pcmName.starts_with("speech") && pcmName.ends_with(".pcm")) << pcmName;
+    EXPECT_EQ(readFile(folder + "/" + pcmName), pcmSamples());
+    EXPECT_NE(chatHistory().find("Audio file " + pcmName + " has been generated."), std::string::npos);
+    ASSERT_EQ(server.requestCount(), 1u);
+    EXPECT_NE(server.requests()[0].body.find(jsonQuoted(AppCatalog().getVoiceIdAt("google_gemini", 3))),
+              std::string::npos);
+    auto& play = widget<Gtk::Button>("buttonPlayAudio");
+    EXPECT_EQ(play.get_label(), "Read");
+
+    EXPECT_EQ(readAloud().find("出错"), std::string::npos);
+    EXPECT_EQ(play.get_label(), "Read again");
+    const std::string stem = pcmName.substr(0, pcmName.size() - 4);
+    const std::string wavName = stem + "_" + md5Of(pcmSamples()) + ".wav";
+    ASSERT_EQ(namesIn(scratchFolder()), std::vector<std::string>{wavName});
+    const std::string wav = scratchFolder() + "/" + wavName;
+    const std::string wavBytes = readFile(wav);
+    EXPECT_EQ(wavBytes.size(), pcmSamples().size() + 44);
+    EXPECT_EQ(wavBytes.substr(44), pcmSamples());
+    const FileIdentity converted = identityOf(wav);
+
+    // Playing again reuses the converted copy.
+    EXPECT_EQ(readAloud().find("出错"), std::string::npos);
+    EXPECT_EQ(namesIn(scratchFolder()), std::vector<std::string>{wavName});
+    EXPECT_EQ(identityOf(wav), converted);
+
+    // The longer Polish label gets a wider button.
+    selectInterfaceLanguage(1);
+    EXPECT_EQ(play.get_label(), "Czytaj ponownie");
+    int width = 0;
+    int height = 0;
+    play.get_size_request(width, height);
+    EXPECT_EQ(width, 120);
+    EXPECT_EQ(height, -1);
+}
+
+TEST_F(SpeakerWorkflowTest, AudioThatCannotBePreparedIsReportedAndGivesTheButtonBack) {
+    openWindow();
+    const std::string pcmName = generateGeminiSpeech();
+    ASSERT_FALSE(pcmName.empty());
+    const std::string pcm = folder + "/" + pcmName;
+    const std::string wavPath =
+        scratchFolder() + "/" + pcmName.substr(0, pcmName.size() - 4) + "_" + md5Of(pcmSamples()) + ".wav";
+
+    struct Case {
+        const char* what;
+        std::function<void()> breakIt;
+        std::string diagnostic;
+    };
+    const Case cases[] = {
+        {"scratch folder is a file",
+         [this]() {
+             removeTree(scratchFolder());
+             writeFile(scratchFolder(), "in the way");
+         },
+         "处理PCM文件时出错: 无法将PCM数据写入WAV文件：" + wavPath + "\n"},
+        {"PCM file unreadable",
+         [this, pcm]() {
+             removeTree(scratchFolder());
+             std::filesystem::remove(pcm);
+             std::filesystem::create_directory(pcm);
+         },
+         "处理PCM文件时出错: PCM 文件丢失或为空，无法计算 MD5。\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.breakIt();
+        const std::string diagnostics = readAloud();
+        EXPECT_NE(diagnostics.find(c.diagnostic), std::string::npos) << diagnostics;
+        EXPECT_FALSE(std::filesystem::exists(wavPath));
+    }
+}
+
+TEST_F(SpeakerWorkflowTest, VoiceListFollowsTheModelsProviderAndEachProviderKeepsItsChoice) {
+    const AppCatalog catalog;
+    config.setValue("tts_model_index", "1");
+    config.setValue("openai_tts_voice_index", "99");
+    config.setValue("google_gemini_tts_voice_index", "4");
+    openWindow();
+    ASSERT_EQ(window->getCurrentAIModel(), openAIModel);
+    auto& voices = widget<Gtk::DropDown>("dropdownTTSVoice");
+
+    // A saved position outside the list selects the first voice and stays saved as it was.
+    EXPECT_EQ(itemsOf(voices), catalog.getVoiceDisplayNames("openai"));
+    EXPECT_EQ(voices.get_selected(), 0u);
+    EXPECT_EQ(config.getValue("openai_tts_voice_index"), "99");
+
+    voices.set_selected(2);
+    EXPECT_EQ(config.getValue("openai_tts_voice_index"), "2");
+
+    selectModel(0);
+    ASSERT_EQ(window->getCurrentAIModel(), geminiModel);
+    EXPECT_EQ(itemsOf(voices), catalog.getVoiceDisplayNames("google_gemini"));
+    EXPECT_EQ(voices.get_selected(), 4u);
+    voices.set_selected(6);
+    EXPECT_EQ(config.getValue("google_gemini_tts_voice_index"), "6");
+    EXPECT_EQ(config.getValue("openai_tts_voice_index"), "2");
+
+    selectModel(1);
+    EXPECT_EQ(itemsOf(voices), catalog.getVoiceDisplayNames("openai"));
+    EXPECT_EQ(voices.get_selected(), 2u);
+
+    // The request carries the voice shown.
+    server.setHandler("/v1/audio/speech", [](const RecordedRequest&) {
+        ScriptedReply reply;
+        reply.contentType = "audio/mpeg";
+        reply.body = "ID3 not really audio";
+        return reply;
+    });
+    textView("scrolledwindowUserText").get_buffer()->set_text("Hello");
+    ASSERT_TRUE(iterateUntil([this]() { return sensitive("buttonProcessTTS"); }));
+    click("buttonProcessTTS");
+    ASSERT_TRUE(server.waitForRequests(1));
+    EXPECT_NE(server.requests()[0].body.find(jsonQuoted(catalog.getVoiceIdAt("openai", 2))), std::string::npos);
+    EXPECT_TRUE(iterateUntil([this]() { return sensitive("buttonProcessTTS"); }));
+}
