@@ -97,6 +97,10 @@ protected:
         auto chooser = window->getFileChooser();
         ASSERT_TRUE(chooser);
         EXPECT_TRUE(chooser->get_select_multiple());
+        // GTK's own Open and Cancel.
+        EXPECT_EQ(gtk_file_chooser_native_get_accept_label(chooser->gobj()), nullptr);
+        EXPECT_EQ(gtk_file_chooser_native_get_cancel_label(chooser->gobj()), nullptr);
+        EXPECT_EQ(chooser->get_transient_for(), window.get());
         EXPECT_EQ(chooser->get_title().raw(), "Select Files");
         const auto filters = chooser->get_filters();
         ASSERT_EQ(filters->get_n_items(), 2u);

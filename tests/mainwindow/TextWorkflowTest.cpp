@@ -249,3 +249,19 @@ TEST_F(TextWorkflowTest, ProcessCountsCharactersAndAppendsAtTheEndOfTheLog) {
     EXPECT_EQ(all.substr(0, first.size()), first);
     EXPECT_NE(all.find("\n\nUser (TS):\n\nThis text has 6 characters.\n\nAI (TS):\n\n"), std::string::npos) << all;
 }
+
+TEST_F(TextWorkflowTest, AReplyThatIsNotValidUtf8IsShownWithReplacementCharacters) {
+    openWindow();
+    // A lone surrogate escape comes out of the JSON parser as bytes that are not UTF-8.
+    server.setHandler(chatPath, [](const RecordedRequest& request) {
+        const std::string id = tagIdIn(request.body);
+        return jsonReply(R"({"choices":[{"message":{"content":"<output_)" + id + R"(>Zo\ud800 end</output_)" + id +
+                         R"(><addition_)" + id + R"(>ok</addition_)" + id + R"(>"}}]})");
+    });
+    typeAndWaitFor("scrolledwindowUserText", "Zoe");
+    submitAndWait();
+    const std::string output = textOf("scrolledwindowAIText");
+    EXPECT_TRUE(output.starts_with("Zo\xef\xbf\xbd")) << output;
+    EXPECT_EQ(textOf("scrolledwindowAIExplanation"), "ok");
+    EXPECT_NE(history().find("Here is my translation:\n\n" + output + "\n\n"), std::string::npos);
+}
