@@ -7,39 +7,11 @@
 #include <gtkmm/stackpage.h>
 #include <gtkmm/stylecontext.h>
 
-AppSettings::AppSettings()
-    : context(signalSettingsChanged), modelConfigPage(context), modelsPage(context), apiKeysPage(context),
-      advancedPage(context), aboutPage(context), contextMenu(*this) {
+AppSettings::AppSettings() : context(signalSettingsChanged) {
     set_default_size(900, 600);
     set_title("Settings");
     set_modal(false);
     addDisplayStyleSheet();
-
-    boxMain.set_margin(10);
-    boxMain.set_vexpand(true);
-    scrolledwindowStack.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-    scrolledwindowStack.set_hexpand(true);
-    scrolledwindowStack.set_vexpand(true);
-    scrolledwindowStack.set_child(stack);
-    stack.set_vhomogeneous(false);
-    stackSidebar.set_stack(stack);
-    boxMain.append(stackSidebar);
-    boxMain.append(scrolledwindowStack);
-    get_content_area()->append(boxMain);
-
-    stack.add(modelConfigPage, "model_config_page");
-    stack.add(modelsPage, "models_page");
-    stack.add(apiKeysPage, "api_keys_page");
-    stack.add(advancedPage, "advanced_page");
-    stack.add(aboutPage, "about_page");
-
-    attachContextMenu();
-
-    modelConfigPage.connectHandlers();
-    modelsPage.connectHandlers();
-    apiKeysPage.connectHandlers();
-    advancedPage.connectHandlers();
-    aboutPage.connectHandlers();
 }
 
 // One style sheet for every window of the program, added once per process.
@@ -54,16 +26,18 @@ void AppSettings::addDisplayStyleSheet() {
     added = true;
 }
 
-void AppSettings::attachContextMenu() {
-    contextMenu.setTextSource(context.texts, [this] { return context.languagePosition; });
-    for (Gtk::TextView* view : {&modelConfigPage.textviewRoleDescription, &modelConfigPage.textviewRequirements})
-        contextMenu.applyContextMenu(*view);
-    for (Gtk::Entry* entry :
-         {&modelConfigPage.entryTemperature, &modelConfigPage.speechSection.entryFileName,
-          &modelConfigPage.imageSection.entryFileName, &modelsPage.entryCustomName, &modelsPage.entryModelId})
-        contextMenu.applyContextMenu(*entry);
-    for (auto& row : advancedPage.baseUrlRows)
-        contextMenu.applyContextMenu(row.entry);
+SettingsPages& AppSettings::ensurePages() {
+    if (!pages) {
+        pages = std::make_unique<SettingsPages>(*this, context);
+        if (textsPending)
+            updateTexts();
+    }
+    return *pages;
+}
+
+void AppSettings::on_show() {
+    ensurePages();
+    Gtk::Dialog::on_show();
 }
 
 void AppSettings::prepareToShow(int languagePosition, int rolePosition, const std::string& modelId,
@@ -72,7 +46,7 @@ void AppSettings::prepareToShow(int languagePosition, int rolePosition, const st
     context.languagePosition = languagePosition;
     context.rolePosition = rolePosition;
     context.modelId = modelId;
-    apiKeysPage.setStoredFlags(apiKeyPresence);
+    ensurePages().apiKeysPage.setStoredFlags(apiKeyPresence);
     refreshAll();
 }
 
@@ -80,6 +54,11 @@ void AppSettings::whenInterfaceLanguageChanged(int position) {
     if (context.opening)
         return;
     context.languagePosition = position;
+    if (!pages) {
+        // Only remembered: the pages take it when they are built.
+        textsPending = true;
+        return;
+    }
     updateTexts();
 }
 
@@ -87,10 +66,17 @@ void AppSettings::whenRoleChanged(int position) {
     if (context.opening)
         return;
     context.rolePosition = position;
-    modelConfigPage.selectRole(position);
+    // Without pages the role is only remembered; building them selects it.
+    if (pages)
+        pages->modelConfigPage.selectRole(position);
 }
 
 void AppSettings::refreshAll() {
+    SettingsPages& built = ensurePages();
+    auto& modelConfigPage = built.modelConfigPage;
+    auto& modelsPage = built.modelsPage;
+    auto& apiKeysPage = built.apiKeysPage;
+    auto& aboutPage = built.aboutPage;
     apiKeysPage.setKeyNamePosition(AppConfig::parsePosition(context.config.getValue("api_key_name_index"),
                                                             static_cast<int>(context.catalog.apiKeyNames.size())));
     aboutPage.setLicensePosition(0);
@@ -110,7 +96,7 @@ void AppSettings::refreshAll() {
     modelsPage.fillTypeList(false);
     aboutPage.fillLicenseList();
 
-    advancedPage.loadSettings();
+    built.advancedPage.loadSettings();
 
     updateTexts();
     modelConfigPage.updateRoleSections();
@@ -120,18 +106,24 @@ void AppSettings::refreshAll() {
 }
 
 void AppSettings::updateTexts() {
+    textsPending = false;
+    SettingsPages& built = ensurePages();
+    auto& modelConfigPage = built.modelConfigPage;
+    auto& modelsPage = built.modelsPage;
+    auto& apiKeysPage = built.apiKeysPage;
+    auto& aboutPage = built.aboutPage;
     const auto widths = settings_rules::labelWidthsFor(context.languagePosition);
     set_title(context.text("settings"));
     const char* const pageTitleKeys[] = {"ai_model_configuration", "ai_models", "api_keys", "advanced_settings",
                                          "about"};
-    Gtk::Widget* const pages[] = {&modelConfigPage, &modelsPage, &apiKeysPage, &advancedPage, &aboutPage};
-    for (std::size_t i = 0; i < std::size(pages); ++i)
-        stack.get_page(*pages[i])->property_title() = context.text(pageTitleKeys[i]);
+    Gtk::Widget* const pageWidgets[] = {&modelConfigPage, &modelsPage, &apiKeysPage, &built.advancedPage, &aboutPage};
+    for (std::size_t i = 0; i < std::size(pageWidgets); ++i)
+        built.stack.get_page(*pageWidgets[i])->property_title() = context.text(pageTitleKeys[i]);
 
     modelConfigPage.updateTexts(widths);
     modelsPage.updateTexts(widths);
     apiKeysPage.updateTexts();
-    advancedPage.updateTexts();
+    built.advancedPage.updateTexts();
     aboutPage.updateTexts();
 
     modelConfigPage.fillRoleList();

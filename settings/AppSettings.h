@@ -1,26 +1,20 @@
 #pragma once
 
 #include "config/AppConfig.h"
-#include "contextmenu/AppContextMenu.h"
-#include "settings/SettingsAboutPage.h"
-#include "settings/SettingsAdvancedPage.h"
-#include "settings/SettingsApiKeysPage.h"
 #include "settings/SettingsContext.h"
-#include "settings/SettingsModelConfigPage.h"
-#include "settings/SettingsModelsPage.h"
+#include "settings/SettingsPages.h"
 
-#include <gtkmm/box.h>
 #include <gtkmm/dialog.h>
-#include <gtkmm/scrolledwindow.h>
-#include <gtkmm/stack.h>
-#include <gtkmm/stacksidebar.h>
 #include <sigc++/signal.h>
 
+#include <memory>
 #include <string>
 
 // The settings window: a non-modal dialog with a sidebar of pages. Every field is written the moment it changes,
 // except models and API keys, which have their own Save buttons. It reloads everything from the settings files each
 // time it is opened, and closing only hides it, so the main window can keep one for its whole life.
+// Most sessions never open it, so only the window itself is made up front; its pages are built the first time they
+// are needed (opening, a refresh or a page getter).
 class AppSettings : public Gtk::Dialog {
 public:
     AppSettings();
@@ -47,30 +41,26 @@ public:
     int getInterfaceLanguage() const { return context.languagePosition; }
     int getRolePosition() const { return context.rolePosition; }
 
-    SettingsModelConfigPage& getModelConfigPage() { return modelConfigPage; }
-    SettingsModelsPage& getModelsPage() { return modelsPage; }
-    SettingsApiKeysPage& getApiKeysPage() { return apiKeysPage; }
-    SettingsAdvancedPage& getAdvancedPage() { return advancedPage; }
-    SettingsAboutPage& getAboutPage() { return aboutPage; }
-    Gtk::Stack& getStack() { return stack; }
+    SettingsModelConfigPage& getModelConfigPage() { return ensurePages().modelConfigPage; }
+    SettingsModelsPage& getModelsPage() { return ensurePages().modelsPage; }
+    SettingsApiKeysPage& getApiKeysPage() { return ensurePages().apiKeysPage; }
+    SettingsAdvancedPage& getAdvancedPage() { return ensurePages().advancedPage; }
+    SettingsAboutPage& getAboutPage() { return ensurePages().aboutPage; }
+    Gtk::Stack& getStack() { return ensurePages().stack; }
 
 protected:
     // Hides the dialog instead of destroying it and brings the main window back to the front.
     bool on_close_request() override;
+    // A dialog shown without prepareToShow still has its pages.
+    void on_show() override;
 
 private:
     static void addDisplayStyleSheet();
-    void attachContextMenu();
+    // Builds the pages on first use, relabelled if the language changed before.
+    SettingsPages& ensurePages();
 
     SettingsContext context;
-    Gtk::Box boxMain{Gtk::Orientation::HORIZONTAL, 0};
-    Gtk::StackSidebar stackSidebar;
-    Gtk::ScrolledWindow scrolledwindowStack;
-    Gtk::Stack stack;
-    SettingsModelConfigPage modelConfigPage;
-    SettingsModelsPage modelsPage;
-    SettingsApiKeysPage apiKeysPage;
-    SettingsAdvancedPage advancedPage;
-    SettingsAboutPage aboutPage;
-    AppContextMenu contextMenu;
+    std::unique_ptr<SettingsPages> pages;
+    // A language change arrived before the pages existed.
+    bool textsPending = false;
 };

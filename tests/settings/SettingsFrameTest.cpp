@@ -143,3 +143,27 @@ TEST_F(SettingsDialogTest, AboutPageShowsTheProductAndEveryLinkedLibraryWithItsF
     EXPECT_EQ(selected(about.dropdownLicense), 0);
     EXPECT_EQ(viewText(about.textviewLicense), text(0, "app_license_text"));
 }
+
+TEST_F(SettingsDialogTest, LanguageAndRoleGivenBeforeTheFirstOpeningAreKeptAndWriteNothing) {
+    settings.whenInterfaceLanguageChanged(2);
+    settings.whenRoleChanged(6);
+    EXPECT_EQ(settings.getInterfaceLanguage(), 2);
+    EXPECT_EQ(settings.getRolePosition(), 6);
+    EXPECT_EQ(settingsChanged, 0);
+    EXPECT_EQ(config.getValue("ai_role_index"), "");
+
+    // Shown without being prepared, the dialog still has its pages, labelled in the language it was given.
+    settings.set_visible(true);
+    ASSERT_NE(settings.get_content_area()->get_first_child(), nullptr);
+    EXPECT_EQ(std::string(settings.get_title()), text(2, "settings"));
+    auto& roles = settings.getModelConfigPage();
+    EXPECT_EQ(std::string(settings.getStack().get_page(roles)->property_title().get_value()),
+              text(2, "ai_model_configuration"));
+    EXPECT_EQ(items(roles.dropdownRole), texts.getLocalizedRoleNames(2));
+    EXPECT_EQ(selected(roles.dropdownRole), 6);
+    EXPECT_EQ(settingsChanged, 0);
+
+    open(0, 1);
+    EXPECT_EQ(std::string(settings.get_title()), text(0, "settings"));
+    EXPECT_EQ(selected(roles.dropdownRole), 1);
+}
