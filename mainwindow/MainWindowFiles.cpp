@@ -104,7 +104,7 @@ void MainWindow::updateSelectedFilesPanel() {
         if (const auto problem = attachmentProblems.find(file.fullPath); problem != attachmentProblems.end()) {
             // The last request could not send this file; say so where the file is shown.
             name->add_css_class("error");
-            tooltip += "\n" + makeValidUtf8(problem->second);
+            tooltip.append("\n").append(makeValidUtf8(problem->second));
         }
         name->set_tooltip_text(tooltip);
         auto* remove = Gtk::make_managed<Gtk::Button>("x");

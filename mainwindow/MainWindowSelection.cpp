@@ -1,5 +1,6 @@
 #include "mainwindow/MainWindow.h"
 
+#include "mainwindow/FlagGuard.h"
 #include "mainwindow/WidgetValues.h"
 
 #include <gtkmm/stringlist.h>
@@ -7,18 +8,6 @@
 #include <algorithm>
 
 namespace {
-
-// Sets a flag for as long as the guard lives, so an exception cannot leave it set.
-class FlagGuard {
-public:
-    explicit FlagGuard(bool& flag) : flag(flag) { flag = true; }
-    ~FlagGuard() { flag = false; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-
-private:
-    bool& flag;
-};
 
 Glib::RefPtr<Gtk::StringList> makeStringList(const std::vector<std::string>& items) {
     return Gtk::StringList::create(std::vector<Glib::ustring>(items.begin(), items.end()));
