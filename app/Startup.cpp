@@ -17,7 +17,7 @@ void forceCairoWithoutOpenGL() {
 }
 
 void on_activate(const std::shared_ptr<Gtk::Application>& application) {
-    // Never deleted: request workers report back into the window after it may have been closed.
+    // Lives until the process ends; workers reach it only through its result queue, which closes with it.
     auto* window = new MainWindow();
     application->add_window(*window);
     window->signalWindowReady.connect([window]() { window->present(); });
