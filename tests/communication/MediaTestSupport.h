@@ -1,6 +1,8 @@
 #pragma once
 
 // Small helpers shared by the image and speech request tests.
+#include "support/TestEnvironment.h"
+
 #include <glib.h>
 
 #include <algorithm>
@@ -33,13 +35,7 @@ inline std::string encodedBase64(const std::string& bytes) {
 
 // Every entry of the folder by name, hidden ones included, sorted.
 inline std::vector<std::string> entriesOf(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return folderEntries(folder);
 }
 
 // The message of the std::runtime_error the action throws, or "" when it throws none.

@@ -42,13 +42,7 @@ std::string md5Of(const std::string& bytes) {
 }
 
 std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return parlavox_test::folderEntries(folder);
 }
 
 // Changes when a file is written again, even within the same second.

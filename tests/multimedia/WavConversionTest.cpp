@@ -49,15 +49,6 @@ std::string run(const std::string& command) {
     return output;
 }
 
-std::vector<std::string> folderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class WavConversion : public testing::Test {
 protected:
     void TearDown() override { parlavox_test::removeTree(folder); }
@@ -134,15 +125,15 @@ TEST_F(WavConversion, FailuresReportFalseAndLeaveNoFileBehind) {
         {"output folder missing", pcmPath, folder + "/no/such/folder/out.wav"},
         {"output is a folder", pcmPath, folder + "/a-folder.wav"},
     };
-    auto before = folderEntries(folder);
+    auto before = parlavox_test::folderEntries(folder);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(AppMultimedia::convertPcmFileToWav(c.input, c.output));
-        EXPECT_EQ(folderEntries(folder), before);
+        EXPECT_EQ(parlavox_test::folderEntries(folder), before);
     }
     EXPECT_FALSE(AppMultimedia::convertPcmToWav(folder + "/no/such/folder/out.wav", "pcm"));
     EXPECT_FALSE(AppMultimedia::convertPcmToWav(folder + "/a-folder.wav", "pcm"));
-    EXPECT_EQ(folderEntries(folder), before);
+    EXPECT_EQ(parlavox_test::folderEntries(folder), before);
     EXPECT_EQ(parlavox_test::readFile(earlier), "an earlier, complete file");
     EXPECT_TRUE(std::filesystem::is_directory(folder + "/a-folder.wav"));
 }

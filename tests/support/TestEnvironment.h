@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace parlavox_test {
 
@@ -14,6 +15,9 @@ void removeTree(const std::string& path);
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
+
+// The names of every entry of a folder, hidden ones included, sorted; empty when it cannot be read.
+std::vector<std::string> folderEntries(const std::string& folder);
 
 // The private configuration folder of the running test ($XDG_CONFIG_HOME/Parlavox).
 std::string configFolder();
