@@ -30,29 +30,45 @@ std::string joinTexts(const std::vector<std::string>& texts, const std::string& 
     return joined;
 }
 
+namespace {
+
+// The Unicode white space character that starts at data[i], or 0 bytes when the character there is anything else
+// (including bytes that are not valid UTF-8, which never count as white space).
+std::size_t spaceLengthAt(const char* data, std::size_t i, std::size_t size) {
+    gunichar c = g_utf8_get_char_validated(data + i, static_cast<gssize>(size - i));
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2) || !g_unichar_isspace(c)) {
+        return 0;
+    }
+    return static_cast<std::size_t>(g_utf8_skip[static_cast<unsigned char>(data[i])]);
+}
+
+} // namespace
+
+// Only the two ends are looked at: replies run to megabytes.
 std::string trimText(const std::string& text) {
     const char* data = text.data();
-    const std::size_t size = text.size();
-    std::size_t begin = std::string::npos;
-    std::size_t end = 0;
-    std::size_t i = 0;
-    while (i < size) {
-        gunichar c = g_utf8_get_char_validated(data + i, static_cast<gssize>(size - i));
-        std::size_t length = 1;
-        bool space = false;
-        if (c != static_cast<gunichar>(-1) && c != static_cast<gunichar>(-2)) {
-            length = static_cast<std::size_t>(g_utf8_skip[static_cast<unsigned char>(data[i])]);
-            space = g_unichar_isspace(c);
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end) {
+        std::size_t length = spaceLengthAt(data, begin, end);
+        if (length == 0) {
+            break;
         }
-        if (!space) {
-            if (begin == std::string::npos) {
-                begin = i;
-            }
-            end = i + length;
-        }
-        i += length;
+        begin += length;
     }
-    return begin == std::string::npos ? std::string() : text.substr(begin, end - begin);
+    // From the back, the last character starts at the last byte that is not a continuation byte; it is white
+    // space only when it is valid and runs exactly to the end.
+    while (end > begin) {
+        std::size_t lead = end - 1;
+        while (lead > begin && end - lead < 4 && (static_cast<unsigned char>(data[lead]) & 0xC0) == 0x80) {
+            --lead;
+        }
+        if (spaceLengthAt(data, lead, end) != end - lead) {
+            break;
+        }
+        end = lead;
+    }
+    return text.substr(begin, end - begin);
 }
 
 int parsePosition(const std::string& value, int size) {
