@@ -1,7 +1,10 @@
 #include "layout/AppLayoutBuilder.h"
 
+#include <gdkmm/display.h>
 #include <gtkmm/box.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
+#include <gtkmm/stylecontext.h>
 #include <sigc++/adaptors/track_obj.h>
 
 #include <stdexcept>
@@ -108,4 +111,16 @@ void AppLayoutBuilder::updateToolbarSeparators(const ToolbarLayoutInfo& info) {
         }
         earlierVisible = true;
     }
+}
+
+void AppLayoutBuilder::addApplicationStyleSheet() {
+    static bool added = false;
+    auto display = Gdk::Display::get_default();
+    if (added || !display) {
+        return;
+    }
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data("textview, button, label, dropdown, checkbutton, entry { font-size: 11pt; }");
+    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    added = true;
 }

@@ -45,4 +45,7 @@ public:
 
     // Shows exactly one separator between two visible groups and a spacer only between two visible neighbours.
     static void updateToolbarSeparators(const ToolbarLayoutInfo& info);
+
+    // One 11-point style for the text widgets of every window of the program, added once per process.
+    static void addApplicationStyleSheet();
 };

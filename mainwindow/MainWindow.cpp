@@ -1,30 +1,15 @@
 #include "mainwindow/MainWindow.h"
 
+#include "layout/AppLayoutBuilder.h"
+
 #include <glib.h>
 #include <glibmm/fileutils.h>
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/stylecontext.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 namespace {
-
-constexpr guint applicationStylePriority = 600;
-
-// One 11-point style for the text widgets of every window of the program, added once per display.
-void addApplicationStyle() {
-    static bool added = false;
-    auto display = Gdk::Display::get_default();
-    if (added || !display) {
-        return;
-    }
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data("textview, button, label, dropdown, checkbutton, entry { font-size: 11pt; }");
-    Gtk::StyleContext::add_provider_for_display(display, provider, applicationStylePriority);
-    added = true;
-}
 
 // Settings schemas shipped beside the program are found in the working folder, unless the user chose a folder.
 void setSchemaFolderFromWorkingFolder() {
@@ -45,7 +30,7 @@ void setSchemaFolderFromWorkingFolder() {
 MainWindow::MainWindow() {
     set_title("Parlavox");
     set_default_size(1280, 800);
-    addApplicationStyle();
+    AppLayoutBuilder::addApplicationStyleSheet();
     setSchemaFolderFromWorkingFolder();
     buildWidgetTree();
     configureWidgets();

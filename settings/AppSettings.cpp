@@ -1,29 +1,15 @@
 #include "settings/AppSettings.h"
 
+#include "layout/AppLayoutBuilder.h"
 #include "settings/SettingsRules.h"
 
-#include <gdkmm/display.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/stackpage.h>
-#include <gtkmm/stylecontext.h>
 
 AppSettings::AppSettings() : context(signalSettingsChanged) {
     set_default_size(900, 600);
     set_title("Settings");
     set_modal(false);
-    addDisplayStyleSheet();
-}
-
-// One style sheet for every window of the program, added once per process.
-void AppSettings::addDisplayStyleSheet() {
-    static bool added = false;
-    auto display = Gdk::Display::get_default();
-    if (added || !display)
-        return;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data("textview, button, label, dropdown, entry, checkbutton { font-size: 11pt; }");
-    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    added = true;
+    AppLayoutBuilder::addApplicationStyleSheet();
 }
 
 SettingsPages& AppSettings::ensurePages() {

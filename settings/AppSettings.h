@@ -55,7 +55,6 @@ protected:
     void on_show() override;
 
 private:
-    static void addDisplayStyleSheet();
     // Builds the pages on first use, relabelled if the language changed before.
     SettingsPages& ensurePages();
 
