@@ -70,7 +70,8 @@ std::string requestOpenAISpeech(const CommunicationRequestData& request, const A
         throw std::runtime_error("Input text cannot exceed 4096 characters.");
     }
     const std::string key = readMediaApiKey(config, "openai_api_key", "OpenAI API key not found.");
-    const auto [pattern, format] = getSpeechOutputPath(config, request.aiModel);
+    const auto [outputPattern, format] = getSpeechOutputPath(config, request.aiModel);
+    const std::string pattern = outputPattern; // a plain variable, so the lambda below can capture it
     const std::string path = makeTimestampedPath(pattern);
 
     JsonNodeHandle body = openAISpeechBody(request, format);
@@ -104,6 +105,10 @@ std::string requestGeminiSpeech(const CommunicationRequestData& request, const A
     const std::string replyBody =
         postJsonRequest(*url, makeGeminiHeaders(key), body.get(), getHttpTimeoutSeconds(config));
     body.reset();
+    return saveGeminiSpeech(replyBody, path, pattern);
+}
+
+std::string saveGeminiSpeech(const std::string& replyBody, const std::string& path, const std::string& pattern) {
     MediaReply reply(replyBody);
     const std::string_view data = geminiAudioData(reply);
     if (!isValidBase64(data)) {

@@ -9,3 +9,8 @@
 // Both throw std::runtime_error with a message for the user.
 std::string requestOpenAISpeech(const CommunicationRequestData& request, const AppConfig& config);
 std::string requestGeminiSpeech(const CommunicationRequestData& request, const AppConfig& config);
+
+// Saves the audio of a Gemini speech reply (raw PCM, base64 in the first part's inline data) as a new file at
+// path, or at the next name that makeTimestampedPath offers for pattern when path is taken meanwhile. Throws
+// std::runtime_error with the service's error message, or a message of its own, when there is no usable audio.
+std::string saveGeminiSpeech(const std::string& replyBody, const std::string& path, const std::string& pattern);

@@ -50,16 +50,8 @@ bool isLineOfKey(const std::string& line, const std::string& key) {
 
 } // namespace
 
-std::string readLineValue(const std::string& path, const std::string& key) {
-    std::optional<std::string> content;
-    {
-        std::lock_guard<std::mutex> guard(fileLock());
-        content = readContent(path);
-    }
-    if (!content) {
-        return {};
-    }
-    for (const std::string& line : splitText(*content, '\n')) {
+std::string findLineValue(const std::string& content, const std::string& key) {
+    for (const std::string& line : splitText(content, '\n')) {
         std::vector<std::string> pieces = splitText(line, '=');
         if (pieces.size() == 2 && trimText(pieces[0]) == key) {
             return trimText(pieces[1]);
@@ -68,14 +60,9 @@ std::string readLineValue(const std::string& path, const std::string& key) {
     return {};
 }
 
-void writeLineValue(const std::string& path, const std::string& key, const std::string& value) {
-    std::lock_guard<std::mutex> guard(fileLock());
-    std::optional<std::string> content = readContent(path);
-    if (!content) {
-        return;
-    }
+std::string withLineValue(const std::string& content, const std::string& key, const std::string& value) {
     const std::string entry = key + " = " + value;
-    std::vector<std::string> lines = splitText(*content, '\n');
+    std::vector<std::string> lines = splitText(content, '\n');
     bool found = false;
     for (std::string& line : lines) {
         if (isLineOfKey(line, key)) {
@@ -86,7 +73,39 @@ void writeLineValue(const std::string& path, const std::string& key, const std::
     if (!found) {
         lines.push_back(entry);
     }
-    replaceContent(path, joinTexts(lines, "\n"));
+    return joinTexts(lines, "\n");
+}
+
+std::optional<std::string> withoutLineValue(const std::string& content, const std::string& key) {
+    std::vector<std::string> kept;
+    bool removed = false;
+    for (std::string& line : splitText(content, '\n')) {
+        if (isLineOfKey(line, key)) {
+            removed = true;
+        } else {
+            kept.push_back(std::move(line));
+        }
+    }
+    if (!removed) {
+        return std::nullopt;
+    }
+    return joinTexts(kept, "\n");
+}
+
+std::string readLineValue(const std::string& path, const std::string& key) {
+    std::optional<std::string> content;
+    {
+        std::lock_guard<std::mutex> guard(fileLock());
+        content = readContent(path);
+    }
+    return content ? findLineValue(*content, key) : std::string();
+}
+
+void writeLineValue(const std::string& path, const std::string& key, const std::string& value) {
+    std::lock_guard<std::mutex> guard(fileLock());
+    if (std::optional<std::string> content = readContent(path)) {
+        replaceContent(path, withLineValue(*content, key, value));
+    }
 }
 
 void removeLineValue(const std::string& path, const std::string& key) {
@@ -95,17 +114,8 @@ void removeLineValue(const std::string& path, const std::string& key) {
     if (!content) {
         return;
     }
-    std::vector<std::string> kept;
-    bool removed = false;
-    for (std::string& line : splitText(*content, '\n')) {
-        if (isLineOfKey(line, key)) {
-            removed = true;
-        } else {
-            kept.push_back(std::move(line));
-        }
-    }
-    if (removed) {
-        replaceContent(path, joinTexts(kept, "\n"));
+    if (std::optional<std::string> rest = withoutLineValue(*content, key)) {
+        replaceContent(path, *rest);
     }
 }
 

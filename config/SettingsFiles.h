@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // File access of the settings store. Every whole read and every whole rewrite holds one process-wide lock,
@@ -16,6 +17,12 @@ void writeLineValue(const std::string& path, const std::string& key, const std::
 
 // Drops every line of the key; the file is rewritten only when it had one.
 void removeLineValue(const std::string& path, const std::string& key);
+
+// The same rules on a file's content, for a caller that already holds it. withoutLineValue gives nothing when
+// the content has no line of the key (so the file need not be rewritten).
+std::string findLineValue(const std::string& content, const std::string& key);
+std::string withLineValue(const std::string& content, const std::string& key, const std::string& value);
+std::optional<std::string> withoutLineValue(const std::string& content, const std::string& key);
 
 // Whole-file texts: a missing or unreadable file reads as "".
 std::string readWholeFile(const std::string& path);
