@@ -17,6 +17,7 @@ void forceCairoWithoutOpenGL() {
 }
 
 void on_activate(const std::shared_ptr<Gtk::Application>& application) {
+    Gtk::Window::set_default_icon_name("com.parlavox.app");
     // Lives until the process ends; workers reach it only through its result queue, which closes with it.
     auto* window = new MainWindow();
     application->add_window(*window);
