@@ -133,7 +133,7 @@ TEST_F(InstalledTree, CmakeInstallPutsProgramEntryMetadataAndIconsWhereDesktopsL
         g_object_unref(pixbuf);
     }
 
-    // What a software centre reads: the metadata, the desktop entry it launches and the icon, together.
+    // What a software centre reads: the metadata together with the desktop entry it launches.
     const ToolRun tree = runTool({"appstreamcli", "validate-tree", "--no-net", "--pedantic", "--explain", prefix});
     ASSERT_TRUE(tree.started) << tree.output;
     EXPECT_EQ(tree.exitCode, 0) << tree.output;
