@@ -108,6 +108,9 @@ std::pair<std::string, std::string> requestChat(const CommunicationRequestData& 
     }
     const JsonPostRequest& post = *prepared.request;
     std::string body = postJsonRequest(post.url, post.headers, post.body.get(), getHttpTimeoutSeconds(config));
+    if (isBlankReply(body)) {
+        throw std::runtime_error(kEmptyReplyMessage);
+    }
     return splitReply(extractReplyText(prepared.provider, body), prepared.tagId);
 }
 

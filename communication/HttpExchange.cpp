@@ -65,6 +65,10 @@ goffset plainContentLength(SoupMessageHeaders* headers) {
 
 } // namespace
 
+bool isBlankReply(const std::string& body) {
+    return body.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
 std::string postJsonRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root,
                             unsigned timeoutSeconds) {
     GObjectHandle<SoupMessage> message(soup_message_new(SOUP_METHOD_POST, url.c_str()));

@@ -16,3 +16,7 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 // Values of the credential headers never appear in a thrown message.
 std::string postJsonRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root,
                             unsigned timeoutSeconds);
+
+// A successful status with nothing but white space is no answer, no audio and no picture.
+inline constexpr char kEmptyReplyMessage[] = "The service sent an empty reply.";
+bool isBlankReply(const std::string& body);

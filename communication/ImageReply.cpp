@@ -1,6 +1,7 @@
 #include "communication/ImageReply.h"
 
 #include "communication/Base64File.h"
+#include "communication/HttpExchange.h"
 #include "communication/MediaReply.h"
 #include "communication/OutputPaths.h"
 
@@ -11,6 +12,11 @@
 namespace {
 
 constexpr char imageSavedMessage[] = "Image saved successfully.";
+
+// A reply that cannot be read is shown as it came, unless there is nothing to show.
+ImageResult unreadableReply(const std::string& body) {
+    return {"", "error", isBlankReply(body) ? std::string(kEmptyReplyMessage) : body};
+}
 
 // No picture in the reply: the service's own error message when it sent one, else the whole body.
 ImageResult replyWithoutImage(const MediaReply& reply, const std::string& body) {
@@ -64,7 +70,7 @@ std::optional<std::string_view> geminiInlineImage(const MediaReply& reply) {
 ImageResult saveOpenAIImage(const std::string& body, const std::string& modelId, const AppConfig& config) {
     MediaReply reply(body);
     if (!reply.parsed()) {
-        return {"", "error", body};
+        return unreadableReply(body);
     }
     auto base64 = reply.stringText(objectElement(arrayMember(reply.rootObject(), "data"), 0), "b64_json");
     if (!base64 || base64->empty()) {
@@ -76,7 +82,7 @@ ImageResult saveOpenAIImage(const std::string& body, const std::string& modelId,
 ImageResult saveGoogleImage(const std::string& body, const std::string& modelId, const AppConfig& config) {
     MediaReply reply(body);
     if (!reply.parsed()) {
-        return {"", "error", body};
+        return unreadableReply(body);
     }
     auto base64 = isImagen(modelId) ? reply.stringText(objectElement(arrayMember(reply.rootObject(), "predictions"), 0),
                                                        "bytesBase64Encoded")

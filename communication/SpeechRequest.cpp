@@ -77,6 +77,9 @@ std::string requestOpenAISpeech(const CommunicationRequestData& request, const A
     JsonNodeHandle body = openAISpeechBody(request, format);
     const std::string audio = postJsonRequest(getOpenAIBaseUrl(config) + "/v1/audio/speech", makeOpenAIHeaders(key),
                                               body.get(), getHttpTimeoutSeconds(config));
+    if (isBlankReply(audio)) {
+        throw std::runtime_error(kEmptyReplyMessage);
+    }
     NewFileWriter file;
     if (!file.open(path)) {
         throw std::runtime_error("Failed to open audio file for writing: " + path);
