@@ -3,13 +3,10 @@
 //       --gtest_filter='TextWorkflowScreenshots.*'
 // writes screenshot-translator.png and screenshot-programmer.png into $PARLAVOX_SCREENSHOT_DIR (default: the
 // current folder), taken from the X screen the way a user sees the window.
+#include "ScreenshotSupport.h"
 #include "TextWorkflowSupport.h"
 
-#include <gtkmm/settings.h>
-
 #include <filesystem>
-
-#include <cstdlib>
 
 using namespace parlavox_test;
 
@@ -23,19 +20,13 @@ protected:
     }
 
     void openDarkWindow() {
-        // As the program asks for it.
-        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
+        preferDarkTheme();
         openWindow();
     }
 
     void saveScreen(const std::string& name) {
         settle();
-        iterateFor(std::chrono::milliseconds(300));
-        const char* target = g_getenv("PARLAVOX_SCREENSHOT_DIR");
-        const std::string path = std::string(target ? target : ".") + "/" + name;
-        const std::string command = "import -window root -crop " + std::to_string(window->get_width()) + "x" +
-                                    std::to_string(window->get_height()) + "+0+0 +repage '" + path + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        saveWindowScreenshot(*window, name);
     }
 };
 

@@ -1,8 +1,10 @@
-#include "contextmenu/XTestInput.h"
+#include "support/XTestInput.h"
 
 #include <gdk/x11/gdkx.h>
 
 #include <dlfcn.h>
+
+#include <iterator>
 
 namespace {
 
@@ -68,14 +70,18 @@ void XTestInput::rightClick(Gtk::Window& window, double x, double y) {
 }
 
 void XTestInput::pressShiftF10() {
+    pressKeys({XK_Shift_L, XK_F10});
+}
+
+void XTestInput::pressKeys(std::initializer_list<unsigned long> keysyms) {
     if (!ready) {
         return;
     }
-    const unsigned int shift = calls.keycode(calls.display, XK_Shift_L);
-    const unsigned int f10 = calls.keycode(calls.display, XK_F10);
-    calls.key(calls.display, shift, True, 0);
-    calls.key(calls.display, f10, True, 0);
-    calls.key(calls.display, f10, False, 0);
-    calls.key(calls.display, shift, False, 0);
+    for (const unsigned long keysym : keysyms) {
+        calls.key(calls.display, calls.keycode(calls.display, keysym), True, 0);
+    }
+    for (auto keysym = std::rbegin(keysyms); keysym != std::rend(keysyms); ++keysym) {
+        calls.key(calls.display, calls.keycode(calls.display, *keysym), False, 0);
+    }
     calls.flush(calls.display);
 }
