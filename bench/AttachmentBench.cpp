@@ -1,6 +1,7 @@
 // How long the main loop stalls while a request with a 50 MB attachment is prepared and sent, compared with
 // reading the attachment on the main loop. Plain timing; prints medians of a few rounds.
 //   cmake -B build -DPARLAVOX_BENCH=ON && cmake --build build --target AttachmentBench && build/bench/AttachmentBench
+#include "bench/BenchResult.h"
 #include "config/AppConfig.h"
 #include "mainwindow/AttachmentText.h"
 #include "mainwindow/RequestLauncher.h"
@@ -93,5 +94,8 @@ int main() {
     std::printf("  launching the request (returns at once):  %8.3f ms\n", medianOf(launching));
     std::printf("  longest main-loop stall until the result: %8.3f ms\n", medianOf(stalls));
     parlavox_test::removeTree(folder);
-    return 0;
+    // The floor is what reading the file on the main loop would stall it for.
+    const bool met =
+        bench::reportBelow("attachment_50MB_longest_stall", medianOf(stalls), "ms", 100.0, medianOf(reading));
+    return met ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // How much the JSON exchange adds to a bare HTTP POST over loopback, and how long a 1 MB reply takes to read
 // and split. Plain timing with medians; the two kinds of request are interleaved so drift hits both alike.
+#include "bench/BenchResult.h"
 #include "communication/ChatProviders.h"
 #include "communication/HttpExchange.h"
 #include "communication/JsonBody.h"
@@ -141,7 +142,9 @@ int main() {
                     added, added < 10.0 ? "met" : "MISSED");
         std::printf("Reply of %zu bytes: extractReplyText + splitReply median %.2f ms (goal: under 10 ms) %s\n",
                     big.size(), parseMedian, parseMedian < 10.0 ? "met" : "MISSED");
-        return sink == 0 ? 1 : 0;
+        bool met = bench::reportRatio("request_vs_bare_libsoup", exchangeMedian, "us", floorMedian, 1.10, true);
+        met &= bench::reportBelow("split_1MB_reply", parseMedian, "ms", 10.0);
+        return sink == 0 || !met ? 1 : 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "benchmark failed: %s\n", error.what());
         return 1;

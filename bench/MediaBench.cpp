@@ -2,6 +2,7 @@
 //   saving a base64 image reply (parse, validate, decode, write) against `base64 -d` of the same text into a file;
 //   converting raw PCM speech to WAV against `cp` of the same file.
 // Goal: at most twice the tool's time. Prints the median of several runs; exits 1 when a goal is missed.
+#include "bench/BenchResult.h"
 #include "communication/Base64File.h"
 #include "communication/ImageReply.h"
 #include "communication/JsonReply.h"
@@ -99,12 +100,12 @@ void removeFolderContent(const std::string& folder) {
     }
 }
 
-bool report(const char* what, Timing mine, Timing floor, const char* floorName) {
+bool report(const char* what, const char* name, Timing mine, Timing floor, const char* floorName) {
     const double ratio = mine.cpuMs / floor.cpuMs;
     std::printf("%-30s cpu %7.1f ms (wall %7.1f)   %-9s cpu %7.1f ms (wall %7.1f)   ratio cpu %.2f, wall %.2f  %s\n",
                 what, mine.cpuMs, mine.wallMs, floorName, floor.cpuMs, floor.wallMs, ratio, mine.wallMs / floor.wallMs,
                 ratio <= 2.0 ? "ok" : "OVER GOAL (2.0)");
-    return ratio <= 2.0;
+    return bench::reportRatio(name, mine.cpuMs, "ms_cpu", floor.cpuMs, 2.0);
 }
 
 } // namespace
@@ -160,7 +161,7 @@ int main() {
 
         std::printf("Image reply: %zu MiB of base64 text (%zu MiB picture), median of %d runs\n", base64.size() >> 20,
                     picture.size() >> 20, runs);
-        withinGoals &= report("save image reply", save, decodeTool, "base64 -d");
+        withinGoals &= report("save image reply", "save_20MB_image_reply_vs_base64", save, decodeTool, "base64 -d");
         std::printf("  of which: parse %.1f ms, check+decode+write %.1f ms (cpu); a plain JSON parse of the reply "
                     "would take %.1f ms\n",
                     parse.cpuMs, decode.cpuMs, parseWhole.cpuMs);
@@ -181,8 +182,9 @@ int main() {
             throw std::runtime_error("PCM to WAV conversion failed");
         }
         std::printf("PCM speech: %zu MiB, median of %d runs\n", samples.size() >> 20, runs);
-        withinGoals &= report("PCM file to WAV file", convertFile, copyTool, "cp");
-        withinGoals &= report("PCM in memory to WAV file", convertMemory, copyTool, "cp");
+        withinGoals &= report("PCM file to WAV file", "pcm_file_to_wav_50MB_vs_cp", convertFile, copyTool, "cp");
+        withinGoals &=
+            report("PCM in memory to WAV file", "pcm_memory_to_wav_50MB_vs_cp", convertMemory, copyTool, "cp");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "benchmark failed: %s\n", error.what());
         std::filesystem::remove_all(work);

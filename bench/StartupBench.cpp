@@ -2,6 +2,7 @@
 // the first frame of the presented window, and the peak resident memory at that moment.
 // Run inside a display session, e.g. scripts/test-session.sh build-bench/bench/StartupBench
 #include "app/Startup.h"
+#include "bench/BenchResult.h"
 
 #include <gtkmm.h>
 
@@ -42,9 +43,8 @@ void reportOnFirstFrame(Gtk::Window& window, const std::shared_ptr<Gtk::Applicat
 int runReal(int argc, char** argv) {
     forceCairoWithoutOpenGL();
     auto application = Gtk::Application::create("com.parlavox.bench", Gio::Application::Flags::NON_UNIQUE);
-    application->signal_startup().connect([]() {
-        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
-    });
+    application->signal_startup().connect(
+        []() { Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true; });
     application->signal_activate().connect([application]() {
         on_activate(application);
         for (auto* window : application->get_windows()) {
@@ -60,9 +60,8 @@ int runFloor(int argc, char** argv, bool preferDark) {
     forceCairoWithoutOpenGL();
     auto application = Gtk::Application::create("com.parlavox.floor", Gio::Application::Flags::NON_UNIQUE);
     if (preferDark) {
-        application->signal_startup().connect([]() {
-            Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
-        });
+        application->signal_startup().connect(
+            []() { Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true; });
     }
     Gtk::Window* window = nullptr;
     application->signal_activate().connect([application, &window]() {
@@ -156,5 +155,9 @@ int main(int argc, char** argv) {
     std::printf("  ratio to the floor:            time %.2f, memory %.2f (goal: at most 1.30 each)\n", tReal / tFloor,
                 mReal / mFloor);
     std::printf("  ratio to the dark-theme floor: time %.2f, memory %.2f\n", tReal / tDark, mReal / mDark);
-    return 0;
+    bool met = bench::reportRatio("startup_time", tReal, "ms", tFloor, 1.3);
+    met &= bench::reportRatio("startup_peak_rss", mReal, "MB", mFloor, 1.3);
+    bench::reportInfo("startup_time_vs_dark_window", tReal, "ms", tDark);
+    bench::reportInfo("startup_peak_rss_vs_dark_window", mReal, "MB", mDark);
+    return met ? 0 : 1;
 }

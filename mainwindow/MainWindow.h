@@ -26,6 +26,7 @@
 #include "mainwindow/RoleConfig.h"
 #include "mainwindow/ResultQueue.h"
 #include "mainwindow/SelectedFileInfo.h"
+#include "mainwindow/TextFeeder.h"
 #include "settings/AppSettings.h"
 #include "text/AppCatalog.h"
 #include "text/AppTexts.h"
@@ -171,6 +172,8 @@ private:
     CommunicationCallbackData communicationResult;
     std::shared_ptr<ResultQueue> resultQueue =
         std::make_shared<ResultQueue>([this]() { communicationDispatcher.emit(); });
+    // Writes answers into the panes and the log in order; long ones in slices, so the window keeps responding.
+    TextFeeder textFeeder;
 
     AppConfig appConfig;
     AppSettings appSettings;

@@ -1,7 +1,5 @@
 #include "mainwindow/MainWindow.h"
 
-#include "config/TextHelpers.h"
-
 #include <glibmm/main.h>
 
 void MainWindow::whenCheckbuttonChatContextToggled() {
@@ -24,13 +22,19 @@ void MainWindow::updateExplanationOrHistoryButtonLabel() {
 }
 
 void MainWindow::whenButtonClearChatHistoryClicked() {
-    textviewChatHistory.get_buffer()->set_text("");
+    // After what is still being written into it, which belongs to the log being cleared; a long log goes in
+    // slices too.
+    textFeeder.setText(textviewChatHistory.get_buffer(), TextFeeder::share({}));
     updateClearChatHistoryButton();
 }
 
 void MainWindow::updateClearChatHistoryButton() {
-    const std::string history = textviewChatHistory.get_buffer()->get_text(true);
-    buttonClearChatHistory.set_sensitive(!trimText(history).empty());
+    // Only as far as the first character that is not white space: this runs on every change of a log that
+    // can hold megabytes.
+    auto at = textviewChatHistory.get_buffer()->begin();
+    const auto visible = [](gunichar c) { return !g_unichar_isspace(c); };
+    const bool empty = at.is_end() || (!visible(at.get_char()) && !at.forward_find_char(visible));
+    buttonClearChatHistory.set_sensitive(!empty);
 }
 
 void MainWindow::whenChatHistoryChanged() {

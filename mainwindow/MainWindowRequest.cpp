@@ -48,13 +48,14 @@ std::string MainWindow::buildCharacterCountText() const {
 }
 
 void MainWindow::appendChatEntry(const std::string& entry) {
-    auto history = textviewChatHistory.get_buffer();
-    history->place_cursor(history->end());
-    const std::string separator = history->size() > 0 ? "\n\n" : "";
-    history->insert_at_cursor(makeValidUtf8(separator + entry));
+    // After whatever is still being written into the log.
+    textFeeder.append(textviewChatHistory.get_buffer(), TextFeeder::share(makeValidUtf8(entry)), "\n\n");
 }
 
 void MainWindow::requestCommunication() {
+    // The end of a long answer still being written goes in now, before the buttons are taken: the request
+    // then sees the log complete, and the answer's own hand-back of its button is behind it.
+    textFeeder.finish();
     buttonSubmit.set_sensitive(false);
     buttonProcessTTS.set_sensitive(false);
     try {

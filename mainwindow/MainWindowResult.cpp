@@ -2,6 +2,9 @@
 
 #include "mainwindow/ChatTexts.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 bool failed(const CommunicationCallbackData& result) {
@@ -10,6 +13,32 @@ bool failed(const CommunicationCallbackData& result) {
 
 bool isTranslatorFamily(const std::string& role) {
     return role == "translator" || role == "writing_helper" || role == "writer";
+}
+
+TextFeeder::Text shared(std::string text) {
+    return TextFeeder::share(std::move(text));
+}
+
+// Adds one entry to the log, after "\n\n" when the log is not empty then (unless another lead is given). A long
+// answer is passed on as its own piece, so it is neither copied again nor written in one go.
+void appendEntry(TextFeeder& feeder, const Glib::RefPtr<Gtk::TextBuffer>& history,
+                 const std::vector<TextFeeder::Text>& pieces, std::string lead = "\n\n") {
+    std::size_t size = 0;
+    for (const auto& piece : pieces) {
+        size += piece->size();
+    }
+    if (size <= TextFeeder::sliceBytes) {
+        std::string entry;
+        entry.reserve(size);
+        for (const auto& piece : pieces) {
+            entry += *piece;
+        }
+        feeder.append(history, shared(std::move(entry)), std::move(lead));
+        return;
+    }
+    for (const auto& piece : pieces) {
+        feeder.append(history, piece, std::exchange(lead, std::string()));
+    }
 }
 
 } // namespace
@@ -36,12 +65,6 @@ void MainWindow::showCommunicationResult() {
 }
 
 void MainWindow::showSpeechResult(const CommunicationCallbackData& result) {
-    // The start button of the request comes back; while it is on screen, only with the input it needs.
-    if (currentRole == "speaker") {
-        updateSubmitSensitivity();
-    } else {
-        buttonProcessTTS.set_sensitive(true);
-    }
     lastAudioFilePath = failed(result) ? std::string() : result.filePath;
     const bool playable = lastAudioFileExists();
     buttonPlayAudio.set_visible(playable);
@@ -50,13 +73,20 @@ void MainWindow::showSpeechResult(const CommunicationCallbackData& result) {
     const std::string body =
         failed(result) ? result.text : replacePlaceholder(getText("audio_file_generated"), fileNameOf(result.filePath));
     // A speech entry always starts on its own paragraph, even in an empty log.
-    auto history = textviewChatHistory.get_buffer();
-    history->place_cursor(history->end());
-    history->insert_at_cursor(makeValidUtf8("\n\nAI (" + getCurrentTimestamp() + "):\n\n" + body));
+    appendEntry(textFeeder, textviewChatHistory.get_buffer(),
+                {shared(makeValidUtf8("\n\nAI (" + getCurrentTimestamp() + "):\n\n" + body))}, std::string());
+    // The start button of the request comes back once its entry is in; while it is on screen, only with the
+    // input it needs.
+    textFeeder.then([this]() {
+        if (currentRole == "speaker") {
+            updateSubmitSensitivity();
+        } else {
+            buttonProcessTTS.set_sensitive(true);
+        }
+    });
 }
 
 void MainWindow::showImageResult(const CommunicationCallbackData& result) {
-    giveSubmitBack();
     const std::string header = "AI (" + getCurrentTimestamp() + "):\n\n";
     if (failed(result)) {
         appendChatEntry(header + "Error generating image: " + result.text);
@@ -68,41 +98,46 @@ void MainWindow::showImageResult(const CommunicationCallbackData& result) {
         lastImageFilePath = result.filePath;
     }
     buttonShowImage.set_visible(imageAvailable);
+    textFeeder.then([this]() { giveSubmitBack(); });
 }
 
 void MainWindow::showTextResult(const CommunicationCallbackData& result) {
-    giveSubmitBack();
     const std::string& role = result.aiRole;
-    const std::string text = makeValidUtf8(result.text);
-    const std::string addition = makeValidUtf8(result.addition);
-    const std::string header = "AI (" + getCurrentTimestamp() + "):\n\n";
-    const std::string explanationHeading = getText("here_is_my_explanation") + ":\n\n";
+    // Shared by the pane and the log.
+    const TextFeeder::Text text = shared(makeValidUtf8(result.text));
+    const TextFeeder::Text addition = shared(makeValidUtf8(result.addition));
+    const TextFeeder::Text header = shared("AI (" + getCurrentTimestamp() + "):\n\n");
+    const TextFeeder::Text explanationHeading = shared("\n\n" + getText("here_is_my_explanation") + ":\n\n");
+    const TextFeeder::Text nothing = shared({});
+    const auto history = textviewChatHistory.get_buffer();
 
     if (isTranslatorFamily(role)) {
         if (failed(result)) {
             // No stale output next to the error.
-            textviewAIText.get_buffer()->set_text("");
-            textviewAIExplanation.get_buffer()->set_text(text);
-            appendChatEntry(header + text);
+            textFeeder.setText(textviewAIText.get_buffer(), nothing);
+            textFeeder.setText(textviewAIExplanation.get_buffer(), text);
+            appendEntry(textFeeder, history, {header, text});
         } else {
-            textviewAIText.get_buffer()->set_text(text);
-            textviewAIExplanation.get_buffer()->set_text(addition);
-            appendChatEntry(header + getText("here_is_my") + getText(appCatalog.getOutputKind(role)) + ":\n\n" + text +
-                            "\n\n" + explanationHeading + addition);
+            textFeeder.setText(textviewAIText.get_buffer(), text);
+            textFeeder.setText(textviewAIExplanation.get_buffer(), addition);
+            const auto heading = shared(getText("here_is_my") + getText(appCatalog.getOutputKind(role)) + ":\n\n");
+            appendEntry(textFeeder, history, {header, heading, text, explanationHeading, addition});
         }
     } else if (role == "teacher") {
         if (failed(result)) {
-            textviewBlackboard.get_buffer()->set_text("");
-            textviewTeacherExplanation.get_buffer()->set_text("");
-            appendChatEntry(header + text);
+            textFeeder.setText(textviewBlackboard.get_buffer(), nothing);
+            textFeeder.setText(textviewTeacherExplanation.get_buffer(), nothing);
+            appendEntry(textFeeder, history, {header, text});
         } else {
-            textviewBlackboard.get_buffer()->set_text(text);
-            textviewTeacherExplanation.get_buffer()->set_text(addition);
-            appendChatEntry(header + getText("watch_blackboard") + ":\n\n" + text + "\n\n" + explanationHeading +
-                            addition);
+            textFeeder.setText(textviewBlackboard.get_buffer(), text);
+            textFeeder.setText(textviewTeacherExplanation.get_buffer(), addition);
+            const auto heading = shared(getText("watch_blackboard") + ":\n\n");
+            appendEntry(textFeeder, history, {header, heading, text, explanationHeading, addition});
         }
     } else {
         // Programmer and custom role answer in the log only, failures alike.
-        appendChatEntry(header + text);
+        appendEntry(textFeeder, history, {header, text});
     }
+    // Submit comes back once the answer is in: then the panes hold all of it.
+    textFeeder.then([this]() { giveSubmitBack(); });
 }

@@ -188,6 +188,8 @@ void MainWindow::whenDropdownTranslationLanguageChanged() {
 }
 
 void MainWindow::saveRoleWidgetValues() {
+    // The values stored are complete: the end of a long answer still being written goes in first.
+    textFeeder.finish();
     const auto config = roleConfigs.find(currentRole);
     if (config == roleConfigs.end()) {
         return;

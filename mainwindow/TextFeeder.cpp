@@ -1,0 +1,125 @@
+#include "mainwindow/TextFeeder.h"
+
+#include <gdk/gdk.h>
+#include <glibmm/main.h>
+
+#include <algorithm>
+
+namespace {
+
+// Same priority as GTK's own text layout work: each turn of the loop then takes one slice and one piece of
+// layout, and frames (at a higher priority) still get drawn in between.
+constexpr int feedPriority = GDK_PRIORITY_REDRAW + 1;
+
+// Slice length from `offset`, shortened so that it ends on a character boundary.
+std::size_t sliceLength(const std::string& text, std::size_t offset) {
+    std::size_t length = std::min(TextFeeder::sliceBytes, text.size() - offset);
+    while (offset + length < text.size() && length > 0 &&
+           (static_cast<unsigned char>(text[offset + length]) & 0xC0) == 0x80) {
+        --length;
+    }
+    return length;
+}
+
+} // namespace
+
+TextFeeder::~TextFeeder() {
+    idle.disconnect();
+}
+
+bool TextFeeder::canWriteAtOnce(const Item& item) const {
+    // Removing a long text costs as much as writing it.
+    return pending.empty() && item.text->size() <= sliceBytes &&
+           (!item.replace || static_cast<std::size_t>(item.buffer->get_char_count()) <= sliceBytes);
+}
+
+void TextFeeder::setText(const Glib::RefPtr<Gtk::TextBuffer>& buffer, Text text) {
+    Item item;
+    item.buffer = buffer;
+    item.text = text ? std::move(text) : share({});
+    item.replace = true;
+    enqueue(std::move(item));
+}
+
+void TextFeeder::append(const Glib::RefPtr<Gtk::TextBuffer>& buffer, Text text, std::string lead) {
+    Item item;
+    item.buffer = buffer;
+    item.text = text ? std::move(text) : share({});
+    item.lead = std::move(lead);
+    enqueue(std::move(item));
+}
+
+void TextFeeder::then(std::function<void()> step) {
+    if (pending.empty()) {
+        step();
+        return;
+    }
+    Item item;
+    item.step = std::move(step);
+    pending.push_back(std::move(item));
+}
+
+void TextFeeder::enqueue(Item item) {
+    if (canWriteAtOnce(item)) {
+        pending.push_back(std::move(item));
+        writeSlice();
+        return;
+    }
+    pending.push_back(std::move(item));
+    if (!idle.connected()) {
+        idle = Glib::signal_idle().connect(sigc::mem_fun(*this, &TextFeeder::writeSlice), feedPriority);
+    }
+}
+
+void TextFeeder::finish() {
+    idle.disconnect();
+    while (writeSlice()) {
+    }
+}
+
+bool TextFeeder::writeSlice() {
+    if (pending.empty()) {
+        return false;
+    }
+    Item& item = pending.front();
+    if (item.step) {
+        // Taken off first: the step may ask for more writes.
+        auto step = std::move(item.step);
+        pending.pop_front();
+        step();
+        return !pending.empty();
+    }
+    const auto& buffer = item.buffer;
+    const std::string& text = *item.text;
+    const std::size_t length = sliceLength(text, item.offset);
+    const char* begin = text.data() + item.offset;
+    if (item.replace && !item.started) {
+        // An old long text goes in slices too, from its end.
+        const int count = buffer->get_char_count();
+        const int slice = static_cast<int>(sliceBytes);
+        if (count > slice) {
+            buffer->erase(buffer->get_iter_at_offset(count - slice), buffer->end());
+            return true;
+        }
+        buffer->set_text(begin, begin + length);
+    } else if (item.replace) {
+        // The rest of a replaced text: like the whole text set at once, nothing to undo.
+        buffer->begin_irreversible_action();
+        buffer->insert(buffer->end(), begin, begin + length);
+        buffer->end_irreversible_action();
+    } else {
+        // Appends go where the insertion point is after moving it to the end, as a user would expect.
+        buffer->place_cursor(buffer->end());
+        if (!item.started && !item.lead.empty() && buffer->get_char_count() > 0) {
+            buffer->insert_at_cursor(item.lead + std::string(begin, length));
+        } else {
+            buffer->insert_at_cursor(begin, begin + length);
+        }
+    }
+    item.started = true;
+    item.offset += length;
+    if (item.offset >= text.size()) {
+        pending.pop_front();
+    }
+    return !pending.empty();
+}
