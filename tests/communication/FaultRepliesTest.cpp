@@ -190,7 +190,10 @@ protected:
                 expected.text = fault.reply(kind).body;
             }
             EXPECT_EQ(result.aiRole, kind.role);
-            EXPECT_TRUE(result.text == expected.text)
+            // A trailing "*" stands for the system's own wording, which varies.
+            const bool prefix = !expected.text.empty() && expected.text.back() == '*';
+            EXPECT_TRUE(prefix ? result.text.starts_with(expected.text.substr(0, expected.text.size() - 1))
+                               : result.text == expected.text)
                 << "got " << result.text.size() << " bytes: " << result.text.substr(0, 300) << "\nexpected "
                 << expected.text.substr(0, 300);
             EXPECT_EQ(result.addition == "error", expected.failed) << result.addition;
@@ -256,7 +259,7 @@ TEST_F(FaultReplies, TransportFailuresReachTheUserAsTheirOwnMessage) {
         {"name not resolvable",
          [](AppConfig& c, FakeProviderServer&) { pointProvidersAt(c, "http://parlavox-test.invalid"); },
          {},
-         sameFailure("Error resolving \xe2\x80\x9cparlavox-test.invalid\xe2\x80\x9d: Name or service not known")},
+         sameFailure("Error resolving \xe2\x80\x9cparlavox-test.invalid\xe2\x80\x9d: *")},
         {"time-out",
          [](AppConfig& c, FakeProviderServer& s) {
              aimHere(c, s);
@@ -265,6 +268,8 @@ TEST_F(FaultReplies, TransportFailuresReachTheUserAsTheirOwnMessage) {
          sameReply(delayedReply(std::chrono::seconds(3))), sameFailure("Socket I/O timed out")},
         {"connection closed mid-reply", aimHere,
          [&](const Kind& kind) { return closedMidReply(successBody(kind, quoted(encodedBase64(mediumText)))); },
+         sameFailure("Connection terminated unexpectedly")},
+        {"connection closed before the reply", aimHere, sameReply(closedWithoutReply()),
          sameFailure("Connection terminated unexpectedly")},
         {"connection closed mid-reply, announced", aimHere,
          [&](const Kind& kind) { return closedMidReply(successBody(kind, quoted(encodedBase64(mediumText))), true); },

@@ -44,6 +44,12 @@ ScriptedReply closedMidReply(std::string body, bool announceClose) {
     return reply;
 }
 
+ScriptedReply closedWithoutReply() {
+    ScriptedReply reply;
+    reply.mode = ScriptedReply::Mode::CloseWithoutReply;
+    return reply;
+}
+
 // A reply held back on the server thread; it ends either when its timer fires or when the server stops.
 struct FakeProviderServer::PendingReply {
     FakeProviderServer* owner;
@@ -73,6 +79,9 @@ void writeRawAndClose(SoupServerMessage* message, const ScriptedReply& reply) {
     std::string raw = "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\nContent-Type: " + reply.contentType +
                       "\r\nContent-Length: " + std::to_string(reply.body.size()) +
                       (announceClose ? "\r\nConnection: close\r\n\r\n" : "\r\n\r\n") + body;
+    if (reply.mode == ScriptedReply::Mode::CloseWithoutReply) {
+        raw.clear();
+    }
     GOutputStream* output = g_io_stream_get_output_stream(stream);
     g_output_stream_write_all(output, raw.data(), raw.size(), nullptr, nullptr, nullptr);
     g_output_stream_flush(output, nullptr, nullptr);
@@ -241,7 +250,8 @@ void FakeProviderServer::handle(SoupServerMessage* message) {
     g_bytes_unref(body);
 
     ScriptedReply reply = chooseReply(request);
-    if (reply.mode == ScriptedReply::Mode::CloseMidReply || reply.mode == ScriptedReply::Mode::CloseMidReplyAnnounced) {
+    if (reply.mode == ScriptedReply::Mode::CloseMidReply || reply.mode == ScriptedReply::Mode::CloseMidReplyAnnounced ||
+        reply.mode == ScriptedReply::Mode::CloseWithoutReply) {
         writeRawAndClose(message, reply);
     } else if (reply.mode == ScriptedReply::Mode::Delayed) {
         answerLater(message, reply);

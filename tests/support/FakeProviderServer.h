@@ -37,10 +37,11 @@ struct RecordedRequest {
 // How the server answers one request.
 struct ScriptedReply {
     enum class Mode {
-        Normal,                // the reply, at once
-        Delayed,               // the reply after `delay` (longer than a short client time-out)
-        CloseMidReply,         // the status line, headers and half the body, then the connection closes
-        CloseMidReplyAnnounced // the same with "Connection: close" in the head
+        Normal,                 // the reply, at once
+        Delayed,                // the reply after `delay` (longer than a short client time-out)
+        CloseMidReply,          // the status line, headers and half the body, then the connection closes
+        CloseMidReplyAnnounced, // the same with "Connection: close" in the head
+        CloseWithoutReply       // the connection closes before anything of the reply is written
     };
     // Informational statuses (100..199) cannot be a final reply through the server library; they are
     // written by hand, then the connection closes.
@@ -55,6 +56,7 @@ ScriptedReply jsonReply(std::string body, unsigned status = 200);
 ScriptedReply delayedReply(std::chrono::milliseconds delay, std::string body = "{}");
 ScriptedReply closedMidReply(std::string body = R"({"choices":[{"message":{"content":"cut short"}}]})",
                              bool announceClose = false);
+ScriptedReply closedWithoutReply();
 
 // A loopback HTTP server for the provider requests of the tests: 127.0.0.1 on a free port, on a thread
 // and main context of its own. It records every request and answers from, in this order, a handler for
