@@ -1,6 +1,7 @@
 #include "mainwindow/MainWindow.h"
 
 #include "layout/AppLayoutBuilder.h"
+#include "mainwindow/WindowTexts.h"
 
 #include <glib.h>
 #include <glibmm/fileutils.h>
@@ -36,6 +37,8 @@ MainWindow::MainWindow() {
     configureWidgets();
     connectSignals();
     attachContextMenu();
+    setUpKeyboardShortcuts();
+    labelInputsForAccessibility();
     registerNamedWidgets();
     initializeRoleConfigs();
     adjustAIRoleInterface();
@@ -126,7 +129,7 @@ Gtk::Widget* MainWindow::getNamedWidget(std::string_view name) const {
 }
 
 std::string MainWindow::getText(const std::string& key) const {
-    return appTexts.getText(interfaceLanguagePosition, key);
+    return getWindowText(appTexts, interfaceLanguagePosition, key);
 }
 
 bool MainWindow::lastAudioFileExists() const {

@@ -23,8 +23,8 @@
 #include "config/AppConfig.h"
 #include "contextmenu/AppContextMenu.h"
 #include "mainwindow/PlaybackNotifier.h"
-#include "mainwindow/RoleConfig.h"
 #include "mainwindow/ResultQueue.h"
+#include "mainwindow/RoleConfig.h"
 #include "mainwindow/SelectedFileInfo.h"
 #include "mainwindow/TextFeeder.h"
 #include "settings/AppSettings.h"
@@ -68,6 +68,10 @@ public:
     int getInterfaceLanguagePosition() const { return interfaceLanguagePosition; }
     // Attached files: the open file chooser, if any.
     Glib::RefPtr<Gtk::FileChooserNative> getFileChooser() const { return fileChooser; }
+    // The settings dialog the window owns (shown by the settings button and Ctrl+comma).
+    AppSettings& getSettingsDialog() { return appSettings; }
+    // The line that tells a first-time user why nothing can be sent yet (hidden when all is set).
+    const Gtk::Label& getStartHint() const { return labelStartHint; }
 
 protected:
     bool on_close_request() override;
@@ -86,6 +90,15 @@ private:
     void attachContextMenu();
     void registerNamedWidgets();
     void initializeRoleConfigs();
+
+    // Keyboard shortcuts and names for assistive technologies.
+    void setUpKeyboardShortcuts();
+    bool activateStartButton();
+    void labelInputsForAccessibility();
+    void applyAccessibleTexts();
+
+    // First-run hints: why the shown role cannot send a request yet (no model, no API key).
+    void updateStartHints();
 
     // Role interface and sensitivity.
     void clearRoleInputs();
@@ -162,6 +175,9 @@ private:
 
     std::string getText(const std::string& key) const;
     bool lastAudioFileExists() const;
+
+    // Which API keys were present when they were last read (on a model, settings or language change).
+    ApiKeyPresence apiKeyPresence;
 
     Glib::Dispatcher communicationDispatcher;
     Glib::Dispatcher windowReadyDispatcher;
@@ -263,6 +279,8 @@ private:
     Gtk::Label labelChatContext;
     Gtk::Label labelAIExplanation;
     Gtk::Label labelChatHistory;
+    // Not a named widget: the role mechanism never shows it; updateStartHints does.
+    Gtk::Label labelStartHint;
 
     Gtk::ScrolledWindow scrolledwindowSpeakerInstruction;
     Gtk::TextView textviewSpeakerInstruction;

@@ -40,8 +40,9 @@ void MainWindow::buildWidgetTree() {
                            {&labelInterfaceLanguage, &dropdownInterfaceLanguage, 110},
                            {&labelAIModel, &dropdownAIModel, 250},
                            {&buttonSettings, 120}});
-    Builder::addToBox(boxRoot,
-                      {&boxTopBar, Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL), &panedMain});
+    // The start hint is a line of its own under the top bar, shown only while something is missing.
+    Builder::addToBox(boxRoot, {&boxTopBar, &labelStartHint,
+                                Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL), &panedMain});
 
     panedMain.set_start_child(panedLeft);
     panedMain.set_end_child(panedRight);
@@ -95,6 +96,15 @@ void MainWindow::buildWidgetTree() {
 
 void MainWindow::configureWidgets() {
     boxTopBar.set_margin(5);
+    // Wraps rather than widening the window.
+    labelStartHint.set_visible(false);
+    labelStartHint.set_wrap(true);
+    labelStartHint.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    labelStartHint.set_xalign(0);
+    labelStartHint.set_margin_start(10);
+    labelStartHint.set_margin_end(10);
+    labelStartHint.set_margin_bottom(8);
+    labelStartHint.add_css_class("dim-label");
     buttonSettings.set_margin_start(15);
     panedMain.set_vexpand(true);
     panedMain.set_margin(5);

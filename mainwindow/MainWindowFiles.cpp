@@ -5,6 +5,7 @@
 
 #include <gio/gio.h>
 #include <giomm/listmodel.h>
+#include <gtk/gtk.h>
 #include <gtkmm/filefilter.h>
 #include <gtkmm/frame.h>
 
@@ -111,6 +112,11 @@ void MainWindow::updateSelectedFilesPanel() {
         remove->set_valign(Gtk::Align::CENTER);
         remove->set_halign(Gtk::Align::CENTER);
         remove->add_css_class("flat");
+        // "x" says nothing to a screen reader; the name says which file goes.
+        remove->set_tooltip_text(getText("remove"));
+        const std::string removeName = getText("remove") + " " + makeValidUtf8(file.displayName);
+        gtk_accessible_update_property(GTK_ACCESSIBLE(remove->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                       removeName.c_str(), -1);
         remove->signal_clicked().connect(sigc::bind(sigc::mem_fun(*this, &MainWindow::removeSelectedFile), file));
         row->append(*name);
         row->append(*remove);

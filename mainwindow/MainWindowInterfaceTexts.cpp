@@ -53,6 +53,8 @@ void MainWindow::applyInterfaceTexts() {
     updatePlayAudioButtonLabel();
     updateExplanationOrHistoryButtonLabel();
     updateSpeakerConfigurationTooltip();
+    applyAccessibleTexts();
+    updateStartHints();
 }
 
 void MainWindow::populateAIRoleDropdown() {

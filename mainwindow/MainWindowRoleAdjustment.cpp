@@ -119,7 +119,9 @@ void MainWindow::updateControlsSensitivity() {
              &buttonExplanationOrHistory, &buttonClearChatHistory}) {
         widget->set_sensitive(modelSelected);
     }
-    const bool speechPossible = modelSelected && appConfig.getApiKeyPresence().openAI;
+    // Read here, where the model list was reloaded (role, settings, language); the start hints use it too.
+    apiKeyPresence = appConfig.getApiKeyPresence();
+    const bool speechPossible = modelSelected && apiKeyPresence.openAI;
     buttonProcessTTS.set_sensitive(speechPossible);
     if (speechPossible) {
         buttonPlayAudio.set_sensitive(lastAudioFileExists());

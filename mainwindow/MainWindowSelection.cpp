@@ -96,6 +96,7 @@ void MainWindow::populateAIModelDropdown() {
     }
 
     updateControlsSensitivity();
+    updateStartHints();
     updateSpeakerArea();
     adjustImageGenerationToolbar();
 }
@@ -172,6 +173,12 @@ void MainWindow::whenDropdownAIModelChanged() {
     adjustImageGenerationToolbar();
     updateSpeakerArea();
     updateSpeakerConfigurationTooltip();
+    // A model the user picked may need another provider's key; while a role's values are put back, the list was
+    // just reloaded and the keys read with it.
+    if (!restoringRoleValues) {
+        apiKeyPresence = appConfig.getApiKeyPresence();
+    }
+    updateStartHints();
 }
 
 void MainWindow::whenDropdownTranslationLanguageChanged() {

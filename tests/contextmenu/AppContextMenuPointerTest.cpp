@@ -1,6 +1,6 @@
 // Real clicks and keys: our menu, and only ours, opens on a right click and on Shift+F10.
 #include "contextmenu/AppContextMenu.h"
-#include "contextmenu/XTestInput.h"
+#include "support/XTestInput.h"
 
 #include "support/TestEnvironment.h"
 

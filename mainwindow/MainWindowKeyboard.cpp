@@ -1,0 +1,94 @@
+#include "mainwindow/MainWindow.h"
+
+#include <gtkmm/shortcutcontroller.h>
+
+#include <gtk/gtk.h>
+
+#include <functional>
+
+namespace {
+
+// A shortcut whose callback always consumes the key, so nothing underneath sees it.
+Glib::RefPtr<Gtk::Shortcut> makeShortcut(const char* trigger, const std::function<void()>& run) {
+    return Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string(trigger),
+                                 Gtk::CallbackAction::create([run](Gtk::Widget&, const Glib::VariantBase&) {
+                                     run();
+                                     return true;
+                                 }));
+}
+
+void setAccessibleLabelledBy(Gtk::Widget& input, Gtk::Widget& caption) {
+    gtk_accessible_update_relation(GTK_ACCESSIBLE(input.gobj()), GTK_ACCESSIBLE_RELATION_LABELLED_BY, caption.gobj(),
+                                   nullptr, -1);
+}
+
+void setAccessibleLabel(Gtk::Widget& input, const std::string& text) {
+    gtk_accessible_update_property(GTK_ACCESSIBLE(input.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, text.c_str(), -1);
+}
+
+} // namespace
+
+void MainWindow::setUpKeyboardShortcuts() {
+    // Captured at the window, before the focused widget: no text view or drop-down may swallow them.
+    auto windowShortcuts = Gtk::ShortcutController::create();
+    windowShortcuts->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    windowShortcuts->add_shortcut(makeShortcut("<Control>comma", [this]() { buttonSettings.activate(); }));
+    // The same way out as the title bar's close button: the scratch folder is cleared, late results dropped.
+    windowShortcuts->add_shortcut(makeShortcut("<Control>q", [this]() { close(); }));
+    add_controller(windowShortcuts);
+
+    // Ctrl+Enter in an input sends it, and never becomes a line break, even when nothing can be sent yet.
+    for (Gtk::TextView* view : {&textviewUserText, &textviewUserMessage, &textviewSpeakerInstruction}) {
+        auto submit = Gtk::ShortcutController::create();
+        submit->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+        submit->add_shortcut(makeShortcut("<Control>Return|<Control>KP_Enter", [this]() { activateStartButton(); }));
+        view->add_controller(submit);
+    }
+}
+
+bool MainWindow::activateStartButton() {
+    // Exactly what a click on the shown start button does, and only when that button could be clicked.
+    for (Gtk::Button* button : {&buttonSubmit, &buttonProcessTTS}) {
+        if (button->is_visible() && button->is_sensitive()) {
+            return button->activate();
+        }
+    }
+    return false;
+}
+
+void MainWindow::labelInputsForAccessibility() {
+    // Each input is named by the caption beside it, so the name follows the interface language by itself.
+    const std::pair<Gtk::Widget*, Gtk::Label*> captions[] = {
+        {&dropdownAIRole, &labelAIRole},
+        {&dropdownInterfaceLanguage, &labelInterfaceLanguage},
+        {&dropdownAIModel, &labelAIModel},
+        {&dropdownTranslationLanguage, &labelTranslationLanguage},
+        {&dropdownTTSVoice, &labelTTSVoice},
+        {&textviewUserText, &labelUserText},
+        {&textviewBlackboard, &labelBlackboard},
+        {&textviewAIText, &labelAIText},
+        {&textviewTeacherExplanation, &labelTeacherExplanation},
+        {&textviewUserMessage, &labelUserMessage},
+        {&textviewAIExplanation, &labelAIExplanation},
+        {&textviewChatHistory, &labelChatHistory},
+        {&textviewSpeakerInstruction, &labelSpeakerInstruction},
+        {&checkbuttonChatContext, &labelChatContext},
+        {&dropdownImageSize, &labelImageSize},
+        {&dropdownImageQuality, &labelImageQuality},
+        {&dropdownImageStyle, &labelImageStyle},
+        {&dropdownImageBackground, &labelImageBackground},
+        {&dropdownImagenAspectRatio, &labelImagenAspectRatio},
+        {&dropdownImagenAddWatermark, &labelImagenAddWatermark},
+        {&entryImagenCompressionQuality, &labelImagenCompressionQuality},
+    };
+    for (const auto& [input, caption] : captions) {
+        setAccessibleLabelledBy(*input, *caption);
+    }
+}
+
+void MainWindow::applyAccessibleTexts() {
+    // This entry's visible caption has no text, so it is named directly.
+    setAccessibleLabel(entryOpenAIOutputCompression, getText("output_compression_name"));
+    // The remove buttons of the attached files carry the file name in the interface language.
+    updateSelectedFilesPanel();
+}

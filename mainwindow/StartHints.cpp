@@ -1,0 +1,48 @@
+#include "mainwindow/StartHints.h"
+
+#include "mainwindow/WindowTexts.h"
+
+namespace {
+
+// Where in the settings window something is added, e.g. Settings → API keys.
+std::string settingsPlace(const AppTexts& texts, int languagePosition, const std::string& pageKey) {
+    return getWindowText(texts, languagePosition, "settings") + " → " + getWindowText(texts, languagePosition, pageKey);
+}
+
+} // namespace
+
+std::string modelTypeOfRole(const std::string& roleId) {
+    if (roleId == "speaker") {
+        return "tts";
+    }
+    return roleId == "image_generation" ? "image_generation" : "text";
+}
+
+bool hasApiKeyFor(const ApiKeyPresence& keys, const std::string& providerId) {
+    if (providerId == "openai") {
+        return keys.openAI;
+    }
+    if (providerId == "claude_ai") {
+        return keys.anthropic;
+    }
+    if (providerId == "google_gemini") {
+        return keys.gemini;
+    }
+    return true;
+}
+
+StartHint makeStartHint(const AppTexts& texts, int languagePosition, const std::string& roleId,
+                        const std::string& modelId, const std::string& providerId, const ApiKeyPresence& keys) {
+    const auto text = [&](const std::string& key) { return getWindowText(texts, languagePosition, key); };
+    if (modelId.empty()) {
+        return {StartHint::Kind::NoModel,
+                fillPlaceholders(text("no_model_hint"),
+                                 {text(modelTypeOfRole(roleId)), settingsPlace(texts, languagePosition, "ai_models")})};
+    }
+    if (!hasApiKeyFor(keys, providerId)) {
+        return {StartHint::Kind::NoApiKey,
+                fillPlaceholders(text("no_api_key_hint"),
+                                 {text(providerId), settingsPlace(texts, languagePosition, "api_keys")})};
+    }
+    return {};
+}
