@@ -118,7 +118,7 @@ protected:
             {"connection refused", "", [this] { pointProvidersAt(config, deadUrl); },
              "Could not connect to 127.0.0.1: Connection refused"},
             {"name not resolvable", "", [this] { pointProvidersAt(config, "http://parlavox-test.invalid"); },
-             "Error resolving \xe2\x80\x9cparlavox-test.invalid\xe2\x80\x9d: Name or service not known"},
+             "Error resolving \xe2\x80\x9cparlavox-test.invalid\xe2\x80\x9d: *"},
             {"time-out", "",
              [this, aimHere] {
                  aimHere();
@@ -145,7 +145,7 @@ protected:
 
     // Runs each case through the role's start button in one window and checks what the user is left with.
     void runCases(const std::string& startButton, const std::vector<Case>& cases,
-                  const std::function<void(const Case&)>& checkPanes) {
+                  const std::function<void(const Case&, const std::string& shown)>& checkPanes) {
         std::size_t entries = 0;
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
@@ -168,7 +168,7 @@ protected:
             // One entry per request, saying what happened.
             EXPECT_EQ(occurrences(history, "AI ("), entries);
             const std::string lastEntry = history.substr(history.find("):\n\n", history.rfind("AI (")) + 4);
-            // A trailing "*" stands for a path that contains the time.
+            // A trailing "*" stands for a time in a path, or the system's own wording.
             const bool prefix = !c.shown.empty() && c.shown.back() == '*';
             EXPECT_TRUE(prefix ? lastEntry.starts_with(c.shown.substr(0, c.shown.size() - 1)) : lastEntry == c.shown)
                 << lastEntry.substr(0, 300);
@@ -176,7 +176,7 @@ protected:
                 EXPECT_EQ(occurrences(history, c.shown), 1u);
             }
             EXPECT_TRUE(sensitive(startButton));
-            checkPanes(c);
+            checkPanes(c, lastEntry);
             // Only a finished file, and only after a success.
             const auto files = folderEntries(folder);
             if (c.failed || c.fileBytes.empty()) {
@@ -207,12 +207,12 @@ TEST_F(FaultWorkflowTest, TranslationFaultsShowTheMessageInsteadOfAnAnswer) {
     cases.push_back({"200 without the answer's member", "",
                      [this] { server.setFallbackReply(jsonReply(R"({"choices":[]})")); },
                      "Here is my translation:\n\n{\"choices\":[]}\n\nHere is my explanation:\n\n", false});
-    runCases("buttonSubmit", cases, [this](const Case& c) {
+    runCases("buttonSubmit", cases, [this](const Case& c, const std::string& shown) {
         const std::string output = textView("scrolledwindowAIText").get_buffer()->get_text(true);
         const std::string explanation = textView("scrolledwindowAIExplanation").get_buffer()->get_text(true);
         if (c.failed) {
             EXPECT_EQ(output, "");
-            EXPECT_EQ(explanation, c.shown);
+            EXPECT_EQ(explanation, shown);
         } else {
             EXPECT_NE(output, "");
             EXPECT_EQ(explanation, "");
@@ -271,7 +271,8 @@ TEST_F(FaultWorkflowTest, SpeechFaultsShowTheMessageAndLeaveNoAudioFile) {
                      true,
                      {},
                      [limit] { limit->reset(); }});
-    runCases("buttonProcessTTS", cases, [this](const Case& c) { EXPECT_EQ(shown("buttonPlayAudio"), !c.failed); });
+    runCases("buttonProcessTTS", cases,
+             [this](const Case& c, const std::string&) { EXPECT_EQ(shown("buttonPlayAudio"), !c.failed); });
 }
 
 TEST_F(FaultWorkflowTest, ImageFaultsShowTheMessageAndLeaveNoPicture) {
@@ -326,7 +327,8 @@ TEST_F(FaultWorkflowTest, ImageFaultsShowTheMessageAndLeaveNoPicture) {
     cases.push_back({"after all that, a picture", "dall-e-3",
                      [this, pictureReply] { server.setFallbackReply(jsonReply(pictureReply)); },
                      "Image generated successfully.", false, picture});
-    runCases("buttonSubmit", cases, [this](const Case& c) { EXPECT_EQ(shown("buttonShowImage"), !c.failed); });
+    runCases("buttonSubmit", cases,
+             [this](const Case& c, const std::string&) { EXPECT_EQ(shown("buttonShowImage"), !c.failed); });
 }
 
 // Without any Secret Service the window still starts, and requests use the keys of the settings file and of
