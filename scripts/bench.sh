@@ -15,7 +15,9 @@ jobs=${JOBS:-$(nproc)}
 
 if [ "${PARLAVOX_IN_SESSION:-}" != "1" ]; then
     scripts/install-deps.sh
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPARLAVOX_TESTS=ON -DPARLAVOX_BENCH=ON >/dev/null
+    # Never with the sanitizers, whatever the folder was configured with before.
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPARLAVOX_TESTS=ON -DPARLAVOX_BENCH=ON -DPARLAVOX_SANITIZE=OFF \
+        >/dev/null
     cmake --build "$build" -j"$jobs" --target "${benches[@]}"
     # The benchmarks need a display and the keyring: run the rest of this script inside the private session.
     exec scripts/test-session.sh env BUILD_DIR="$build" "$0" "${benches[@]}"
