@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace parlavox_test;
@@ -57,38 +58,48 @@ Expected failure(std::string message) {
     return {std::move(message), true, false, {}};
 }
 
-// A JSON string of text that needs no escaping (base64, for one).
-std::string quoted(const std::string& text) {
-    return '"' + text + '"';
+// One string built in place: these replies run to 50 MB.
+std::string joined(std::initializer_list<std::string_view> pieces) {
+    std::size_t size = 0;
+    for (std::string_view piece : pieces) {
+        size += piece.size();
+    }
+    std::string text;
+    text.reserve(size);
+    for (std::string_view piece : pieces) {
+        text.append(piece);
+    }
+    return text;
 }
 
-// The reply body a well-behaved service sends for this kind, carrying the JSON string `payload` (text, or the
-// media's base64); the audio of OpenAI speech is the string's content.
+// The reply body a well-behaved service sends for this kind, carrying `payload` (text already escaped for
+// JSON, or the media's base64) as its JSON string; the audio of OpenAI speech is the payload itself.
 std::string successBody(const Kind& kind, const std::string& payload) {
     const std::string model = kind.model;
-    if (model == "gpt-4.1") {
-        return R"({"choices":[{"message":{"role":"assistant","content":)" + payload + "}}]}";
-    }
-    if (model == "claude-sonnet-4") {
-        return R"({"content":[{"type":"text","text":)" + payload + "}]}";
-    }
-    if (model == "gemini-2.0-flash") {
-        return R"({"candidates":[{"content":{"parts":[{"text":)" + payload + "}]}}]}";
-    }
     if (kind.family == Family::OpenAISpeech) {
-        return payload.substr(1, payload.size() - 2);
+        return payload;
     }
-    if (kind.family == Family::GeminiSpeech) {
-        return R"({"candidates":[{"content":{"parts":[{"inlineData":{"mimeType":"audio/L16;rate=24000","data":)" +
-               payload + "}}]}}]}";
+    std::string_view head = R"({"candidates":[{"content":{"parts":[{"inlineData":{"mimeType":"image/png","data":")";
+    std::string_view tail = R"("}}]}}]})";
+    if (model == "gpt-4.1") {
+        head = R"({"choices":[{"message":{"role":"assistant","content":")";
+        tail = R"("}}]})";
+    } else if (model == "claude-sonnet-4") {
+        head = R"({"content":[{"type":"text","text":")";
+        tail = R"("}]})";
+    } else if (model == "gemini-2.0-flash") {
+        head = R"({"candidates":[{"content":{"parts":[{"text":")";
+        tail = R"("}]}}]})";
+    } else if (kind.family == Family::GeminiSpeech) {
+        head = R"({"candidates":[{"content":{"parts":[{"inlineData":{"mimeType":"audio/L16;rate=24000","data":")";
+    } else if (model == "dall-e-3") {
+        head = R"({"created":1,"data":[{"b64_json":")";
+        tail = R"("}]})";
+    } else if (model == "imagen-3.0-generate-002") {
+        head = R"({"predictions":[{"mimeType":"image/png","bytesBase64Encoded":")";
+        tail = R"("}]})";
     }
-    if (model == "dall-e-3") {
-        return R"({"created":1,"data":[{"b64_json":)" + payload + "}]}";
-    }
-    if (model == "imagen-3.0-generate-002") {
-        return R"({"predictions":[{"mimeType":"image/png","bytesBase64Encoded":)" + payload + "}]}";
-    }
-    return R"({"candidates":[{"content":{"parts":[{"inlineData":{"mimeType":"image/png","data":)" + payload + "}}]}}]}";
+    return joined({head, payload, tail});
 }
 
 struct Fault {
@@ -267,12 +278,12 @@ TEST_F(FaultReplies, TransportFailuresReachTheUserAsTheirOwnMessage) {
          },
          sameReply(delayedReply(std::chrono::seconds(3))), sameFailure("Socket I/O timed out")},
         {"connection closed mid-reply", aimHere,
-         [&](const Kind& kind) { return closedMidReply(successBody(kind, quoted(encodedBase64(mediumText)))); },
+         [&](const Kind& kind) { return closedMidReply(successBody(kind, encodedBase64(mediumText))); },
          sameFailure("Connection terminated unexpectedly")},
         {"connection closed before the reply", aimHere, sameReply(closedWithoutReply()),
          sameFailure("Connection terminated unexpectedly")},
         {"connection closed mid-reply, announced", aimHere,
-         [&](const Kind& kind) { return closedMidReply(successBody(kind, quoted(encodedBase64(mediumText))), true); },
+         [&](const Kind& kind) { return closedMidReply(successBody(kind, encodedBase64(mediumText)), true); },
          sameFailure("Connection terminated unexpectedly")},
     };
     for (const Fault& fault : faults) {
@@ -349,7 +360,7 @@ TEST_F(FaultReplies, SuccessfulStatusWithAnUnusableBody) {
     // Media whose base64 text is broken: the kinds that decode it refuse, the others take it as it comes.
     const std::string broken = std::string(tinyPngBase64).replace(10, 1, "*");
     check({"broken base64", [](AppConfig&, FakeProviderServer&) {},
-           [&](const Kind& kind) { return jsonReply(successBody(kind, quoted(broken))); },
+           [&](const Kind& kind) { return jsonReply(successBody(kind, broken)); },
            [&](const Kind& kind) -> Expected {
                switch (kind.family) {
                case Family::Text:
@@ -371,7 +382,7 @@ TEST_F(FaultReplies, FiftyMegabyteRepliesArriveWhole) {
     const std::string line = "Zeile 42: żółw, 汉语, ok";
     const std::size_t lines = (50u << 20) / (line.size() + 1);
     const std::string text = repeated(line + "\n", lines);
-    const std::string quotedText = quoted(repeated(line + "\\n", lines));
+    const std::string escapedText = repeated(line + "\\n", lines);
     std::string media = repeated(std::string("\x89PNG\r\n\x1a\n\0\xff", 10), (37u << 20) / 10);
     const std::string base64 = encodedBase64(media);
     ASSERT_GT(base64.size(), 49u << 20);
@@ -382,8 +393,7 @@ TEST_F(FaultReplies, FiftyMegabyteRepliesArriveWhole) {
     std::map<std::string, ScriptedReply> replies;
     for (const Kind& kind : kinds) {
         if (applies(kind)) {
-            replies[kind.name] =
-                jsonReply(successBody(kind, kind.family == Family::Text ? quotedText : quoted(base64)));
+            replies[kind.name] = jsonReply(successBody(kind, kind.family == Family::Text ? escapedText : base64));
         }
     }
     check({"50 MB", [](AppConfig&, FakeProviderServer&) {}, [&](const Kind& kind) { return replies.at(kind.name); },
