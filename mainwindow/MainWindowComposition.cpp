@@ -108,6 +108,8 @@ void MainWindow::configureWidgets() {
     buttonSettings.set_margin_start(15);
     panedMain.set_vexpand(true);
     panedMain.set_margin(5);
+    // A left column narrower than its controls would be cut off at its left edge: the divider yields instead.
+    panedMain.set_shrink_start_child(false);
     panedLeftUpper.set_vexpand(true);
     // The user text keeps its minimum height, so the left column never starts out with it collapsed.
     panedLeftUpper.set_shrink_start_child(false);
