@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "config/AppConfig.h"
+#include "support/ChildTests.h"
 #include "support/TestEnvironment.h"
 
 #include <gio/gio.h>
@@ -16,6 +17,8 @@
 #include <vector>
 
 using parlavox_test::configFolder;
+using parlavox_test::deadBusAddress;
+using parlavox_test::expectChildTestsPass;
 using parlavox_test::readFile;
 using parlavox_test::writeFile;
 
@@ -115,31 +118,8 @@ TEST_F(ApiKeys, OtherSettingsNeverReachTheSecretService) {
     EXPECT_EQ(secretToolLookup("gemini_tts_voice"), "");
 }
 
-// Runs the disabled tests of a suite in a child process on another session bus, so that libsecret and GIO
-// in that process never see the test session's keyring.
-void expectChildTestsPass(const std::string& suite, const std::string& busAddress) {
-    gchar* self = g_file_read_link("/proc/self/exe", nullptr);
-    ASSERT_NE(self, nullptr);
-    const std::string filter = "--gtest_filter=" + suite + ".DISABLED_*";
-    const gchar* argv[] = {self, filter.c_str(), "--gtest_also_run_disabled_tests", nullptr};
-    gchar** environment = g_get_environ();
-    environment = g_environ_setenv(environment, "DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), TRUE);
-    gchar* out = nullptr;
-    gint status = -1;
-    GError* error = nullptr;
-    bool spawned = g_spawn_sync(nullptr, const_cast<gchar**>(argv), environment, G_SPAWN_DEFAULT, nullptr, nullptr,
-                                &out, nullptr, &status, &error);
-    g_strfreev(environment);
-    g_free(self);
-    ASSERT_TRUE(spawned) << (error ? error->message : "");
-    const std::string output = out ? out : "";
-    g_free(out);
-    EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
-}
-
 TEST(ApiKeysWithoutSecretService, KeysFallBackToTheSettingsFile) {
-    expectChildTestsPass("ApiKeysWithoutSecretService", "unix:path=/nonexistent/parlavox-bus");
+    expectChildTestsPass("ApiKeysWithoutSecretService", deadBusAddress);
 }
 
 TEST(ApiKeysWithoutSecretService, DISABLED_KeysFallBackToTheSettingsFileInChild) {

@@ -2,6 +2,7 @@
 // image request: each shows one clear entry, gives the start button back and leaves no stray file.
 #include "WorkflowFixture.h"
 
+#include "support/ChildTests.h"
 #include "support/JsonCompare.h"
 
 #include <glib/gstdio.h>
@@ -335,25 +336,7 @@ TEST_F(FaultWorkflowTest, ImageFaultsShowTheMessageAndLeaveNoPicture) {
 // the environment. Runs in a child process on a bus where nothing answers, so that this process's libsecret
 // never meets the test keyring.
 TEST(FaultWorkflowWithoutSecretService, KeysComeFromTheSettingsFileAndTheEnvironment) {
-    gchar* self = g_file_read_link("/proc/self/exe", nullptr);
-    ASSERT_NE(self, nullptr);
-    const gchar* argv[] = {self, "--gtest_filter=FaultWorkflowTest.DISABLED_*", "--gtest_also_run_disabled_tests",
-                           nullptr};
-    gchar** environment = g_get_environ();
-    environment =
-        g_environ_setenv(environment, "DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/parlavox-bus", TRUE);
-    gchar* out = nullptr;
-    gint status = -1;
-    GError* error = nullptr;
-    const bool spawned = g_spawn_sync(nullptr, const_cast<gchar**>(argv), environment, G_SPAWN_STDERR_TO_DEV_NULL,
-                                      nullptr, nullptr, &out, nullptr, &status, &error);
-    g_strfreev(environment);
-    g_free(self);
-    ASSERT_TRUE(spawned) << (error ? error->message : "");
-    const std::string output = out ? out : "";
-    g_free(out);
-    EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    parlavox_test::expectChildTestsPass("FaultWorkflowTest", parlavox_test::deadBusAddress);
 }
 
 TEST_F(FaultWorkflowTest, DISABLED_WithoutSecretServiceInChild) {
