@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     JsonReply plain(body);
     JsonObject* root = plain.rootObject();
     JsonObject* content = objectMember(objectElement(arrayMember(root, "candidates"), 0), "content");
-    const char* audio = stringMember(objectMember(objectElement(arrayMember(content, "parts"), 0), "inlineData"), "data");
+    const char* audio =
+        stringMember(objectMember(objectElement(arrayMember(content, "parts"), 0), "inlineData"), "data");
     const char* message = stringMember(objectMember(root, "error"), "message");
     const bool hasAudio = audio != nullptr && *audio != '\0';
 
