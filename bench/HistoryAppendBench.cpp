@@ -106,12 +106,7 @@ void fillHistory(BenchWindow& window, std::size_t size) {
 } // namespace
 
 int main() {
-    const std::string folder = parlavox_test::makeTempFolder("parlavox-history-bench-");
-    g_setenv("XDG_CONFIG_HOME", folder.c_str(), TRUE);
-    g_setenv("OPENAI_API_KEY", "bench-key", TRUE);
-    int status = 0;
-    try {
-        bench::initialiseGtk();
+    return bench::runWindowBench("parlavox-history-bench-", []() {
         parlavox_test::FakeProviderServer server;
         const std::string answer = ordinaryAnswer();
         server.setHandler("/v1/chat/completions", [answer](const parlavox_test::RecordedRequest& request) {
@@ -157,11 +152,6 @@ int main() {
                     with.roundTripMs, without.roundTripMs, with.busyMs, without.busyMs, with.stallMs, without.stallMs);
         bench::reportInfo("request_with_5MB_history_time", with.roundTripMs, "ms", without.roundTripMs);
         bench::reportInfo("request_with_5MB_history_loop_work", with.busyMs, "ms", without.busyMs);
-        status = met ? 0 : 1;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "benchmark failed: %s\n", error.what());
-        status = 2;
-    }
-    parlavox_test::removeTree(folder);
-    return status;
+        return met;
+    });
 }

@@ -181,12 +181,7 @@ bool benchRole(Provider& provider, const std::string& role, const std::string& i
 int main(int argc, char** argv) {
     // Optional: the one role to measure (translator or programmer).
     const std::string only = argc > 1 ? argv[1] : "";
-    const std::string folder = parlavox_test::makeTempFolder("parlavox-present-bench-");
-    g_setenv("XDG_CONFIG_HOME", folder.c_str(), TRUE);
-    g_setenv("OPENAI_API_KEY", "bench-key", TRUE);
-    int status = 0;
-    try {
-        bench::initialiseGtk();
+    return bench::runWindowBench("parlavox-present-bench-", [&only]() {
         Provider provider;
         bool met = true;
         if (only.empty() || only == "translator") {
@@ -195,11 +190,6 @@ int main(int argc, char** argv) {
         if (only.empty() || only == "programmer") {
             met &= benchRole(provider, "programmer", "scrolledwindowUserMessage", "scrolledwindowChatHistory", 3);
         }
-        status = met ? 0 : 1;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "benchmark failed: %s\n", error.what());
-        status = 2;
-    }
-    parlavox_test::removeTree(folder);
-    return status;
+        return met;
+    });
 }

@@ -130,6 +130,24 @@ inline void initialiseGtk() {
     Gtk::init_gtkmm_internals();
 }
 
+// The frame of a window benchmark: its own settings folder, a key for the loopback provider, GTK; the body
+// says whether every goal was met. Exit status 0 when met, 1 when missed, 2 when the benchmark failed.
+inline int runWindowBench(const std::string& folderPrefix, const std::function<bool()>& body) {
+    const std::string folder = parlavox_test::makeTempFolder(folderPrefix);
+    g_setenv("XDG_CONFIG_HOME", folder.c_str(), TRUE);
+    g_setenv("OPENAI_API_KEY", "bench-key", TRUE);
+    int status = 0;
+    try {
+        initialiseGtk();
+        status = body() ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "benchmark failed: %s\n", error.what());
+        status = 2;
+    }
+    parlavox_test::removeTree(folder);
+    return status;
+}
+
 // The real main window in a role, with a text model whose provider is the given loopback server. The caller
 // has pointed XDG_CONFIG_HOME at a folder of the benchmark's own.
 class BenchWindow {
