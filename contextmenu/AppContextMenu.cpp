@@ -196,16 +196,20 @@ void AppContextMenu::restoreFocusLater(Gtk::Widget& target, std::function<void()
     Glib::signal_idle().connect_once(sigc::track_obj(std::move(restore), *this, target), Glib::PRIORITY_DEFAULT_IDLE);
 }
 
+void AppContextMenu::refocusLater(Gtk::Widget& target) {
+    restoreFocusLater(target, [this, &target]() {
+        parent.grab_focus();
+        target.grab_focus();
+    });
+}
+
 void AppContextMenu::cutToClipboard() {
     if (menuTarget == nullptr) {
         return;
     }
     if (auto* view = dynamic_cast<Gtk::TextView*>(menuTarget)) {
         view->get_buffer()->cut_clipboard(view->get_clipboard(), view->get_editable());
-        restoreFocusLater(*view, [this, view]() {
-            parent.grab_focus();
-            view->grab_focus();
-        });
+        refocusLater(*view);
     } else if (auto* entry = dynamic_cast<Gtk::Entry*>(menuTarget)) {
         int start = 0;
         int end = 0;
@@ -227,10 +231,7 @@ void AppContextMenu::copyToClipboard() {
     }
     if (auto* view = dynamic_cast<Gtk::TextView*>(menuTarget)) {
         view->get_buffer()->copy_clipboard(view->get_clipboard());
-        restoreFocusLater(*view, [this, view]() {
-            parent.grab_focus();
-            view->grab_focus();
-        });
+        refocusLater(*view);
     } else if (auto* entry = dynamic_cast<Gtk::Entry*>(menuTarget)) {
         int start = 0;
         int end = 0;
@@ -295,16 +296,10 @@ void AppContextMenu::selectAll() {
     if (auto* view = dynamic_cast<Gtk::TextView*>(menuTarget)) {
         auto buffer = view->get_buffer();
         buffer->select_range(buffer->begin(), buffer->end());
-        restoreFocusLater(*view, [this, view]() {
-            parent.grab_focus();
-            view->grab_focus();
-        });
+        refocusLater(*view);
     } else if (auto* entry = dynamic_cast<Gtk::Entry*>(menuTarget)) {
         entry->select_region(0, -1);
-        restoreFocusLater(*entry, [this, entry]() {
-            parent.grab_focus();
-            entry->grab_focus();
-        });
+        refocusLater(*entry);
     }
     popover.popdown();
 }

@@ -61,6 +61,8 @@ private:
     void attach(Gtk::Widget& target);
     void popupAtCursor(Gtk::Widget& target);
     void restoreFocusLater(Gtk::Widget& target, std::function<void()> restore);
+    // Gives the focus back to the target once the menu has closed.
+    void refocusLater(Gtk::Widget& target);
     void finishEntryPaste(Gtk::Entry& entry, const Glib::RefPtr<Gdk::Clipboard>& clipboard,
                           const Glib::RefPtr<Gio::AsyncResult>& result);
 
