@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <initializer_list>
@@ -115,8 +116,12 @@ std::string generateTagId(std::size_t length) {
 }
 
 double parseTemperature(const std::string& text) {
-    // The locale-independent parser: a Polish desktop must still read "0.7".
-    const char* start = text.c_str();
+    // The locale-independent parser: a Polish desktop must still read "0.7", and a Polish user writes "0,7".
+    std::string number = text;
+    if (number.find('.') == std::string::npos) {
+        std::replace(number.begin(), number.end(), ',', '.');
+    }
+    const char* start = number.c_str();
     char* end = nullptr;
     errno = 0;
     double value = g_ascii_strtod(start, &end);

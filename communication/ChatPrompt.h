@@ -18,7 +18,7 @@ struct ChatPrompt {
 // A random text of the given length over A-Z, a-z, 0-9, from a generator seeded afresh for every call.
 std::string generateTagId(std::size_t length);
 
-// The role temperature as a decimal number ("." as the point, leading blanks skipped, longest valid prefix);
+// The role temperature as a decimal number ("." or "," as the point, leading blanks skipped, longest valid prefix);
 // 0.0 when nothing parses or the value is out of range or not finite.
 double parseTemperature(const std::string& text);
 

@@ -2,16 +2,26 @@
 
 #include "communication/ChatPrompt.h"
 #include "communication/JsonReply.h"
+#include "communication/RefusedMembers.h"
+#include "communication/ReplyFailures.h"
 #include "communication/ReplySplitter.h"
 #include "communication/ServiceEndpoints.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
 
+// The sampling ranges the services accept.
+constexpr double openAIMaxTemperature = 2.0;
+constexpr double anthropicMaxTemperature = 1.0;
+constexpr double geminiMaxTemperature = 2.0;
+
 JsonNodeHandle openAIBody(const std::string& model, const ChatPrompt& prompt) {
     JsonBodyBuilder body;
-    body.beginObject().stringMember("model", model).doubleMember("temperature", prompt.temperature);
+    body.beginObject()
+        .stringMember("model", model)
+        .doubleMember("temperature", std::clamp(prompt.temperature, 0.0, openAIMaxTemperature));
     body.beginArrayMember("messages");
     body.beginObject().stringMember("role", "system").stringMember("content", prompt.systemInstruction).endObject();
     body.beginObject().stringMember("role", "user").stringMember("content", prompt.userContent).endObject();
@@ -24,7 +34,7 @@ JsonNodeHandle anthropicBody(const std::string& model, const ChatPrompt& prompt)
     body.beginObject()
         .stringMember("model", model)
         .integerMember("max_tokens", 4096)
-        .doubleMember("temperature", prompt.temperature)
+        .doubleMember("temperature", std::clamp(prompt.temperature, 0.0, anthropicMaxTemperature))
         .stringMember("system", prompt.systemInstruction);
     body.beginArrayMember("messages");
     body.beginObject().stringMember("role", "user").stringMember("content", prompt.userContent).endObject();
@@ -35,15 +45,16 @@ JsonNodeHandle anthropicBody(const std::string& model, const ChatPrompt& prompt)
 JsonNodeHandle geminiBody(const ChatPrompt& prompt) {
     JsonBodyBuilder body;
     body.beginObject();
-    body.beginObjectMember("system_instruction")
-        .beginObjectMember("parts")
-        .stringMember("text", prompt.systemInstruction)
-        .endObject()
-        .endObject();
+    // parts is a repeated field: strict servers refuse a single object there.
+    body.beginObjectMember("system_instruction").beginArrayMember("parts");
+    body.beginObject().stringMember("text", prompt.systemInstruction).endObject();
+    body.endArray().endObject();
     body.beginArrayMember("contents").beginObject().beginArrayMember("parts");
     body.beginObject().stringMember("text", prompt.userContent).endObject();
     body.endArray().endObject().endArray();
-    body.beginObjectMember("generationConfig").doubleMember("temperature", 2 * prompt.temperature).endObject();
+    body.beginObjectMember("generationConfig")
+        .doubleMember("temperature", std::clamp(2 * prompt.temperature, 0.0, geminiMaxTemperature));
+    body.endObject();
     body.endObject();
     return body.finish();
 }
@@ -91,7 +102,8 @@ PreparedChatRequest buildChatRequest(const CommunicationRequestData& request, co
     }
     // A key pasted with a line break around it is still the key.
     prepared.apiKey = trimText(config.getValue(keyName));
-    if (!isUsableApiKey(prepared.apiKey)) {
+    const bool keyless = prepared.apiKey.empty() && isLoopbackBaseUrl(getProviderBaseUrl(config, prepared.provider));
+    if (!keyless && !isUsableApiKey(prepared.apiKey)) {
         return prepared;
     }
     auto post = prepare(request, config, prepared.provider, prepared.apiKey, prompt);
@@ -103,13 +115,18 @@ PreparedChatRequest buildChatRequest(const CommunicationRequestData& request, co
 
 std::pair<std::string, std::string> requestChat(const CommunicationRequestData& request, const AppConfig& config) {
     PreparedChatRequest prepared = buildChatRequest(request, config);
-    if (!prepared.request || prepared.apiKey.empty()) {
+    if (!prepared.request) {
         throw std::runtime_error("Configuration error or API key missing.");
     }
     const JsonPostRequest& post = *prepared.request;
-    std::string body = postJsonRequest(post.url, post.headers, post.body.get(), getHttpTimeoutSeconds(config));
+    const std::string body = postModelRequest(post.url, post.headers, post.body.get(), prepared.provider,
+                                              request.aiModel, getHttpTimeoutSeconds(config))
+                                 .body;
     if (isBlankReply(body)) {
         throw std::runtime_error(kEmptyReplyMessage);
+    }
+    if (auto reason = noAnswerReason(prepared.provider, JsonReply(body).rootObject())) {
+        throw std::runtime_error(*reason);
     }
     return splitReply(extractReplyText(prepared.provider, body), prepared.tagId);
 }
@@ -119,7 +136,12 @@ std::string extractReplyText(const std::string& provider, const std::string& bod
     JsonObject* root = reply.rootObject();
     const char* text = nullptr;
     if (provider == "openai") {
-        text = stringMember(objectMember(objectElement(arrayMember(root, "choices"), 0), "message"), "content");
+        JsonObject* message = objectMember(objectElement(arrayMember(root, "choices"), 0), "message");
+        text = stringMember(message, "content");
+        if (text == nullptr || *text == '\0') {
+            // A refusal comes as text of its own, with no content.
+            text = stringMember(message, "refusal");
+        }
     } else if (provider == "claude_ai") {
         text = stringMember(objectElement(arrayMember(root, "content"), 0), "text");
     } else if (provider == "google_gemini") {

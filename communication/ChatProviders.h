@@ -19,7 +19,8 @@ struct JsonPostRequest {
 struct PreparedChatRequest {
     std::string tagId;  // to split the reply
     std::string apiKey; // as read (blanks around it removed); empty means not configured
-    // None when the provider is unknown, the key is unusable or the model id cannot stand in the URL.
+    // None when the provider is unknown, the key is unusable (or empty, unless the provider's base address is
+    // a local server) or the model id cannot stand in the URL.
     std::optional<JsonPostRequest> request;
     std::string provider; // openai, claude_ai, google_gemini, or ""
 };
@@ -27,10 +28,11 @@ struct PreparedChatRequest {
 // Composes the prompt and prepares the provider's request for the model of the request. Never throws.
 PreparedChatRequest buildChatRequest(const CommunicationRequestData& request, const AppConfig& config);
 
-// The whole text exchange: (output, addition) of the reply. Throws std::runtime_error with
-// "Configuration error or API key missing." before any traffic, or the texts of postJsonRequest.
+// The whole text exchange: (output, addition) of the reply. Optional members the model refuses are left out
+// (postModelRequest). Throws std::runtime_error with "Configuration error or API key missing." before any
+// traffic, the texts of postJsonRequest, or the reason of a reply that the service blocked or refused.
 std::pair<std::string, std::string> requestChat(const CommunicationRequestData& request, const AppConfig& config);
 
-// The reply text of a provider's document: the first choice, content block or candidate part; the whole
-// body when it is not JSON or that text is missing or empty. Never throws.
+// The reply text of a provider's document: the first choice (its refusal when it has no content), content
+// block or candidate part; the whole body when it is not JSON or that text is missing or empty. Never throws.
 std::string extractReplyText(const std::string& provider, const std::string& body);

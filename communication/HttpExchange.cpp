@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -69,8 +70,7 @@ bool isBlankReply(const std::string& body) {
     return body.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-std::string postJsonRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root,
-                            unsigned timeoutSeconds) {
+HttpReply sendJsonRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds) {
     GObjectHandle<SoupMessage> message(soup_message_new(SOUP_METHOD_POST, url.c_str()));
     if (!message) {
         throw std::runtime_error("Invalid service address.");
@@ -91,9 +91,18 @@ std::string postJsonRequest(const std::string& url, const HttpHeaders& headers, 
     GObjectHandle<SoupSession> session(
         SOUP_SESSION(g_object_new(SOUP_TYPE_SESSION, "timeout", timeoutSeconds, nullptr)));
     GError* error = nullptr;
-    BytesHandle reply(soup_session_send_and_read(session.get(), message.get(), nullptr, &error));
-    const guint status = soup_message_get_status(message.get());
-    const goffset declaredLength = plainContentLength(soup_message_get_response_headers(message.get()));
+    BytesHandle replyBytes(soup_session_send_and_read(session.get(), message.get(), nullptr, &error));
+    HttpReply reply;
+    reply.status = soup_message_get_status(message.get());
+    SoupMessageHeaders* responseHeaders = soup_message_get_response_headers(message.get());
+    const goffset declaredLength = plainContentLength(responseHeaders);
+    const char* contentType =
+        responseHeaders != nullptr ? soup_message_headers_get_content_type(responseHeaders, nullptr) : nullptr;
+    if (contentType != nullptr) {
+        gchar* lower = g_ascii_strdown(contentType, -1);
+        reply.contentType = lower;
+        g_free(lower);
+    }
     message.reset();
     session.reset();
 
@@ -103,19 +112,27 @@ std::string postJsonRequest(const std::string& url, const HttpHeaders& headers, 
         g_error_free(error);
         throw std::runtime_error(withoutCredentials(text, headers));
     }
-    std::string replyBody;
-    if (reply) {
+    if (replyBytes) {
         gsize size = 0;
-        const auto* data = static_cast<const char*>(g_bytes_get_data(reply.get(), &size));
-        replyBody.assign(data ? data : "", size);
+        const auto* data = static_cast<const char*>(g_bytes_get_data(replyBytes.get(), &size));
+        reply.body.assign(data ? data : "", size);
     }
     // With "Connection: close" the library takes an early end of the stream for the end of the body.
-    if (declaredLength >= 0 && static_cast<goffset>(replyBody.size()) < declaredLength) {
+    if (declaredLength >= 0 && static_cast<goffset>(reply.body.size()) < declaredLength) {
         throw std::runtime_error("Connection terminated unexpectedly");
     }
-    if (status < 200 || status > 299) {
-        throw std::runtime_error(
-            withoutCredentials("HTTP Error " + std::to_string(status) + ": " + replyBody, headers));
+    return reply;
+}
+
+std::string httpErrorMessage(const HttpReply& reply, const HttpHeaders& headers) {
+    return withoutCredentials("HTTP Error " + std::to_string(reply.status) + ": " + reply.body, headers);
+}
+
+std::string postJsonRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root,
+                            unsigned timeoutSeconds) {
+    HttpReply reply = sendJsonRequest(url, headers, root, timeoutSeconds);
+    if (reply.status < 200 || reply.status > 299) {
+        throw std::runtime_error(httpErrorMessage(reply, headers));
     }
-    return replyBody;
+    return std::move(reply.body);
 }

@@ -9,6 +9,20 @@
 // Request headers in the order they are sent: (name, value).
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
+// A reply with any status, as received.
+struct HttpReply {
+    unsigned status = 0;
+    std::string body;
+    std::string contentType; // the media type without parameters, lower case; "" when none was sent
+};
+
+// One synchronous POST of a JSON body on a session of its own, for the communication worker thread. Throws
+// std::runtime_error only for transport errors (their own message, without credentials); any status returns.
+HttpReply sendJsonRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds);
+
+// "HTTP Error <status>: <reply body>", with the values of the credential headers hidden.
+std::string httpErrorMessage(const HttpReply& reply, const HttpHeaders& headers);
+
 // One synchronous POST of a JSON body on a session of its own, for the communication worker thread.
 // The body is sent as compact JSON with content type application/json; timeoutSeconds is the session's
 // I/O time-out (see getHttpTimeoutSeconds). Returns the reply body byte for byte when the status is 200..299.

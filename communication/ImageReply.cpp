@@ -2,8 +2,12 @@
 
 #include "communication/Base64File.h"
 #include "communication/HttpExchange.h"
+#include "communication/ImageModels.h"
 #include "communication/MediaReply.h"
 #include "communication/OutputPaths.h"
+#include "communication/ReplyFailures.h"
+
+#include <glib.h>
 
 #include <optional>
 #include <stdexcept>
@@ -18,19 +22,71 @@ ImageResult unreadableReply(const std::string& body) {
     return {"", "error", isBlankReply(body) ? std::string(kEmptyReplyMessage) : body};
 }
 
-// No picture in the reply: the service's own error message when it sent one, else the whole body.
-ImageResult replyWithoutImage(const MediaReply& reply, const std::string& body) {
+// No picture in the reply: the service's own error message when it sent one, the reason it blocked the
+// request, else the whole body.
+ImageResult replyWithoutImage(const MediaReply& reply, const std::string& body, const std::string& provider) {
     auto message = reply.stringText(objectMember(reply.rootObject(), "error"), "message");
-    return {"", "error", message && !message->empty() ? std::string(*message) : body};
+    if (message && !message->empty()) {
+        return {"", "error", std::string(*message)};
+    }
+    auto reason = noAnswerReason(provider, reply.rootObject());
+    return {"", "error", reason ? *reason : body};
 }
 
-// The picture's text is decoded straight from the reply body into the file: no decoded copy in memory.
+// The format the picture's first bytes show (png, jpeg, webp, gif), or "".
+std::string sniffedImageFormat(std::string_view base64) {
+    std::string head;
+    for (char c : base64) {
+        if (c != '\r' && c != '\n') {
+            head += c;
+        }
+        if (head.size() == 16) {
+            break;
+        }
+    }
+    head.resize(head.size() / 4 * 4);
+    gsize length = 0;
+    guchar* bytes = g_base64_decode(head.c_str(), &length);
+    const std::string_view data(reinterpret_cast<const char*>(bytes), length);
+    std::string format;
+    if (data.substr(0, 8) == "\x89PNG\r\n\x1a\n") {
+        format = "png";
+    } else if (data.substr(0, 3) == "\xff\xd8\xff") {
+        format = "jpeg";
+    } else if (data.substr(0, 4) == "RIFF" && data.substr(8, 4) == "WEBP") {
+        format = "webp";
+    } else if (data.substr(0, 6) == "GIF87a" || data.substr(0, 6) == "GIF89a") {
+        format = "gif";
+    }
+    g_free(bytes);
+    return format;
+}
+
+// The format word of an image MIME type the services send, or "".
+std::string formatOfMimeType(std::string_view mimeType) {
+    for (const char* format : {"png", "jpeg", "webp", "gif"}) {
+        if (mimeType == std::string("image/") + format) {
+            return format;
+        }
+    }
+    return {};
+}
+
+// The picture's text is decoded straight from the reply body into the file: no decoded copy in memory. The
+// file's extension follows what the picture is, whatever format was asked for.
 ImageResult writeImage(std::string_view base64, const std::string& modelId, const AppConfig& config,
-                       const char* openFailedMessage) {
+                       const char* openFailedMessage, std::string_view mimeType = {}) {
     if (!isValidBase64(base64)) {
         throw std::runtime_error("Failed to decode base64 image data.");
     }
-    const std::string pattern = getImageOutputPath(config, modelId).first;
+    std::string pattern = getImageOutputPath(config, modelId).first;
+    std::string format = sniffedImageFormat(base64);
+    if (format.empty()) {
+        format = formatOfMimeType(mimeType);
+    }
+    if (!format.empty()) {
+        pattern = withImageExtension(pattern, format);
+    }
     NewFileWriter file;
     if (!file.open(makeTimestampedPath(pattern))) {
         throw std::runtime_error(openFailedMessage);
@@ -45,12 +101,13 @@ ImageResult writeImage(std::string_view base64, const std::string& modelId, cons
     return {path, "", imageSavedMessage};
 }
 
-bool isImagen(const std::string& modelId) {
-    return modelId.find("imagen") != std::string::npos;
-}
+struct InlineImage {
+    std::string_view data;
+    std::string_view mimeType;
+};
 
 // The data of the first inline part with an image MIME type; text parts and untyped data are passed over.
-std::optional<std::string_view> geminiInlineImage(const MediaReply& reply) {
+std::optional<InlineImage> geminiInlineImage(const MediaReply& reply) {
     JsonObject* content = objectMember(objectElement(arrayMember(reply.rootObject(), "candidates"), 0), "content");
     JsonArray* parts = arrayMember(content, "parts");
     const guint count = parts != nullptr ? json_array_get_length(parts) : 0;
@@ -59,7 +116,7 @@ std::optional<std::string_view> geminiInlineImage(const MediaReply& reply) {
         auto mimeType = reply.stringText(inlineData, "mimeType");
         auto data = reply.stringText(inlineData, "data");
         if (mimeType && mimeType->substr(0, 6) == "image/" && data && !data->empty()) {
-            return data;
+            return InlineImage{*data, *mimeType};
         }
     }
     return std::nullopt;
@@ -74,7 +131,7 @@ ImageResult saveOpenAIImage(const std::string& body, const std::string& modelId,
     }
     auto base64 = reply.stringText(objectElement(arrayMember(reply.rootObject(), "data"), 0), "b64_json");
     if (!base64 || base64->empty()) {
-        return replyWithoutImage(reply, body);
+        return replyWithoutImage(reply, body, "openai");
     }
     return writeImage(*base64, modelId, config, "Failed to open image file for writing.");
 }
@@ -84,11 +141,18 @@ ImageResult saveGoogleImage(const std::string& body, const std::string& modelId,
     if (!reply.parsed()) {
         return unreadableReply(body);
     }
-    auto base64 = isImagen(modelId) ? reply.stringText(objectElement(arrayMember(reply.rootObject(), "predictions"), 0),
-                                                       "bytesBase64Encoded")
-                                    : geminiInlineImage(reply);
-    if (!base64 || base64->empty()) {
-        return replyWithoutImage(reply, body);
+    std::optional<InlineImage> image;
+    if (isImagenModel(modelId)) {
+        auto data =
+            reply.stringText(objectElement(arrayMember(reply.rootObject(), "predictions"), 0), "bytesBase64Encoded");
+        if (data) {
+            image = InlineImage{*data, {}};
+        }
+    } else {
+        image = geminiInlineImage(reply);
     }
-    return writeImage(*base64, modelId, config, "Failed to open image file.");
+    if (!image || image->data.empty()) {
+        return replyWithoutImage(reply, body, "google_gemini");
+    }
+    return writeImage(image->data, modelId, config, "Failed to open image file.", image->mimeType);
 }

@@ -1,9 +1,11 @@
 #include "communication/ImageRequest.h"
 
 #include "communication/HttpExchange.h"
+#include "communication/ImageModels.h"
 #include "communication/ImageReply.h"
 #include "communication/JsonBody.h"
 #include "communication/MediaRequestSupport.h"
+#include "communication/RefusedMembers.h"
 #include "communication/ServiceEndpoints.h"
 
 #include <glib.h>
@@ -15,24 +17,20 @@ namespace {
 constexpr char configurationError[] = "Configuration error or API key missing.";
 
 void checkPromptLength(const std::string& model, const std::string& prompt) {
-    struct Limit {
-        const char* model;
-        std::size_t characters;
-        const char* message;
-    };
-    static const Limit limits[] = {
-        {"gpt-image-1", 32000, "Prompt for gpt-image-1 cannot exceed 32000 characters."},
-        {"dall-e-3", 4000, "Prompt for dall-e-3 cannot exceed 4000 characters."},
-        {"dall-e-2", 1000, "Prompt for dall-e-2 cannot exceed 1000 characters."},
-    };
-    for (const Limit& limit : limits) {
-        if (model == limit.model && characterCount(prompt) > limit.characters) {
-            throw std::runtime_error(limit.message);
-        }
+    std::size_t limit = 0;
+    if (isGptImageModel(model)) {
+        limit = 32000;
+    } else if (model == "dall-e-3") {
+        limit = 4000;
+    } else if (model == "dall-e-2") {
+        limit = 1000;
+    }
+    if (limit > 0 && characterCount(prompt) > limit) {
+        throw std::runtime_error("Prompt for " + model + " cannot exceed " + std::to_string(limit) + " characters.");
     }
 }
 
-// The format word for gpt-image-1 as the user chose it: lower case, "jpg" spelt "jpeg".
+// The format word for the GPT image models as the user chose it: lower case, "jpg" spelt "jpeg".
 std::string requestedOutputFormat(const std::string& imageFormat) {
     gchar* lower = g_ascii_strdown(imageFormat.c_str(), static_cast<gssize>(imageFormat.size()));
     std::string format(lower);
@@ -57,7 +55,7 @@ JsonNodeHandle openAIImageBody(const CommunicationRequestData& request) {
     if (model == "dall-e-3" && !request.imageStyle.empty()) {
         body.stringMember("style", request.imageStyle);
     }
-    if (model == "gpt-image-1") {
+    if (isGptImageModel(model)) {
         if (isSet(request.imageBackground)) {
             body.stringMember("background", request.imageBackground);
         }
@@ -105,7 +103,11 @@ JsonNodeHandle geminiImageBody(const CommunicationRequestData& request) {
     body.beginObject().stringMember("text", request.userMessage).endObject();
     body.endArray().endObject().endArray();
     body.beginObjectMember("generationConfig").beginArrayMember("responseModalities").stringElement("IMAGE");
-    body.endArray().endObject().endObject();
+    body.endArray();
+    if (!request.imagenAspectRatio.empty()) {
+        body.beginObjectMember("imageConfig").stringMember("aspectRatio", request.imagenAspectRatio).endObject();
+    }
+    body.endObject().endObject();
     return body.finish();
 }
 
@@ -119,18 +121,21 @@ ImageResult requestImage(const CommunicationRequestData& request, const AppConfi
 }
 
 ImageResult requestOpenAIImage(const CommunicationRequestData& request, const AppConfig& config) {
-    const std::string key = readMediaApiKey(config, "openai_api_key", "OpenAI API key not found.");
+    const std::string base = getOpenAIBaseUrl(config);
+    const std::string key = readMediaApiKey(config, "openai_api_key", "OpenAI API key not found.", base);
     checkPromptLength(request.aiModel, request.userMessage);
     JsonNodeHandle body = openAIImageBody(request);
-    std::string reply = postJsonRequest(getOpenAIBaseUrl(config) + "/v1/images/generations", makeOpenAIHeaders(key),
-                                        body.get(), getHttpTimeoutSeconds(config));
+    std::string reply = postModelRequest(base + "/v1/images/generations", makeOpenAIHeaders(key), body.get(), "openai",
+                                         request.aiModel, getHttpTimeoutSeconds(config))
+                            .body;
     body.reset();
     return saveOpenAIImage(reply, request.aiModel, config);
 }
 
 ImageResult requestGoogleImage(const CommunicationRequestData& request, const AppConfig& config) {
-    const std::string key = readMediaApiKey(config, "gemini_api_key", "Gemini API key not found.");
-    const bool imagen = request.aiModel.find("imagen") != std::string::npos;
+    const std::string key =
+        readMediaApiKey(config, "gemini_api_key", "Gemini API key not found.", getGeminiBaseUrl(config));
+    const bool imagen = isImagenModel(request.aiModel);
     // The model id goes into the address, so only ids that cannot change its meaning are sent.
     auto url = makeGoogleModelUrl(config, request.aiModel, imagen ? "predict" : "generateContent");
     if (!url) {
@@ -138,7 +143,9 @@ ImageResult requestGoogleImage(const CommunicationRequestData& request, const Ap
     }
     JsonNodeHandle body =
         imagen ? imagenBody(request, config.getValue("enable_imagen_watermark") == "true") : geminiImageBody(request);
-    std::string reply = postJsonRequest(*url, makeGeminiHeaders(key), body.get(), getHttpTimeoutSeconds(config));
+    std::string reply = postModelRequest(*url, makeGeminiHeaders(key), body.get(), "google_gemini", request.aiModel,
+                                         getHttpTimeoutSeconds(config))
+                            .body;
     body.reset();
     return saveGoogleImage(reply, request.aiModel, config);
 }

@@ -7,8 +7,12 @@
 
 #include <stdexcept>
 
-std::string readMediaApiKey(const AppConfig& config, const char* keyName, const char* missingMessage) {
+std::string readMediaApiKey(const AppConfig& config, const char* keyName, const char* missingMessage,
+                            const std::string& baseUrl) {
     std::string key = trimText(config.getValue(keyName));
+    if (key.empty() && isLoopbackBaseUrl(baseUrl)) {
+        return key;
+    }
     if (key.empty()) {
         throw std::runtime_error(missingMessage);
     }

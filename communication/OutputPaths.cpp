@@ -1,5 +1,7 @@
 #include "communication/OutputPaths.h"
 
+#include "communication/ImageModels.h"
+
 #include <glib.h>
 
 #include <algorithm>
@@ -58,7 +60,7 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
 bool imageFormatAllowed(const AppConfig& config, const std::string& provider, const std::string& modelId,
                         const std::string& format) {
     if (provider == "openai") {
-        return modelId == "gpt-image-1" ? contains({"png", "jpeg", "webp"}, format) : contains({"png", "webp"}, format);
+        return isGptImageModel(modelId) ? contains({"png", "jpeg", "webp"}, format) : contains({"png", "webp"}, format);
     }
     if (provider == "google_gemini") {
         return contains({"png", "jpeg"}, format);
@@ -80,6 +82,11 @@ std::pair<std::string, std::string> getImageOutputPath(const AppConfig& config, 
     }
     std::string name = parts.stem + extensionOf(format);
     return {buildPath(parts.folder, name), format};
+}
+
+std::string withImageExtension(const std::string& path, const std::string& format) {
+    const PathParts parts = splitPath(path);
+    return buildPath(parts.folder, parts.stem + extensionOf(format));
 }
 
 std::pair<std::string, std::string> getSpeechOutputPath(const AppConfig& config, const std::string& modelId) {

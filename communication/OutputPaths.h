@@ -9,6 +9,9 @@
 // and that format word (png, jpeg, webp, ...). A jpeg file ends in ".jpg".
 std::pair<std::string, std::string> getImageOutputPath(const AppConfig& config, const std::string& modelId);
 
+// The path with its extension replaced by the one of an image format word (".jpg" for jpeg).
+std::string withImageExtension(const std::string& path, const std::string& format);
+
 // The same for speech: Gemini always gives ".pcm"; other providers keep a known audio extension, else ".mp3".
 std::pair<std::string, std::string> getSpeechOutputPath(const AppConfig& config, const std::string& modelId);
 

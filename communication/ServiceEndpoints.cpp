@@ -1,5 +1,7 @@
 #include "communication/ServiceEndpoints.h"
 
+#include "communication/NetworkHosts.h"
+
 #include <glib.h>
 
 #include <algorithm>
@@ -42,6 +44,24 @@ std::string getGeminiBaseUrl(const AppConfig& config) {
     return usableBaseUrl(config.getValue(kGeminiBaseUrlKey), kDefaultGeminiBaseUrl);
 }
 
+std::string getProviderBaseUrl(const AppConfig& config, const std::string& provider) {
+    if (provider == "openai") {
+        return getOpenAIBaseUrl(config);
+    }
+    if (provider == "claude_ai") {
+        return getAnthropicBaseUrl(config);
+    }
+    if (provider == "google_gemini") {
+        return getGeminiBaseUrl(config);
+    }
+    return {};
+}
+
+bool isLoopbackBaseUrl(const std::string& baseUrl) {
+    const std::string host = hostOfUrl(baseUrl);
+    return !host.empty() && isLoopbackHost(host);
+}
+
 unsigned parseHttpTimeoutSeconds(const std::string& value) {
     std::string text = trimText(value);
     unsigned long long seconds = 0;
@@ -77,13 +97,18 @@ bool isUsableApiKey(const std::string& key) {
 }
 
 HttpHeaders makeOpenAIHeaders(const std::string& apiKey) {
-    return {{"Authorization", "Bearer " + apiKey}};
+    return apiKey.empty() ? HttpHeaders{} : HttpHeaders{{"Authorization", "Bearer " + apiKey}};
 }
 
 HttpHeaders makeAnthropicHeaders(const std::string& apiKey) {
-    return {{"x-api-key", apiKey}, {"anthropic-version", "2023-06-01"}};
+    HttpHeaders headers;
+    if (!apiKey.empty()) {
+        headers.emplace_back("x-api-key", apiKey);
+    }
+    headers.emplace_back("anthropic-version", "2023-06-01");
+    return headers;
 }
 
 HttpHeaders makeGeminiHeaders(const std::string& apiKey) {
-    return {{"x-goog-api-key", apiKey}};
+    return apiKey.empty() ? HttpHeaders{} : HttpHeaders{{"x-goog-api-key", apiKey}};
 }

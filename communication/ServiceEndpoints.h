@@ -26,6 +26,13 @@ std::string getOpenAIBaseUrl(const AppConfig& config);
 std::string getAnthropicBaseUrl(const AppConfig& config);
 std::string getGeminiBaseUrl(const AppConfig& config);
 
+// The base address of a provider id (openai, claude_ai, google_gemini); "" for any other id.
+std::string getProviderBaseUrl(const AppConfig& config, const std::string& provider);
+
+// Whether a base address points at this machine (localhost, 127.0.0.0/8, ::1). Local servers that speak a
+// provider's protocol ignore keys, so requests to them may go without one.
+bool isLoopbackBaseUrl(const std::string& baseUrl);
+
 // A positive whole number of seconds, or the default for anything else.
 unsigned parseHttpTimeoutSeconds(const std::string& value);
 unsigned getHttpTimeoutSeconds(const AppConfig& config);
@@ -40,7 +47,7 @@ std::optional<std::string> makeGoogleModelUrl(const AppConfig& config, const std
 // Whether an API key can be sent in a header (not empty, no line breaks or other control characters).
 bool isUsableApiKey(const std::string& key);
 
-// Credentials, one header set per service.
+// Credentials, one header set per service; an empty key sends no credential header (local servers).
 HttpHeaders makeOpenAIHeaders(const std::string& apiKey);
 HttpHeaders makeAnthropicHeaders(const std::string& apiKey);
 HttpHeaders makeGeminiHeaders(const std::string& apiKey);

@@ -3,9 +3,11 @@
 #include "communication/Base64File.h"
 #include "communication/HttpExchange.h"
 #include "communication/JsonBody.h"
+#include "communication/JsonReply.h"
 #include "communication/MediaReply.h"
 #include "communication/MediaRequestSupport.h"
 #include "communication/OutputPaths.h"
+#include "communication/RefusedMembers.h"
 #include "communication/ServiceEndpoints.h"
 
 #include <glib.h>
@@ -63,22 +65,40 @@ std::string_view geminiAudioData(const MediaReply& reply) {
     throw std::runtime_error("Failed to parse audio data from Gemini response.");
 }
 
+// Audio never comes as JSON or text: such a reply with a success status is an error document.
+bool isDocumentType(const std::string& contentType) {
+    return contentType == "application/json" || contentType.rfind("text/", 0) == 0 ||
+           (contentType.size() > 5 && contentType.compare(contentType.size() - 5, 5, "+json") == 0);
+}
+
+// The service's error.message, else the whole reply.
+std::string documentMessage(const std::string& body) {
+    JsonReply reply(body);
+    const char* message = stringMember(objectMember(reply.rootObject(), "error"), "message");
+    return message != nullptr && *message != '\0' ? std::string(message) : body;
+}
+
 } // namespace
 
 std::string requestOpenAISpeech(const CommunicationRequestData& request, const AppConfig& config) {
     if (characterCount(request.userText) > openAIInputLimit) {
         throw std::runtime_error("Input text cannot exceed 4096 characters.");
     }
-    const std::string key = readMediaApiKey(config, "openai_api_key", "OpenAI API key not found.");
+    const std::string base = getOpenAIBaseUrl(config);
+    const std::string key = readMediaApiKey(config, "openai_api_key", "OpenAI API key not found.", base);
     const auto [outputPattern, format] = getSpeechOutputPath(config, request.aiModel);
     const std::string pattern = outputPattern; // a plain variable, so the lambda below can capture it
     const std::string path = makeTimestampedPath(pattern);
 
     JsonNodeHandle body = openAISpeechBody(request, format);
-    const std::string audio = postJsonRequest(getOpenAIBaseUrl(config) + "/v1/audio/speech", makeOpenAIHeaders(key),
-                                              body.get(), getHttpTimeoutSeconds(config));
+    const HttpReply reply = postModelRequest(base + "/v1/audio/speech", makeOpenAIHeaders(key), body.get(), "openai",
+                                             request.aiModel, getHttpTimeoutSeconds(config));
+    const std::string& audio = reply.body;
     if (isBlankReply(audio)) {
         throw std::runtime_error(kEmptyReplyMessage);
+    }
+    if (isDocumentType(reply.contentType)) {
+        throw std::runtime_error(documentMessage(audio));
     }
     NewFileWriter file;
     if (!file.open(path)) {
@@ -95,7 +115,8 @@ std::string requestOpenAISpeech(const CommunicationRequestData& request, const A
 }
 
 std::string requestGeminiSpeech(const CommunicationRequestData& request, const AppConfig& config) {
-    const std::string key = readMediaApiKey(config, "gemini_api_key", "Gemini API key not found.");
+    const std::string key =
+        readMediaApiKey(config, "gemini_api_key", "Gemini API key not found.", getGeminiBaseUrl(config));
     // The model id goes into the address, so only ids that cannot change its meaning are sent.
     auto url = makeGoogleModelUrl(config, request.aiModel, "generateContent");
     if (!url) {
@@ -105,8 +126,9 @@ std::string requestGeminiSpeech(const CommunicationRequestData& request, const A
     const std::string path = makeTimestampedPath(pattern);
 
     JsonNodeHandle body = geminiSpeechBody(request);
-    const std::string replyBody =
-        postJsonRequest(*url, makeGeminiHeaders(key), body.get(), getHttpTimeoutSeconds(config));
+    const std::string replyBody = postModelRequest(*url, makeGeminiHeaders(key), body.get(), "google_gemini",
+                                                   request.aiModel, getHttpTimeoutSeconds(config))
+                                      .body;
     body.reset();
     return saveGeminiSpeech(replyBody, path, pattern);
 }

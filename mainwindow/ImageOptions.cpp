@@ -1,5 +1,6 @@
 #include "mainwindow/ImageOptions.h"
 
+#include "communication/ImageModels.h"
 #include "text/AppCatalog.h"
 
 #include <algorithm>
@@ -12,8 +13,8 @@ ImageModelClass classifyImageModel(const std::string& modelId, const std::string
     if (providerId == "openai") {
         return ImageModelClass::OpenAI;
     }
-    if (providerId == "google_gemini" && modelId.find("imagen") != std::string::npos) {
-        return ImageModelClass::Imagen;
+    if (providerId == "google_gemini") {
+        return isImagenModel(modelId) ? ImageModelClass::Imagen : ImageModelClass::GeminiImage;
     }
     return ImageModelClass::Other;
 }
@@ -22,7 +23,7 @@ ImageOptionVisibility getImageOptionVisibility(ImageModelClass modelClass, const
                                                bool watermarkAllowed, const std::string& outputFormat) {
     ImageOptionVisibility shown;
     if (modelClass == ImageModelClass::OpenAI) {
-        const bool gptImage = modelId == "gpt-image-1";
+        const bool gptImage = isGptImageModel(modelId);
         shown.size = true;
         shown.quality = true;
         shown.style = modelId == "dall-e-3";
@@ -32,19 +33,21 @@ ImageOptionVisibility getImageOptionVisibility(ImageModelClass modelClass, const
         shown.aspectRatio = true;
         shown.watermark = watermarkAllowed;
         shown.imagenCompressionQuality = outputFormat == "jpeg" || outputFormat == "jpg";
+    } else if (modelClass == ImageModelClass::GeminiImage) {
+        shown.aspectRatio = true;
     }
     return shown;
 }
 
 const std::vector<std::string>& getImageSizes(const AppCatalog& catalog, const std::string& modelId) {
-    if (modelId == "gpt-image-1") {
+    if (isGptImageModel(modelId)) {
         return catalog.gptImage1Sizes;
     }
     return modelId == "dall-e-3" ? catalog.dalle3Sizes : catalog.dalle2Sizes;
 }
 
 const std::vector<std::string>& getImageQualities(const AppCatalog& catalog, const std::string& modelId) {
-    if (modelId == "gpt-image-1") {
+    if (isGptImageModel(modelId)) {
         return catalog.gptImage1Qualities;
     }
     return modelId == "dall-e-3" ? catalog.dalle3Qualities : catalog.dalle2Qualities;

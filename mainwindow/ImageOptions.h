@@ -9,9 +9,10 @@ class AppCatalog;
 // Which options an image model offers, worked out from its id and provider; no GTK here.
 
 enum class ImageModelClass {
-    OpenAI, // provider openai: dall-e-2, dall-e-3, gpt-image-1 and later ones
-    Imagen, // provider google_gemini with "imagen" in the model id
-    Other,  // anything else, e.g. Gemini models that answer with an image
+    OpenAI,      // provider openai: dall-e-2, dall-e-3 and the GPT image models
+    Imagen,      // provider google_gemini with "imagen" in the model id
+    GeminiImage, // any other google_gemini model: a Gemini model that answers with an image
+    Other,       // anything else
 };
 
 ImageModelClass classifyImageModel(const std::string& modelId, const std::string& providerId);
@@ -32,7 +33,8 @@ struct ImageOptionVisibility {
 ImageOptionVisibility getImageOptionVisibility(ImageModelClass modelClass, const std::string& modelId,
                                                bool watermarkAllowed, const std::string& outputFormat);
 
-// Size and quality lists of an OpenAI model's family (dall-e-2's for every model but gpt-image-1 and dall-e-3).
+// Size and quality lists of an OpenAI model's family (dall-e-2's for every model but the GPT image models and
+// dall-e-3).
 const std::vector<std::string>& getImageSizes(const AppCatalog& catalog, const std::string& modelId);
 const std::vector<std::string>& getImageQualities(const AppCatalog& catalog, const std::string& modelId);
 

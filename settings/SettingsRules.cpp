@@ -1,5 +1,7 @@
 #include "settings/SettingsRules.h"
 
+#include "communication/ImageModels.h"
+
 #include <glib.h>
 
 #include <algorithm>
@@ -25,7 +27,7 @@ std::vector<std::string> imageFileTypes(const AppCatalog& catalog, const std::st
     if (providerId == "google_gemini")
         return {".png", ".jpg"};
     if (providerId == "openai")
-        return modelId == "gpt-image-1" ? std::vector<std::string>{".png", ".jpg", ".webp"}
+        return isGptImageModel(modelId) ? std::vector<std::string>{".png", ".jpg", ".webp"}
                                         : std::vector<std::string>{".png", ".webp"};
     return catalog.imageExtensions;
 }

@@ -105,7 +105,7 @@ TEST_F(ChatExchange, EachProviderGetsItsRequestAndTheReplyIsSplit) {
          "/v1beta/models/gemini-2.0-flash:generateContent",
          {{"x-goog-api-key", geminiKey}},
          {"Authorization", "x-api-key"},
-         R"({"system_instruction":{"parts":{"text":"$SYSTEM"}},"contents":[{"parts":[{"text":"$USER"}]}],
+         R"({"system_instruction":{"parts":[{"text":"$SYSTEM"}]},"contents":[{"parts":[{"text":"$USER"}]}],
              "generationConfig":{"temperature":1.4}})",
          [](const std::string& text) {
              return R"({"candidates":[{"content":{"role":"model","parts":[{"text":)" + jsonQuoted(text) + "}]}}]}";
@@ -166,9 +166,11 @@ TEST_F(ChatExchange, ConfigurationProblemsFailBeforeAnyTraffic) {
         std::function<void(AppConfig&)> arrange;
         const char* model;
     };
+    // A local server needs no key; any other does.
+    const auto elsewhere = [](AppConfig& c) { pointProvidersAt(c, "https://parlavox-test.invalid"); };
     const std::vector<Case> cases = {
-        {"missing key", [](AppConfig& c) { c.setValue("openai_api_key", ""); }, "gpt-4.1"},
-        {"blank key", [](AppConfig& c) { c.setValue("claude_ai_api_key", "  "); }, "claude-sonnet-4"},
+        {"missing key", [&](AppConfig& c) { c.setValue("openai_api_key", ""), elsewhere(c); }, "gpt-4.1"},
+        {"blank key", [&](AppConfig& c) { c.setValue("claude_ai_api_key", "  "), elsewhere(c); }, "claude-sonnet-4"},
         {"key with a line break", [](AppConfig& c) { c.setValue("gemini_api_key", "abc\r\nX-Evil: 1"); },
          "gemini-2.0-flash"},
         {"model without provider", [](AppConfig&) {}, "mystery-model"},
@@ -179,6 +181,7 @@ TEST_F(ChatExchange, ConfigurationProblemsFailBeforeAnyTraffic) {
     g_unsetenv("GEMINI_API_KEY");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        pointProvidersAt(config, server.url() + "/");
         setKeys();
         c.arrange(config);
         CommunicationCallbackData result = only(runCommunication(translation(c.model)));

@@ -102,6 +102,15 @@ std::string successBody(const Kind& kind, const std::string& payload) {
     return joined({head, payload, tail});
 }
 
+// The same as a whole reply; OpenAI's audio comes with an audio type.
+ScriptedReply successReply(const Kind& kind, const std::string& payload) {
+    ScriptedReply reply = jsonReply(successBody(kind, payload));
+    if (kind.family == Family::OpenAISpeech) {
+        reply.contentType = "audio/mpeg";
+    }
+    return reply;
+}
+
 struct Fault {
     std::string name;
     std::function<void(AppConfig&, FakeProviderServer&)> arrange;
@@ -321,18 +330,19 @@ TEST_F(FaultReplies, ErrorStatusesShowTheStatusAndTheServicesDocument) {
 TEST_F(FaultReplies, SuccessfulStatusWithAnUnusableBody) {
     server.pointProvidersHere(config);
     const std::string geminiSpeechFailure = "Failed to parse audio data from Gemini response.";
-    // A text answer shows whatever came; speech from OpenAI is the body itself; pictures and Gemini speech
-    // need their member.
+    // A text answer shows whatever came; a JSON document is no audio; pictures and Gemini speech need their
+    // member.
     auto unusable = [&](const Kind& kind, const std::string& body) -> Expected {
         switch (kind.family) {
         case Family::Text:
             return {"$BODY", false, false, {}};
         case Family::OpenAISpeech:
-            return {"Audio generated", false, true, body};
-        case Family::GeminiSpeech:
-            return failure(geminiSpeechFailure);
+            // A message ends at a NUL byte.
+            return failure(body.substr(0, body.find('\0')));
         case Family::Image:
             return failure("$BODY");
+        case Family::GeminiSpeech:
+            return failure(geminiSpeechFailure);
         }
         return {};
     };
@@ -360,7 +370,7 @@ TEST_F(FaultReplies, SuccessfulStatusWithAnUnusableBody) {
     // Media whose base64 text is broken: the kinds that decode it refuse, the others take it as it comes.
     const std::string broken = std::string(tinyPngBase64).replace(10, 1, "*");
     check({"broken base64", [](AppConfig&, FakeProviderServer&) {},
-           [&](const Kind& kind) { return jsonReply(successBody(kind, broken)); },
+           [&](const Kind& kind) { return successReply(kind, broken); },
            [&](const Kind& kind) -> Expected {
                switch (kind.family) {
                case Family::Text:
@@ -393,7 +403,7 @@ TEST_F(FaultReplies, FiftyMegabyteRepliesArriveWhole) {
     std::map<std::string, ScriptedReply> replies;
     for (const Kind& kind : kinds) {
         if (applies(kind)) {
-            replies[kind.name] = jsonReply(successBody(kind, kind.family == Family::Text ? escapedText : base64));
+            replies[kind.name] = successReply(kind, kind.family == Family::Text ? escapedText : base64);
         }
     }
     check({"50 MB", [](AppConfig&, FakeProviderServer&) {}, [&](const Kind& kind) { return replies.at(kind.name); },

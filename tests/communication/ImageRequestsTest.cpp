@@ -111,6 +111,13 @@ TEST_F(ImageRequests, OpenAIBodyCarriesEachMemberOnlyUnderItsCondition) {
         {"unknown format becomes png", "gpt-image-1", [](auto& r) { r.imageFormat = "tiff", r.imageBackground = ""; },
          R"({"model":"gpt-image-1","prompt":"$PROMPT","n":1,"size":"1024x1024","quality":"hd",
              "output_format":"png"})"},
+        {"the GPT image family follows gpt-image-1", "gpt-image-1.5",
+         [](auto& r) { r.imageFormat = "jpg", r.imageBackground = "opaque"; },
+         R"({"model":"gpt-image-1.5","prompt":"$PROMPT","n":1,"size":"1024x1024","quality":"hd",
+             "background":"opaque","output_format":"jpeg","output_compression":80})"},
+        {"its smallest member too", "gpt-image-1-mini", [](auto& r) { r.imageBackground = "opaque"; },
+         R"({"model":"gpt-image-1-mini","prompt":"$PROMPT","n":1,"size":"1024x1024","quality":"hd",
+             "background":"opaque","output_format":"png"})"},
         {"bytes that are not UTF-8 are sent as U+FFFD", "dall-e-2",
          [](auto& r) { r.userMessage = "caf\xC3", r.imageSize = "", r.imageQuality = ""; },
          R"({"model":"dall-e-2","prompt":"caf\uFFFD","n":1,"response_format":"b64_json"})"},
@@ -162,7 +169,8 @@ TEST_F(ImageRequests, GoogleBodiesForImagenAndGemini) {
              "outputOptions":{"mimeType":"image/jpeg","compressionQuality":75}}})"},
         {"Gemini image output", "gemini-2.0-flash-exp", "true", [](auto&) {},
          "/v1beta/models/gemini-2.0-flash-exp:generateContent",
-         R"({"contents":[{"parts":[{"text":"$PROMPT"}]}],"generationConfig":{"responseModalities":["IMAGE"]}})"},
+         R"({"contents":[{"parts":[{"text":"$PROMPT"}]}],"generationConfig":{"responseModalities":["IMAGE"],
+             "imageConfig":{"aspectRatio":"16:9"}}})"},
     };
     server.setHandler(imagenPath, [&](const RecordedRequest&) { return jsonReply(imagenReply); });
     server.setHandler("/v1beta/models/gemini-2.0-flash-exp:generateContent",
@@ -205,11 +213,19 @@ TEST_F(ImageRequests, LimitsAndConfigurationAreCheckedBeforeAnyTraffic) {
         {"gpt-image-1 at 32001 characters", "gpt-image-1",
          [](auto& r, auto&) { r.userMessage = repeated("猫", 32001); },
          "Prompt for gpt-image-1 cannot exceed 32000 characters."},
+        {"gpt-image-1.5 at 32001 characters", "gpt-image-1.5",
+         [](auto& r, auto&) { r.userMessage = repeated("a", 32001); },
+         "Prompt for gpt-image-1.5 cannot exceed 32000 characters."},
         {"transparent jpg", "gpt-image-1", [](auto& r, auto&) { r.imageFormat = "jpg"; },
          "Transparent background requires output format to be 'png' or 'webp'."},
-        {"no OpenAI key", "dall-e-3", [](auto&, auto& c) { c.setValue("openai_api_key", ""); },
+        // (a local server needs no key)
+        {"no OpenAI key", "dall-e-3",
+         [](auto&, auto& c) { c.setValue("openai_api_key", ""), pointProvidersAt(c, "https://parlavox-test.invalid"); },
          "OpenAI API key not found."},
-        {"no Gemini key", "imagen-3.0-generate-002", [](auto&, auto& c) { c.setValue("gemini_api_key", " "); },
+        {"no Gemini key", "imagen-3.0-generate-002",
+         [](auto&, auto& c) {
+             c.setValue("gemini_api_key", " "), pointProvidersAt(c, "https://parlavox-test.invalid");
+         },
          "Gemini API key not found."},
         {"model id unfit for an address", "imagen 3/../x", [](auto&, auto&) {},
          "Configuration error or API key missing."},
@@ -217,6 +233,7 @@ TEST_F(ImageRequests, LimitsAndConfigurationAreCheckedBeforeAnyTraffic) {
     server.setFallbackReply(jsonReply(openAIImageReply()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        server.pointProvidersHere(config);
         config.setValue("openai_api_key", openAIKey);
         config.setValue("gemini_api_key", geminiKey);
         CommunicationRequestData request = imageRequest(c.model);

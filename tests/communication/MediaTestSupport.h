@@ -2,6 +2,7 @@
 
 // Small helpers shared by the image and speech request tests.
 #include "support/TestEnvironment.h"
+#include "support/TodaysServices.h"
 
 #include <glib.h>
 
@@ -13,10 +14,6 @@
 #include <vector>
 
 namespace parlavox_test {
-
-// A real 2x2 red PNG.
-inline constexpr char tinyPngBase64[] =
-    "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACAQMAAABIeJ9nAAAAA1BMVEX/AAAZ4gk3AAAADElEQVQI12NgYGAAAAAEAAEnNCcKAAAAAElFTkSuQmCC";
 
 inline std::string decodedBase64(const std::string& text) {
     gsize size = 0;

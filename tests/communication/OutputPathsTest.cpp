@@ -23,6 +23,7 @@ protected:
         folder = makeTempFolder("parlavox-output-");
         config.addModel("GPT Image", "gpt-image-1", "openai", "image_generation");
         config.addModel("DALL-E 3", "dall-e-3", "openai", "image_generation");
+        config.addModel("GPT Image Mini", "gpt-image-1-mini", "openai", "image_generation");
         config.addModel("Gemini Image", "gemini-2.0-flash-image", "google_gemini", "image_generation");
         config.addModel("TTS", "tts-1", "openai", "tts");
         config.addModel("Gemini TTS", "gemini-2.5-flash-tts", "google_gemini", "tts");
@@ -46,6 +47,7 @@ TEST_F(OutputPaths, ImageNameFollowsWhatTheModelCanProduce) {
         {"cat.jpg", "gpt-image-1", "cat.jpg", "jpeg"},
         {"cat.jpeg", "gpt-image-1", "cat.jpg", "jpeg"},
         {"cat.webp", "gpt-image-1", "cat.webp", "webp"},
+        {"cat.jpg", "gpt-image-1-mini", "cat.jpg", "jpeg"}, // the whole family
         {"cat.jpg", "dall-e-3", "cat.png", "png"},
         {"cat.webp", "dall-e-3", "cat.webp", "webp"},
         {"cat.jpg", "gemini-2.0-flash-image", "cat.jpg", "jpeg"},

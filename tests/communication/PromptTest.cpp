@@ -197,8 +197,8 @@ TEST(ChatPrompt, TagIdentifiersAreFreshAndFromTheAlphabet) {
 
 TEST(ChatPrompt, TemperatureTextParsing) {
     const std::vector<std::pair<std::string, double>> cases = {
-        {"0.7", 0.7}, {"abc", 0.0}, {"", 0.0},      {"1e999", 0.0}, {" 1.2x", 1.2},
-        {"nan", 0.0}, {"inf", 0.0}, {"-0.5", -0.5}, {"1,5", 1.0},   {"2", 2.0},
+        {"0.7", 0.7}, {"abc", 0.0},   {"", 0.0},    {"1e999", 0.0}, {" 1.2x", 1.2}, {"nan", 0.0},
+        {"inf", 0.0}, {"-0.5", -0.5}, {"1,5", 1.5}, {"2", 2.0},     {"0,7", 0.7},   {"1.5,2", 1.5},
     };
     for (const auto& [text, value] : cases) {
         EXPECT_EQ(parseTemperature(text), value) << '"' << text << '"';

@@ -29,6 +29,13 @@ const char* const geminiPath = "/v1beta/models/gemini-2.5-flash-preview-tts:gene
 // Encoded audio as a service sends it: any bytes, NUL included.
 const std::string audioBytes = std::string("RIFF\0\x10\0\0WAVEfmt \xff\xfe", 18) + repeated("\x01\x80", 500);
 
+ScriptedReply audioReply() {
+    ScriptedReply reply;
+    reply.contentType = "audio/wav";
+    reply.body = audioBytes;
+    return reply;
+}
+
 // 0.1 s of 16-bit samples, every byte value present.
 std::string pcmSamples() {
     std::string samples;
@@ -99,12 +106,7 @@ TEST_F(SpeechRequests, OpenAIBodyAndTheAudioWrittenUnchanged) {
         {"newer model without an instruction", speech("gpt-4o-mini-tts"), "talk.ogg",
          R"({"model":"gpt-4o-mini-tts","voice":"alloy","input":"$TEXT","response_format":"mp3"})", ".mp3"},
     };
-    server.setHandler("/v1/audio/speech", [](const RecordedRequest&) {
-        ScriptedReply reply;
-        reply.contentType = "audio/wav";
-        reply.body = audioBytes;
-        return reply;
-    });
+    server.setHandler("/v1/audio/speech", [](const RecordedRequest&) { return audioReply(); });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         config.setValue("tts_audio_file_path", folder + "/" + c.configuredName);
@@ -150,7 +152,7 @@ TEST_F(SpeechRequests, GeminiBodyAndThePcmWritten) {
 }
 
 TEST_F(SpeechRequests, OpenAIInputLimitComesBeforeTheKey) {
-    server.setFallbackReply(jsonReply(audioBytes));
+    server.setFallbackReply(audioReply());
     CommunicationRequestData request = speech("gpt-4o-mini-tts");
     request.userText = repeated("ą", 4096);
     requestOpenAISpeech(request, config);
@@ -174,12 +176,15 @@ TEST_F(SpeechRequests, FailuresReportTheirMessageAndLeaveNoAudioFile) {
     };
     auto none = [](AppConfig&) {};
     const std::vector<Case> cases = {
-        {"no OpenAI key", speech("tts-1"), [](AppConfig& c) { c.setValue("openai_api_key", ""); }, jsonReply("{}"),
-         "OpenAI API key not found.", false},
+        // (a local server needs no key)
+        {"no OpenAI key", speech("tts-1"),
+         [](AppConfig& c) { c.setValue("openai_api_key", ""), pointProvidersAt(c, "https://parlavox-test.invalid"); },
+         jsonReply("{}"), "OpenAI API key not found.", false},
         {"OpenAI HTTP error", speech("tts-1"), none, jsonReply(R"({"error":{"message":"bad voice"}})", 400),
          R"(HTTP Error 400: {"error":{"message":"bad voice"}})", true},
-        {"no Gemini key", speech(geminiModel), [](AppConfig& c) { c.setValue("gemini_api_key", ""); }, jsonReply("{}"),
-         "Gemini API key not found.", false},
+        {"no Gemini key", speech(geminiModel),
+         [](AppConfig& c) { c.setValue("gemini_api_key", ""), pointProvidersAt(c, "https://parlavox-test.invalid"); },
+         jsonReply("{}"), "Gemini API key not found.", false},
         {"Gemini model id unfit for an address", speech("gemini tts?alt"), none, jsonReply("{}"),
          "Configuration error or API key missing.", false},
         {"Gemini error document", speech(geminiModel), none,
@@ -199,6 +204,7 @@ TEST_F(SpeechRequests, FailuresReportTheirMessageAndLeaveNoAudioFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        server.pointProvidersHere(config);
         config.setValue("openai_api_key", openAIKey);
         config.setValue("gemini_api_key", geminiKey);
         c.arrange(config);
@@ -217,7 +223,7 @@ TEST_F(SpeechRequests, FailuresReportTheirMessageAndLeaveNoAudioFile) {
 TEST_F(SpeechRequests, FileThatCannotBeCreatedNamesThePath) {
     // Nobody, not even root, can create files in a process folder of /proc.
     config.setValue("tts_audio_file_path", "/proc/self/talk.mp3");
-    server.queueReply(jsonReply(audioBytes));
+    server.queueReply(audioReply());
     const std::string openAIMessage = thrownMessage([&] { requestOpenAISpeech(speech("tts-1"), config); });
     EXPECT_TRUE(std::regex_match(openAIMessage,
                                  std::regex(R"(Failed to open audio file for writing: /proc/self/talk_\d{14}\.mp3)")))
