@@ -38,20 +38,6 @@ void replaceAll(std::string& text, const std::string& secret, const std::string&
     }
 }
 
-// Providers sometimes quote the credential back in their error documents.
-std::string withoutCredentials(std::string message, const HttpHeaders& headers) {
-    for (const auto& [name, value] : headers) {
-        if (!isCredentialHeader(name)) {
-            continue;
-        }
-        std::string secret = value.rfind("Bearer ", 0) == 0 ? value.substr(7) : value;
-        if (!secret.empty()) {
-            replaceAll(message, secret, "[hidden]");
-        }
-    }
-    return message;
-}
-
 // The body length the reply announced, when the received body must have exactly that length; else -1.
 goffset plainContentLength(SoupMessageHeaders* headers) {
     if (headers == nullptr || soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH) {
@@ -66,12 +52,29 @@ goffset plainContentLength(SoupMessageHeaders* headers) {
 
 } // namespace
 
+// Providers sometimes quote the credential back in their error documents.
+std::string withoutCredentials(std::string text, const HttpHeaders& headers) {
+    for (const auto& [name, value] : headers) {
+        if (!isCredentialHeader(name)) {
+            continue;
+        }
+        std::string secret = value.rfind("Bearer ", 0) == 0 ? value.substr(7) : value;
+        if (!secret.empty()) {
+            replaceAll(text, secret, "[hidden]");
+        }
+    }
+    return text;
+}
+
 bool isBlankReply(const std::string& body) {
     return body.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-HttpReply sendJsonRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds) {
-    GObjectHandle<SoupMessage> message(soup_message_new(SOUP_METHOD_POST, url.c_str()));
+namespace {
+
+// root is the JSON body of a POST, or nullptr for a GET.
+HttpReply sendRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds) {
+    GObjectHandle<SoupMessage> message(soup_message_new(root ? SOUP_METHOD_POST : SOUP_METHOD_GET, url.c_str()));
     if (!message) {
         throw std::runtime_error("Invalid service address.");
     }
@@ -83,10 +86,12 @@ HttpReply sendJsonRequest(const std::string& url, const HttpHeaders& headers, Js
         soup_message_headers_append(requestHeaders, name.c_str(), value.c_str());
     }
 
-    auto* body = new std::string(toJsonText(root));
-    BytesHandle bodyBytes(g_bytes_new_with_free_func(
-        body->data(), body->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, body));
-    soup_message_set_request_body_from_bytes(message.get(), "application/json", bodyBytes.get());
+    if (root != nullptr) {
+        auto* body = new std::string(toJsonText(root));
+        BytesHandle bodyBytes(g_bytes_new_with_free_func(
+            body->data(), body->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, body));
+        soup_message_set_request_body_from_bytes(message.get(), "application/json", bodyBytes.get());
+    }
 
     GObjectHandle<SoupSession> session(
         SOUP_SESSION(g_object_new(SOUP_TYPE_SESSION, "timeout", timeoutSeconds, nullptr)));
@@ -122,6 +127,16 @@ HttpReply sendJsonRequest(const std::string& url, const HttpHeaders& headers, Js
         throw std::runtime_error("Connection terminated unexpectedly");
     }
     return reply;
+}
+
+} // namespace
+
+HttpReply sendJsonRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds) {
+    return sendRequest(url, headers, root, timeoutSeconds);
+}
+
+HttpReply sendGetRequest(const std::string& url, const HttpHeaders& headers, unsigned timeoutSeconds) {
+    return sendRequest(url, headers, nullptr, timeoutSeconds);
 }
 
 std::string httpErrorMessage(const HttpReply& reply, const HttpHeaders& headers) {

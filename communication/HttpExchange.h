@@ -20,6 +20,12 @@ struct HttpReply {
 // std::runtime_error only for transport errors (their own message, without credentials); any status returns.
 HttpReply sendJsonRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds);
 
+// The same for a GET without a body.
+HttpReply sendGetRequest(const std::string& url, const HttpHeaders& headers, unsigned timeoutSeconds);
+
+// The text with the values of the credential headers replaced by "[hidden]".
+std::string withoutCredentials(std::string text, const HttpHeaders& headers);
+
 // "HTTP Error <status>: <reply body>", with the values of the credential headers hidden.
 std::string httpErrorMessage(const HttpReply& reply, const HttpHeaders& headers);
 

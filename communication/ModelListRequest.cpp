@@ -1,0 +1,165 @@
+#include "communication/ModelListRequest.h"
+
+#include "communication/HttpExchange.h"
+#include "communication/JsonReply.h"
+#include "communication/ServiceEndpoints.h"
+
+#include <glib.h>
+
+#include <set>
+
+namespace {
+
+// A list that keeps going is a broken server, not a provider with that many models.
+constexpr int maximumPages = 100;
+
+bool containsText(const std::string& text, const char* word) {
+    return text.find(word) != std::string::npos;
+}
+
+const char* keyNameOf(const std::string& provider) {
+    if (provider == "openai") {
+        return "openai_api_key";
+    }
+    return provider == "claude_ai" ? "claude_ai_api_key" : "gemini_api_key";
+}
+
+HttpHeaders headersFor(const std::string& provider, const std::string& key) {
+    if (provider == "openai") {
+        return makeOpenAIHeaders(key);
+    }
+    return provider == "claude_ai" ? makeAnthropicHeaders(key) : makeGeminiHeaders(key);
+}
+
+std::string pageUrl(const std::string& provider, const std::string& base, const std::string& page) {
+    if (provider == "openai") {
+        return base + "/v1/models";
+    }
+    gchar* escaped = g_uri_escape_string(page.c_str(), nullptr, FALSE);
+    const std::string token(escaped);
+    g_free(escaped);
+    if (provider == "claude_ai") {
+        return base + "/v1/models?limit=1000" + (page.empty() ? "" : "&after_id=" + token);
+    }
+    return base + "/v1beta/models?pageSize=1000" + (page.empty() ? "" : "&pageToken=" + token);
+}
+
+std::string textOf(const char* text) {
+    return text != nullptr ? std::string(text) : std::string();
+}
+
+bool generatesContent(JsonObject* model) {
+    JsonArray* methods = arrayMember(model, "supportedGenerationMethods");
+    const guint count = methods != nullptr ? json_array_get_length(methods) : 0;
+    for (guint index = 0; index < count; ++index) {
+        JsonNode* method = json_array_get_element(methods, index);
+        if (JSON_NODE_HOLDS_VALUE(method) && json_node_get_value_type(method) == G_TYPE_STRING &&
+            g_strcmp0(json_node_get_string(method), "generateContent") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The service's own message in an error document, else the body.
+std::string serviceMessage(const std::string& body) {
+    JsonReply reply(body);
+    const char* message = stringMember(objectMember(reply.rootObject(), "error"), "message");
+    return message != nullptr && *message != '\0' ? std::string(message) : body;
+}
+
+} // namespace
+
+std::string guessModelType(const std::string& modelId) {
+    gchar* lower = g_ascii_strdown(modelId.c_str(), -1);
+    const std::string id(lower);
+    g_free(lower);
+    if (containsText(id, "tts")) {
+        return "tts";
+    }
+    if (containsText(id, "image") || containsText(id, "dall-e")) {
+        return "image_generation"; // "imagen" too
+    }
+    return "text";
+}
+
+ModelListPage parseModelListPage(const std::string& provider, const std::string& body) {
+    JsonReply reply(body);
+    JsonObject* root = reply.rootObject();
+    const bool gemini = provider == "google_gemini";
+    JsonArray* models = arrayMember(root, gemini ? "models" : "data");
+    if (models == nullptr) {
+        // Gemini leaves out the member when there are no models at all.
+        if (gemini && root != nullptr && !json_object_has_member(root, "error")) {
+            return {};
+        }
+        throw ModelListError(ModelListError::Kind::Unreadable, serviceMessage(body));
+    }
+    ModelListPage page;
+    const guint count = json_array_get_length(models);
+    for (guint index = 0; index < count; ++index) {
+        JsonObject* model = objectElement(models, index);
+        std::string id = textOf(stringMember(model, gemini ? "name" : "id"));
+        if (gemini && id.rfind("models/", 0) == 0) {
+            id.erase(0, 7);
+        }
+        if (id.empty() || (gemini && !generatesContent(model))) {
+            continue;
+        }
+        const std::string name = textOf(stringMember(model, gemini ? "displayName" : "display_name"));
+        page.models.push_back({id, name, guessModelType(id)});
+    }
+    if (provider == "claude_ai") {
+        JsonNode* more = root != nullptr ? json_object_get_member(root, "has_more") : nullptr;
+        if (more != nullptr && JSON_NODE_HOLDS_VALUE(more) && json_node_get_boolean(more)) {
+            page.nextPage = textOf(stringMember(root, "last_id"));
+            if (page.nextPage.empty() && !page.models.empty()) {
+                page.nextPage = page.models.back().id;
+            }
+        }
+    } else if (gemini) {
+        page.nextPage = textOf(stringMember(root, "nextPageToken"));
+    }
+    return page;
+}
+
+std::vector<ListedModel> requestModelList(const std::string& provider, const AppConfig& config) {
+    const std::string base = getProviderBaseUrl(config, provider);
+    if (base.empty()) {
+        throw ModelListError(ModelListError::Kind::Unreadable, "Unknown provider.");
+    }
+    const std::string key = trimText(config.getValue(keyNameOf(provider)));
+    if ((key.empty() && !isLoopbackBaseUrl(base)) || (!key.empty() && !isUsableApiKey(key))) {
+        throw ModelListError(ModelListError::Kind::NoKey, "");
+    }
+    const HttpHeaders headers = headersFor(provider, key);
+    std::vector<ListedModel> models;
+    std::set<std::string> seenPages;
+    std::string page;
+    for (int pages = 0; pages < maximumPages; ++pages) {
+        HttpReply reply;
+        try {
+            reply = sendGetRequest(pageUrl(provider, base, page), headers, getHttpTimeoutSeconds(config));
+        } catch (const std::runtime_error& error) {
+            throw ModelListError(ModelListError::Kind::Network, error.what());
+        }
+        if (reply.status < 200 || reply.status > 299) {
+            throw ModelListError(
+                ModelListError::Kind::Refused,
+                withoutCredentials("HTTP " + std::to_string(reply.status) + ": " + serviceMessage(reply.body),
+                                   headers));
+        }
+        ModelListPage listed;
+        try {
+            listed = parseModelListPage(provider, reply.body);
+        } catch (const ModelListError& error) {
+            throw ModelListError(error.kind, withoutCredentials(error.what(), headers));
+        }
+        models.insert(models.end(), listed.models.begin(), listed.models.end());
+        if (listed.nextPage.empty() || !seenPages.insert(listed.nextPage).second) {
+            break;
+        }
+        page = listed.nextPage;
+    }
+    return models;
+}

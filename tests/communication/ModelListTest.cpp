@@ -1,0 +1,165 @@
+// The providers' model lists over real HTTP to a loopback server: every page followed, ids and names as the
+// services give them, types guessed, and failures that say what happened.
+#include "communication/ModelListRequest.h"
+#include "config/AppConfig.h"
+#include "support/FakeProviderServer.h"
+
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <string>
+#include <vector>
+
+using namespace parlavox_test;
+
+namespace {
+
+struct ProviderLists {
+    const char* provider;
+    const char* keyName;
+    const char* path;
+    const char* firstPage;
+    const char* secondPage;
+    const char* secondQuery; // the query that asks for the second page
+    const char* credentialHeader;
+};
+
+const std::vector<ProviderLists> providers = {
+    // OpenAI sends everything at once; a compatible server may still answer the same path.
+    {"openai", "openai_api_key", "/v1/models",
+     R"({"object":"list","data":[{"id":"gpt-5.2","object":"model"},{"id":"gpt-image-1.5"},{"id":"gpt-4o-mini-tts"}]})",
+     nullptr, nullptr, "Authorization"},
+    {"claude_ai", "claude_ai_api_key", "/v1/models",
+     R"({"data":[{"id":"claude-opus-4-8","display_name":"Claude Opus 4.8","type":"model"}],"has_more":true,
+         "first_id":"claude-opus-4-8","last_id":"claude-opus-4-8"})",
+     R"({"data":[{"id":"claude-sonnet-4-6","display_name":"Claude Sonnet 4.6"}],"has_more":false,
+         "last_id":"claude-sonnet-4-6"})",
+     "limit=1000&after_id=claude-opus-4-8", "x-api-key"},
+    {"google_gemini", "gemini_api_key", "/v1beta/models",
+     R"({"models":[{"name":"models/gemini-3.5-flash","displayName":"Gemini 3.5 Flash",
+         "supportedGenerationMethods":["generateContent","countTokens"]},
+        {"name":"models/text-embedding-005","supportedGenerationMethods":["embedContent"]}],
+        "nextPageToken":"page+2/="})",
+     R"({"models":[{"name":"models/gemini-3.1-flash-image","displayName":"Nano Banana 2",
+         "supportedGenerationMethods":["generateContent"]},
+        {"name":"models/imagen-4.0-generate-001","supportedGenerationMethods":["predict"]}]})",
+     "pageSize=1000&pageToken=page%2B2%2F%3D", "x-goog-api-key"},
+};
+
+class ModelList : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"OPENAI_API_KEY", "ANTHROPIC_API_KEY", "GEMINI_API_KEY"}) {
+            g_unsetenv(name);
+        }
+        server.pointProvidersHere(config);
+    }
+
+    // Answers the provider's list path with its pages, chosen by the query.
+    void serve(const ProviderLists& lists) {
+        server.setHandler(lists.path, [lists](const RecordedRequest& request) {
+            const bool second = lists.secondQuery != nullptr && request.query == lists.secondQuery;
+            return jsonReply(second ? lists.secondPage : lists.firstPage);
+        });
+    }
+
+    AppConfig config;
+    FakeProviderServer server;
+};
+
+TEST_F(ModelList, EveryPageOfEachProviderIsRead) {
+    const std::vector<std::vector<ListedModel>> expected = {
+        {{"gpt-5.2", "", "text"}, {"gpt-image-1.5", "", "image_generation"}, {"gpt-4o-mini-tts", "", "tts"}},
+        {{"claude-opus-4-8", "Claude Opus 4.8", "text"}, {"claude-sonnet-4-6", "Claude Sonnet 4.6", "text"}},
+        {{"gemini-3.5-flash", "Gemini 3.5 Flash", "text"},
+         {"gemini-3.1-flash-image", "Nano Banana 2", "image_generation"}},
+    };
+    for (std::size_t index = 0; index < providers.size(); ++index) {
+        const ProviderLists& lists = providers[index];
+        SCOPED_TRACE(lists.provider);
+        config.setValue(lists.keyName, "list-key");
+        serve(lists);
+        const std::size_t before = server.requestCount();
+        const std::vector<ListedModel> models = requestModelList(lists.provider, config);
+        ASSERT_EQ(models.size(), expected[index].size());
+        for (std::size_t m = 0; m < models.size(); ++m) {
+            EXPECT_EQ(models[m].id, expected[index][m].id);
+            EXPECT_EQ(models[m].displayName, expected[index][m].displayName);
+            EXPECT_EQ(models[m].type, expected[index][m].type);
+        }
+        const auto sent = server.requests();
+        ASSERT_EQ(sent.size(), before + (lists.secondPage != nullptr ? 2 : 1));
+        EXPECT_EQ(sent[before].method, "GET");
+        EXPECT_NE(sent[before].header(lists.credentialHeader).find("list-key"), std::string::npos);
+        if (lists.secondQuery != nullptr) {
+            EXPECT_EQ(sent.back().query, lists.secondQuery);
+        }
+    }
+}
+
+TEST_F(ModelList, FailuresSayWhatHappened) {
+    struct Case {
+        const char* name;
+        const char* provider;
+        const char* key;
+        ScriptedReply reply;
+        ModelListError::Kind kind;
+        const char* detail;
+    };
+    const std::vector<Case> cases = {
+        {"refused key", "openai", "bad-key",
+         jsonReply(R"({"error":{"message":"Incorrect API key provided: bad-key.","code":"invalid_api_key"}})", 401),
+         ModelListError::Kind::Refused, "HTTP 401: Incorrect API key provided: [hidden]."},
+        {"not a list", "claude_ai", "k", jsonReply("<html>proxy</html>"), ModelListError::Kind::Unreadable,
+         "<html>proxy</html>"},
+        {"an error document with status 200", "google_gemini", "k",
+         jsonReply(R"({"error":{"message":"Quota exceeded"}})"), ModelListError::Kind::Unreadable, "Quota exceeded"},
+        {"connection closed", "openai", "k", closedWithoutReply(), ModelListError::Kind::Network,
+         "Connection terminated unexpectedly"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        config.setValue(c.provider == std::string("openai")      ? "openai_api_key"
+                        : c.provider == std::string("claude_ai") ? "claude_ai_api_key"
+                                                                 : "gemini_api_key",
+                        c.key);
+        server.setFallbackReply(c.reply);
+        try {
+            requestModelList(c.provider, config);
+            ADD_FAILURE() << "no failure";
+        } catch (const ModelListError& error) {
+            EXPECT_EQ(error.kind, c.kind);
+            EXPECT_EQ(std::string(error.what()), c.detail);
+        }
+    }
+    // Without a key only a local server is asked.
+    config.setValue("gemini_api_key", "");
+    const std::size_t before = server.requestCount();
+    pointProvidersAt(config, "https://parlavox-test.invalid");
+    try {
+        requestModelList("google_gemini", config);
+        ADD_FAILURE() << "no failure";
+    } catch (const ModelListError& error) {
+        EXPECT_EQ(error.kind, ModelListError::Kind::NoKey);
+    }
+    EXPECT_EQ(server.requestCount(), before);
+}
+
+TEST(ModelTypeGuess, WordsInTheIdDecide) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"gpt-4o-mini-tts", "tts"},
+        {"gemini-2.5-flash-preview-TTS", "tts"},
+        {"gpt-image-1-mini", "image_generation"},
+        {"imagen-4.0-generate-001", "image_generation"},
+        {"dall-e-3", "image_generation"},
+        {"gemini-3-pro-image", "image_generation"},
+        {"claude-opus-4-8", "text"},
+        {"o4-mini", "text"},
+    };
+    for (const auto& [id, type] : cases) {
+        EXPECT_EQ(guessModelType(id), type) << id;
+    }
+}
+
+} // namespace
