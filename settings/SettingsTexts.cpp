@@ -26,6 +26,20 @@ const SettingsTextRow rows[] = {
      {"The system keyring could not store the key. Please unlock the keyring and try again.",
       "Systemowy pęk kluczy nie mógł zapisać klucza. Odblokuj pęk kluczy i spróbuj ponownie.",
       "系统密钥环无法保存该密钥。请解锁密钥环后重试。"}},
+    {"choose_from_provider_list",
+     {"Choose from the provider's list", "Wybierz z listy dostawcy", "从提供商列表中选择"}},
+    {"model_list_search", {"Search models", "Szukaj modeli", "搜索模型"}},
+    {"model_list_loading",
+     {"Asking the provider for its models…", "Pobieranie listy modeli od dostawcy…", "正在向提供商获取模型列表…"}},
+    {"model_list_empty",
+     {"The provider lists no models.", "Dostawca nie podaje żadnych modeli.", "提供商没有列出任何模型。"}},
+    {"model_list_registered", {"registered", "zarejestrowany", "已注册"}},
+    {"model_list_no_key",
+     {"No API key for {1} has been saved. Add it under API keys, or type the model id.",
+      "Nie zapisano klucza API dla {1}. Dodaj go w sekcji Klucze API albo wpisz identyfikator modelu.",
+      "尚未保存 {1} 的 API 密钥。请在“API 密钥”中添加，或直接输入模型 ID。"}},
+    {"model_list_failed",
+     {"The list could not be loaded: {1}", "Nie udało się wczytać listy: {1}", "无法加载列表：{1}"}},
 };
 
 } // namespace
