@@ -196,6 +196,8 @@ private:
     void whenImageOptionChanged(Gtk::DropDown& dropDown);
     void whenEntryImagenCompressionQualityChanged();
     void whenEntryOpenAIOutputCompressionChanged();
+    // Marks an entry whose text is not a percentage, naming the number that is sent instead.
+    void markCompressionEntry(Gtk::Entry& entry, int sent);
     void whenButtonShowImageClicked();
 
     std::string getText(const std::string& key) const;

@@ -1,6 +1,7 @@
 #include "mainwindow/MainWindow.h"
 
 #include "communication/OutputPaths.h"
+#include "mainwindow/ChatTexts.h"
 #include "mainwindow/FlagGuard.h"
 #include "mainwindow/ImageOptions.h"
 #include "mainwindow/WidgetValues.h"
@@ -41,6 +42,14 @@ std::optional<int> readPercentage(const Gtk::Entry& entry) {
         return std::nullopt;
     }
     return number;
+}
+
+// Whether the text is exactly a whole number from 0 to 100, as a user would write it.
+bool isPercentageText(const std::string& text) {
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    return std::stoi(text) <= 100;
 }
 
 } // namespace
@@ -199,25 +208,37 @@ void MainWindow::whenImageOptionChanged(Gtk::DropDown& dropDown) {
 
 void MainWindow::whenEntryImagenCompressionQualityChanged() {
     const std::optional<int> quality = readPercentage(entryImagenCompressionQuality);
-    if (!quality) {
-        return;
+    if (quality) {
+        imagenCompressionQuality = *quality;
+        // Texts put in by the program are what the file already says, or defaults not chosen by the user.
+        if (!restoringRoleValues && !updatingImageToolbar) {
+            appConfig.setRoleValue(imageRole, "imagen_compression_quality", std::to_string(*quality));
+        }
     }
-    imagenCompressionQuality = *quality;
-    // Texts put in by the program are what the file already says, or defaults not chosen by the user.
-    if (!restoringRoleValues && !updatingImageToolbar) {
-        appConfig.setRoleValue(imageRole, "imagen_compression_quality", std::to_string(*quality));
-    }
+    markCompressionEntry(entryImagenCompressionQuality, imagenCompressionQuality);
 }
 
 void MainWindow::whenEntryOpenAIOutputCompressionChanged() {
     const std::optional<int> compression = readPercentage(entryOpenAIOutputCompression);
-    if (!compression) {
+    if (compression) {
+        openAIOutputCompression = *compression;
+        if (!restoringRoleValues && !updatingImageToolbar) {
+            appConfig.setRoleValue(imageRole, "openai_output_compression", std::to_string(*compression));
+        }
+    }
+    markCompressionEntry(entryOpenAIOutputCompression, openAIOutputCompression);
+}
+
+void MainWindow::markCompressionEntry(Gtk::Entry& entry, int sent) {
+    // A text that is not a percentage keeps the number sent before: say so, so that what is shown is never
+    // silently different from what is sent.
+    if (isPercentageText(entry.get_text())) {
+        entry.remove_css_class("error");
+        entry.set_tooltip_text("");
         return;
     }
-    openAIOutputCompression = *compression;
-    if (!restoringRoleValues && !updatingImageToolbar) {
-        appConfig.setRoleValue(imageRole, "openai_output_compression", std::to_string(*compression));
-    }
+    entry.add_css_class("error");
+    entry.set_tooltip_text(replacePlaceholder(getText("compression_not_a_percentage"), std::to_string(sent)));
 }
 
 void MainWindow::whenButtonShowImageClicked() {

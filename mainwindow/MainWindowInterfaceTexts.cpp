@@ -51,6 +51,8 @@ void MainWindow::applyInterfaceTexts() {
     updatePlayAudioButtonLabel();
     updateExplanationOrHistoryButtonLabel();
     updateSpeakerConfigurationTooltip();
+    markCompressionEntry(entryImagenCompressionQuality, imagenCompressionQuality);
+    markCompressionEntry(entryOpenAIOutputCompression, openAIOutputCompression);
     applyAccessibleTexts();
     updateStartHints();
 }
