@@ -175,6 +175,8 @@ private:
     void whenDropdownTTSVoiceChanged();
     void updateSpeakerArea();
     void playAudio();
+    void whenPlaybackEnded();
+    void updatePlayAudioButtonSensitivity();
     void updatePlayAudioButtonLabel();
 
     // Image generation workflow: the option toolbar, its handlers and Show Image.

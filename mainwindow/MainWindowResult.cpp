@@ -102,9 +102,8 @@ void MainWindow::showSpeechResult(const CommunicationCallbackData& result) {
     // A speech entry always starts on its own paragraph, even in an empty log.
     const TextFeeder::Text entry = shared(makeValidUtf8("\n\nAI (" + getCurrentTimestamp() + "):\n\n" + body));
     if (result.aiRole == currentRole) {
-        const bool playable = lastAudioFileExists();
-        buttonPlayAudio.set_visible(playable);
-        buttonPlayAudio.set_sensitive(playable && !audioPlaying);
+        buttonPlayAudio.set_visible(lastAudioFileExists());
+        updatePlayAudioButtonSensitivity();
         appendEntry(textFeeder, textviewChatHistory.get_buffer(), {entry}, std::string());
     } else {
         // Read appears from the file when the speaker returns.

@@ -131,12 +131,11 @@ void MainWindow::updateControlsSensitivity() {
     apiKeyPresence = appConfig.getApiKeyPresence();
     const bool speechPossible = modelSelected && apiKeyPresence.openAI;
     buttonProcessTTS.set_sensitive(speechPossible);
+    updatePlayAudioButtonSensitivity();
     if (speechPossible) {
-        buttonPlayAudio.set_sensitive(lastAudioFileExists());
         updateSubmitSensitivity();
         return;
     }
-    buttonPlayAudio.set_sensitive(false);
     if (modelSelected) {
         updateSubmitSensitivity();
     } else {
