@@ -95,6 +95,36 @@ TEST_F(KeyboardTest, CtrlEnterInAnInputDoesWhatTheShownStartButtonDoes) {
     }
 }
 
+TEST_F(KeyboardTest, CtrlEnterRightAfterTypingSendsWithoutWaitingForTheDelayedCheck) {
+    struct Case {
+        const char* role;
+        const char* input;
+        const char* button;
+    };
+    const Case cases[] = {
+        {"translator", "scrolledwindowUserText", "buttonSubmit"},
+        {"teacher", "scrolledwindowUserMessage", "buttonSubmit"},
+        {"speaker", "scrolledwindowUserText", "buttonProcessTTS"},
+    };
+    openWindow();
+    answerWith("out", "why");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.role);
+        selectRole(c.role);
+        focus(c.input);
+        ASSERT_FALSE(sensitive(c.button));
+        const std::size_t before = server.requestCount();
+        // Well within the half second after which the start button follows the text by itself.
+        press({GDK_KEY_h});
+        press({GDK_KEY_i});
+        press({GDK_KEY_Control_L, GDK_KEY_Return});
+        EXPECT_EQ(textOf(c.input), "hi");
+        EXPECT_TRUE(iterateUntil([&]() { return server.requestCount() == before + 1 && sensitive(c.button); },
+                                 std::chrono::seconds(20)));
+        EXPECT_NE(history().find("User ("), std::string::npos);
+    }
+}
+
 TEST_F(KeyboardTest, CtrlCommaOpensTheSettingsAndCtrlQClosesTheWindowLikeItsCloseButton) {
     openWindow();
     focus("scrolledwindowUserText");
