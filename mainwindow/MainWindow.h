@@ -266,8 +266,8 @@ private:
     std::string lastImageFilePath;
 
     std::vector<SelectedFileInfo> selectedFiles;
-    // Attached files: why the last reading of a file failed, by full path; the open file chooser.
-    std::map<std::string, std::string> attachmentProblems;
+    // Attached files: what went wrong when a file was last read, by full path; the open file chooser.
+    std::map<std::string, FileReadReport> attachmentProblems;
     Glib::RefPtr<Gtk::FileChooserNative> fileChooser;
 
     sigc::connection submitSensitivityTimer;
