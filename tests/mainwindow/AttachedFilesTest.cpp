@@ -77,11 +77,7 @@ TEST_F(AttachedFilesTest, ProgrammerSendsItsFilesUnderTheirNamesAndKeepsThemPerR
     type("scrolledwindowUserMessage", "Review please");
     submitAndWait();
     const std::string body = server.requests().back().body;
-    CommunicationRequestData expected;
-    expected.aiRole = "programmer";
-    expected.aiModel = "gpt-4.1";
-    expected.interfaceLanguage = "English";
-    expected.translationLanguage = AppCatalog().translationLanguages.at(0);
+    CommunicationRequestData expected = requestFields("programmer");
     expected.userMessage = "Review please";
     expected.attachedFilesText = "a.txt:\n\nalpha\n\n\ngone.txt:\n\n[Error: Unable to open file]\n\nsub/b.py:\n\nbeta";
     EXPECT_EQ(userContentOf(body), expectedUserContent(expected, body));
@@ -130,11 +126,7 @@ TEST_F(AttachedFilesTest, LargeAttachmentArrivesByteForByte) {
 
     ASSERT_EQ(server.requestCount(), 1u);
     const std::string body = server.requests().front().body;
-    CommunicationRequestData expected;
-    expected.aiRole = "programmer";
-    expected.aiModel = "gpt-4.1";
-    expected.interfaceLanguage = "English";
-    expected.translationLanguage = AppCatalog().translationLanguages.at(0);
+    CommunicationRequestData expected = requestFields("programmer");
     expected.attachedFilesText = "big.cpp:\n\n" + content;
     const std::string sent = userContentOf(body);
     EXPECT_EQ(sent.size(), expectedUserContent(expected, body).size());
@@ -172,11 +164,7 @@ TEST_F(AttachedFilesTest, TextInOtherEncodingsIsSentAndOnlyBinaryDataIsRefused) 
     submitAndWait();
 
     const std::string body = server.requests().back().body;
-    CommunicationRequestData expected;
-    expected.aiRole = "programmer";
-    expected.aiModel = "gpt-4.1";
-    expected.interfaceLanguage = "English";
-    expected.translationLanguage = AppCatalog().translationLanguages.at(0);
+    CommunicationRequestData expected = requestFields("programmer");
     expected.attachedFilesText = expectedText;
     EXPECT_EQ(userContentOf(body), expectedUserContent(expected, body));
 

@@ -71,6 +71,23 @@ protected:
         ASSERT_EQ(window->getCurrentAIModel(), id);
     }
 
+    // Saves the image file name and the given options, then opens the window on the model.
+    void openWithSaved(const std::string& imageFile, const std::map<std::string, std::string>& savedValues,
+                       const std::string& id) {
+        config.setValue("image_generation_file_path", folder + "/" + imageFile);
+        for (const auto& [key, value] : savedValues) {
+            config.setRoleValue("image_generation", key, value);
+        }
+        openWithModel(id);
+    }
+
+    // The saved options are still what they were: showing them never rewrites them.
+    void expectSaved(const std::map<std::string, std::string>& savedValues) {
+        for (const auto& [key, value] : savedValues) {
+            EXPECT_EQ(saved(key), value) << key;
+        }
+    }
+
     // The option controls shown, checking that each caption shows exactly with its control.
     std::set<std::string> shownOptions() {
         std::set<std::string> names;
@@ -210,20 +227,14 @@ TEST_F(ImageWorkflowTest, SavedChoicesArePulledIntoTheModelsListsWithoutRewritin
     config.setValue("enable_imagen_watermark", "true");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
-        config.setValue("image_generation_file_path", folder + "/" + c.imageFile);
-        for (const auto& [key, value] : c.savedValues) {
-            config.setRoleValue("image_generation", key, value);
-        }
-        openWithModel(c.model);
+        openWithSaved(c.imageFile, c.savedValues, c.model);
         for (const auto& [name, text] : c.selected) {
             EXPECT_EQ(selectedText(option(name)), text) << name;
         }
         for (const auto& [name, text] : c.entries) {
             EXPECT_EQ(entryText(name), text) << name;
         }
-        for (const auto& [key, value] : c.savedValues) {
-            EXPECT_EQ(saved(key), value) << key;
-        }
+        expectSaved(c.savedValues);
         closeWindow();
     }
 }
@@ -340,11 +351,7 @@ TEST_F(ImageWorkflowTest, SavedOptionsAreShownAndSentAfterAModelSwitch) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        config.setValue("image_generation_file_path", folder + "/" + c.imageFile);
-        for (const auto& [key, value] : c.savedValues) {
-            config.setRoleValue("image_generation", key, value);
-        }
-        openWithModel(c.openedWith);
+        openWithSaved(c.imageFile, c.savedValues, c.openedWith);
         selectModel(modelPosition(c.switchedTo));
         ASSERT_EQ(window->getCurrentAIModel(), c.switchedTo);
         for (const auto& [name, text] : c.shownTexts) {
@@ -365,9 +372,7 @@ TEST_F(ImageWorkflowTest, SavedOptionsAreShownAndSentAfterAModelSwitch) {
             EXPECT_NE(body.find(piece), std::string::npos) << piece << " in " << body;
         }
         ASSERT_TRUE(iterateUntil([this]() { return sensitive("buttonSubmit"); }));
-        for (const auto& [key, value] : c.savedValues) {
-            EXPECT_EQ(saved(key), value) << key;
-        }
+        expectSaved(c.savedValues);
         closeWindow();
     }
 }

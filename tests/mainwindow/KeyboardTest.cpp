@@ -92,36 +92,15 @@ TEST_F(KeyboardTest, CtrlEnterInAnInputDoesWhatTheShownStartButtonDoes) {
                                  std::chrono::seconds(20)));
         EXPECT_EQ(textOf(c.input), "Hello");
         EXPECT_EQ(historyWithoutTimes().rfind(c.entry, 0), 0u) << historyWithoutTimes();
-    }
-}
 
-TEST_F(KeyboardTest, CtrlEnterRightAfterTypingSendsWithoutWaitingForTheDelayedCheck) {
-    struct Case {
-        const char* role;
-        const char* input;
-        const char* button;
-    };
-    const Case cases[] = {
-        {"translator", "scrolledwindowUserText", "buttonSubmit"},
-        {"teacher", "scrolledwindowUserMessage", "buttonSubmit"},
-        {"speaker", "scrolledwindowUserText", "buttonProcessTTS"},
-    };
-    openWindow();
-    answerWith("out", "why");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.role);
-        selectRole(c.role);
-        focus(c.input);
-        ASSERT_FALSE(sensitive(c.button));
-        const std::size_t before = server.requestCount();
-        // Well within the half second after which the start button follows the text by itself.
+        // Right after typing, well within the half second after which the button follows the text by itself.
+        type(c.input, "");
         press({GDK_KEY_h});
         press({GDK_KEY_i});
-        press({GDK_KEY_Control_L, GDK_KEY_Return});
+        press({GDK_KEY_Control_L, c.enter});
         EXPECT_EQ(textOf(c.input), "hi");
-        EXPECT_TRUE(iterateUntil([&]() { return server.requestCount() == before + 1 && sensitive(c.button); },
+        EXPECT_TRUE(iterateUntil([&]() { return server.requestCount() == before + 2 && sensitive(c.button); },
                                  std::chrono::seconds(20)));
-        EXPECT_NE(history().find("User ("), std::string::npos);
     }
 }
 
