@@ -95,6 +95,7 @@ TEST_F(KeyboardTest, CtrlEnterInAnInputDoesWhatTheShownStartButtonDoes) {
 
         // Right after typing, well within the half second after which the button follows the text by itself.
         type(c.input, "");
+        ASSERT_TRUE(iterateUntil([&]() { return !sensitive(c.button); }));
         press({GDK_KEY_h});
         press({GDK_KEY_i});
         press({GDK_KEY_Control_L, c.enter});
