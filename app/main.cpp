@@ -18,8 +18,8 @@ bool preferDarkTheme() {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    forceCairoWithoutOpenGL();
     auto application = Gtk::Application::create("com.parlavox.app");
+    chooseRendererAtStartup(*application);
     if (!preferDarkTheme()) {
         // GTK opens its display only when the application starts up.
         application->signal_startup().connect([]() { preferDarkTheme(); });

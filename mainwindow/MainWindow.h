@@ -14,6 +14,7 @@
 #include <gtkmm/textview.h>
 
 #include <any>
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -111,6 +112,8 @@ private:
 
     // Interface texts.
     void populateAIRoleDropdown();
+    // The role list in the interface language, with the window's role selected.
+    void fillAIRoleDropdown();
 
     // Selections and the per-role store of widget values.
     void populateInterfaceLanguageDropdown();
@@ -155,6 +158,15 @@ private:
     void showTextResult(const CommunicationCallbackData& result);
     void giveSubmitBack();
     void appendChatEntry(const std::string& entry);
+    // An output view, the name it is stored under (its scrolled window's), and the text a result puts in it.
+    struct ResultPane {
+        const char* name;
+        Gtk::TextView* view;
+        TextFeeder::Text text;
+    };
+    // A result for a role that is not shown: into its stored panes and log, after `lead` when the log is not empty.
+    void storeResultForRole(const std::string& role, const std::vector<ResultPane>& panes,
+                            const std::vector<TextFeeder::Text>& entry, const std::string& lead);
     // Closes the result queue and the file chooser, when the window closes or is destroyed.
     void stopPendingWorkflows();
 
@@ -163,14 +175,31 @@ private:
     void whenDropdownTTSVoiceChanged();
     void updateSpeakerArea();
     void playAudio();
+    void whenPlaybackEnded();
+    void updatePlayAudioButtonSensitivity();
     void updatePlayAudioButtonLabel();
 
     // Image generation workflow: the option toolbar, its handlers and Show Image.
     void adjustImageGenerationToolbar();
     void restoreImageRoleValues();
+    // An option drop-down with its remembered position, its key in the role's settings file and its name.
+    struct ImageOptionControl {
+        Gtk::DropDown* dropDown;
+        int* position;
+        const char* key;
+        const char* name;
+    };
+    std::array<ImageOptionControl, 6> imageOptionControls();
+    // Saved image options as the toolbar reads them: a number (or the fallback), and the two compressions
+    // pulled into their ranges.
+    int savedImageNumber(const char* key, int fallback) const;
+    int savedImagenCompressionQuality() const;
+    int savedOpenAIOutputCompression() const;
     void whenImageOptionChanged(Gtk::DropDown& dropDown);
     void whenEntryImagenCompressionQualityChanged();
     void whenEntryOpenAIOutputCompressionChanged();
+    // Marks an entry whose text is not a percentage, naming the number that is sent instead.
+    void markCompressionEntry(Gtk::Entry& entry, int sent);
     void whenButtonShowImageClicked();
 
     std::string getText(const std::string& key) const;
@@ -222,6 +251,8 @@ private:
     bool updatingTTSVoiceDropdown = false;
     bool updatingTranslationLanguageDropdown = false;
     bool audioPlayedOnce = false;
+    // From a click on Read until the playback has ended: Read stays insensitive meanwhile.
+    bool audioPlaying = false;
     bool chatContextEnabled = false;
     bool explanationShown = true;
     bool imageAvailable = false;
@@ -235,8 +266,8 @@ private:
     std::string lastImageFilePath;
 
     std::vector<SelectedFileInfo> selectedFiles;
-    // Attached files: why the last reading of a file failed, by full path; the open file chooser.
-    std::map<std::string, std::string> attachmentProblems;
+    // Attached files: what went wrong when a file was last read, by full path; the open file chooser.
+    std::map<std::string, FileReadReport> attachmentProblems;
     Glib::RefPtr<Gtk::FileChooserNative> fileChooser;
 
     sigc::connection submitSensitivityTimer;
@@ -343,6 +374,8 @@ private:
 
     // Per role id: the stored values of the role's elements, by element name.
     std::map<std::string, std::map<std::string, std::any>> roleWidgetValues;
+    // Stored with the roles that switch between explanation and log: whether the explanation was shown.
+    static constexpr const char* explanationShownValue = "explanationShownData";
     std::map<std::string_view, Gtk::Widget*> namedWidgets;
     std::map<std::string, RoleConfig> roleConfigs;
     bool restoringRoleValues = false;

@@ -200,7 +200,7 @@ void MainWindow::connectSignals() {
     appSettings.signalSettingsChanged.connect(sigc::mem_fun(*this, &MainWindow::updateSpeakerConfigurationTooltip));
     communicationDispatcher.connect(sigc::mem_fun(*this, &MainWindow::whenCommunicationDispatched));
     windowReadyDispatcher.connect(sigc::mem_fun(*this, &MainWindow::emitWindowReady));
-    playbackDispatcher.connect([this]() { buttonPlayAudio.set_sensitive(true); });
+    playbackDispatcher.connect(sigc::mem_fun(*this, &MainWindow::whenPlaybackEnded));
     signal_realize().connect(sigc::mem_fun(*this, &MainWindow::whenWindowRealized));
 }
 

@@ -82,10 +82,10 @@ void MainWindow::attachFiles(const std::vector<std::string>& paths) {
 
 void MainWindow::applyFileReadReports(const std::vector<FileReadReport>& reports) {
     for (const FileReadReport& report : reports) {
-        if (report.problem.empty()) {
+        if (report.problem.empty() && !report.textRepaired) {
             attachmentProblems.erase(report.fullPath);
         } else {
-            attachmentProblems[report.fullPath] = report.problem;
+            attachmentProblems[report.fullPath] = report;
         }
     }
     updateSelectedFilesPanel();
@@ -103,9 +103,10 @@ void MainWindow::updateSelectedFilesPanel() {
         name->set_margin_start(4);
         std::string tooltip = makeValidUtf8(file.fullPath);
         if (const auto problem = attachmentProblems.find(file.fullPath); problem != attachmentProblems.end()) {
-            // The last request could not send this file; say so where the file is shown.
+            // The last request could not send this file, or not all of it as it is; say so where the file is shown.
             name->add_css_class("error");
-            tooltip.append("\n").append(makeValidUtf8(problem->second));
+            const std::string& reason = problem->second.problem;
+            tooltip.append("\n").append(reason.empty() ? getText("attachment_text_repaired") : makeValidUtf8(reason));
         }
         name->set_tooltip_text(tooltip);
         auto* remove = Gtk::make_managed<Gtk::Button>("x");

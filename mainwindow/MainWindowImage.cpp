@@ -1,8 +1,10 @@
 #include "mainwindow/MainWindow.h"
 
 #include "communication/OutputPaths.h"
+#include "mainwindow/ChatTexts.h"
 #include "mainwindow/FlagGuard.h"
 #include "mainwindow/ImageOptions.h"
+#include "mainwindow/WidgetValues.h"
 
 #include <giomm/appinfo.h>
 #include <giomm/file.h>
@@ -10,7 +12,6 @@
 #include <gtkmm/stringlist.h>
 
 #include <array>
-#include <tuple>
 
 namespace {
 
@@ -43,6 +44,14 @@ std::optional<int> readPercentage(const Gtk::Entry& entry) {
     return number;
 }
 
+// Whether the text is exactly a whole number from 0 to 100, as a user would write it.
+bool isPercentageText(const std::string& text) {
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    return std::stoi(text) <= 100;
+}
+
 } // namespace
 
 void MainWindow::adjustImageGenerationToolbar() {
@@ -66,9 +75,7 @@ void MainWindow::adjustImageGenerationToolbar() {
     showOption(labelImagenCompressionQuality, entryImagenCompressionQuality, shown.imagenCompressionQuality);
     showOption(labelOpenAIOutputCompression, entryOpenAIOutputCompression, shown.openAIOutputCompression);
 
-    const auto savedNumber = [this](const char* key, int fallback) {
-        return parseLeadingInteger(appConfig.getRoleValue(imageRole, key)).value_or(fallback);
-    };
+    const auto savedNumber = [this](const char* key, int fallback) { return savedImageNumber(key, fallback); };
 
     if (modelClass == ImageModelClass::Imagen) {
         {
@@ -82,11 +89,7 @@ void MainWindow::adjustImageGenerationToolbar() {
                     imagenAddWatermarkPosition =
                         selectClamped(dropdownImagenAddWatermark, savedNumber("imagen_add_watermark_index", 0));
                 }
-                int quality = savedNumber("imagen_compression_quality", 0);
-                if (quality < 1 || quality > 100) {
-                    quality = 95;
-                }
-                entryImagenCompressionQuality.set_text(std::to_string(quality));
+                entryImagenCompressionQuality.set_text(std::to_string(savedImagenCompressionQuality()));
                 return;
             }
         }
@@ -98,11 +101,7 @@ void MainWindow::adjustImageGenerationToolbar() {
         {
             FlagGuard guard(updatingImageToolbar);
             if (gptImage && !storedValuesExist) {
-                int compression = savedNumber("openai_output_compression", 100);
-                if (compression < 0 || compression > 100) {
-                    compression = 100;
-                }
-                entryOpenAIOutputCompression.set_text(std::to_string(compression));
+                entryOpenAIOutputCompression.set_text(std::to_string(savedOpenAIOutputCompression()));
             }
             // Hidden lists are filled too: a request carries every option's current text.
             fillDropDown(dropdownImageSize, getImageSizes(appCatalog, currentAIModel));
@@ -131,19 +130,60 @@ void MainWindow::adjustImageGenerationToolbar() {
     }
 }
 
+std::array<MainWindow::ImageOptionControl, 6> MainWindow::imageOptionControls() {
+    return {{
+        {&dropdownImageSize, &imageSizePosition, "image_size_index", "dropdownImageSize"},
+        {&dropdownImageQuality, &imageQualityPosition, "image_quality_index", "dropdownImageQuality"},
+        {&dropdownImageStyle, &imageStylePosition, "image_style_index", "dropdownImageStyle"},
+        {&dropdownImageBackground, &imageBackgroundPosition, "image_background_index", "dropdownImageBackground"},
+        {&dropdownImagenAspectRatio, &imagenAspectRatioPosition, "imagen_aspect_ratio_index",
+         "dropdownImagenAspectRatio"},
+        {&dropdownImagenAddWatermark, &imagenAddWatermarkPosition, "imagen_add_watermark_index",
+         "dropdownImagenAddWatermark"},
+    }};
+}
+
 void MainWindow::restoreImageRoleValues() {
-    if (!restoringRoleValues) {
-        restoreRoleWidgetValues(imageRole);
-    }
-    // An entry that was hidden when the role was stored has no stored text: show the number a request would
-    // carry instead of an empty field.
+    // Only the option controls: a settings change ends here too, and the prompt, the log and the model are the
+    // user's current work. A choice the role has not stored, or that the new list lacks, falls back to its saved
+    // position, so what is shown is what the file says and what a request sends.
     FlagGuard guard(updatingImageToolbar);
+    const auto role = roleWidgetValues.find(imageRole);
+    for (const auto& [dropDown, position, key, name] : imageOptionControls()) {
+        const std::any* value = nullptr;
+        if (role != roleWidgetValues.end()) {
+            if (const auto found = role->second.find(name); found != role->second.end()) {
+                value = &found->second;
+            }
+        }
+        const auto* text = value != nullptr ? std::any_cast<Glib::ustring>(value) : nullptr;
+        if (text != nullptr && selectItemWithText(*dropDown, *text)) {
+            *position = static_cast<int>(dropDown->get_selected());
+        } else if (dropDown->get_visible()) {
+            *position = selectClamped(*dropDown, savedImageNumber(key, 0));
+        }
+    }
+    // An entry that was hidden when the role was stored has no stored text: it shows the saved number.
     if (entryImagenCompressionQuality.get_visible() && entryImagenCompressionQuality.get_text().empty()) {
-        entryImagenCompressionQuality.set_text(std::to_string(imagenCompressionQuality));
+        entryImagenCompressionQuality.set_text(std::to_string(savedImagenCompressionQuality()));
     }
     if (entryOpenAIOutputCompression.get_visible() && entryOpenAIOutputCompression.get_text().empty()) {
-        entryOpenAIOutputCompression.set_text(std::to_string(openAIOutputCompression));
+        entryOpenAIOutputCompression.set_text(std::to_string(savedOpenAIOutputCompression()));
     }
+}
+
+int MainWindow::savedImageNumber(const char* key, int fallback) const {
+    return parseLeadingInteger(appConfig.getRoleValue(imageRole, key)).value_or(fallback);
+}
+
+int MainWindow::savedImagenCompressionQuality() const {
+    const int quality = savedImageNumber("imagen_compression_quality", 0);
+    return quality < 1 || quality > 100 ? 95 : quality;
+}
+
+int MainWindow::savedOpenAIOutputCompression() const {
+    const int compression = savedImageNumber("openai_output_compression", 100);
+    return compression < 0 || compression > 100 ? 100 : compression;
 }
 
 void MainWindow::whenImageOptionChanged(Gtk::DropDown& dropDown) {
@@ -154,43 +194,51 @@ void MainWindow::whenImageOptionChanged(Gtk::DropDown& dropDown) {
     if (selected == GTK_INVALID_LIST_POSITION) {
         return;
     }
-    const std::array<std::tuple<Gtk::DropDown*, int*, const char*>, 6> options{{
-        {&dropdownImageSize, &imageSizePosition, "image_size_index"},
-        {&dropdownImageQuality, &imageQualityPosition, "image_quality_index"},
-        {&dropdownImageStyle, &imageStylePosition, "image_style_index"},
-        {&dropdownImageBackground, &imageBackgroundPosition, "image_background_index"},
-        {&dropdownImagenAspectRatio, &imagenAspectRatioPosition, "imagen_aspect_ratio_index"},
-        {&dropdownImagenAddWatermark, &imagenAddWatermarkPosition, "imagen_add_watermark_index"},
-    }};
-    for (const auto& [option, position, key] : options) {
+    for (const auto& [option, position, key, name] : imageOptionControls()) {
         if (option == &dropDown) {
             *position = static_cast<int>(selected);
             appConfig.setRoleValue(imageRole, key, std::to_string(selected));
+            // The role's stored choice follows too: a refill of the lists puts this one back.
+            if (const auto stored = roleWidgetValues.find(imageRole); stored != roleWidgetValues.end()) {
+                stored->second[name] = getSelectedItemText(dropDown);
+            }
         }
     }
 }
 
 void MainWindow::whenEntryImagenCompressionQualityChanged() {
     const std::optional<int> quality = readPercentage(entryImagenCompressionQuality);
-    if (!quality) {
-        return;
+    if (quality) {
+        imagenCompressionQuality = *quality;
+        // Texts put in by the program are what the file already says, or defaults not chosen by the user.
+        if (!restoringRoleValues && !updatingImageToolbar) {
+            appConfig.setRoleValue(imageRole, "imagen_compression_quality", std::to_string(*quality));
+        }
     }
-    imagenCompressionQuality = *quality;
-    // Texts put in by the program are what the file already says, or defaults not chosen by the user.
-    if (!restoringRoleValues && !updatingImageToolbar) {
-        appConfig.setRoleValue(imageRole, "imagen_compression_quality", std::to_string(*quality));
-    }
+    markCompressionEntry(entryImagenCompressionQuality, imagenCompressionQuality);
 }
 
 void MainWindow::whenEntryOpenAIOutputCompressionChanged() {
     const std::optional<int> compression = readPercentage(entryOpenAIOutputCompression);
-    if (!compression) {
+    if (compression) {
+        openAIOutputCompression = *compression;
+        if (!restoringRoleValues && !updatingImageToolbar) {
+            appConfig.setRoleValue(imageRole, "openai_output_compression", std::to_string(*compression));
+        }
+    }
+    markCompressionEntry(entryOpenAIOutputCompression, openAIOutputCompression);
+}
+
+void MainWindow::markCompressionEntry(Gtk::Entry& entry, int sent) {
+    // A text that is not a percentage keeps the number sent before: say so, so that what is shown is never
+    // silently different from what is sent.
+    if (isPercentageText(entry.get_text())) {
+        entry.remove_css_class("error");
+        entry.set_tooltip_text("");
         return;
     }
-    openAIOutputCompression = *compression;
-    if (!restoringRoleValues && !updatingImageToolbar) {
-        appConfig.setRoleValue(imageRole, "openai_output_compression", std::to_string(*compression));
-    }
+    entry.add_css_class("error");
+    entry.set_tooltip_text(replacePlaceholder(getText("compression_not_a_percentage"), std::to_string(sent)));
 }
 
 void MainWindow::whenButtonShowImageClicked() {

@@ -1,6 +1,7 @@
 #include "mainwindow/MainWindow.h"
 
 #include "communication/OutputPaths.h"
+#include "mainwindow/FlagGuard.h"
 
 #include <gtkmm/stringlist.h>
 
@@ -12,12 +13,9 @@
 void MainWindow::applyInterfaceTexts() {
     labelAIRole.set_text(getText("ai_role"));
 
-    // Rebuilding the role list in the new language must not change the role.
-    const guint selectedRole = dropdownAIRole.get_selected();
-    populateAIRoleDropdown();
-    if (const auto model = dropdownAIRole.get_model(); model && selectedRole < model->get_n_items()) {
-        dropdownAIRole.set_selected(selectedRole);
-    }
+    // Only relabelled: the role stays the window's own. The saved role is not read again, because the settings
+    // dialog rewrites it when the user picks a role there.
+    fillAIRoleDropdown();
 
     labelInterfaceLanguage.set_text(getText("interface_language"));
     labelAIModel.set_text(getText("ai_model"));
@@ -53,6 +51,8 @@ void MainWindow::applyInterfaceTexts() {
     updatePlayAudioButtonLabel();
     updateExplanationOrHistoryButtonLabel();
     updateSpeakerConfigurationTooltip();
+    markCompressionEntry(entryImagenCompressionQuality, imagenCompressionQuality);
+    markCompressionEntry(entryOpenAIOutputCompression, openAIOutputCompression);
     applyAccessibleTexts();
     updateStartHints();
 }
@@ -62,11 +62,14 @@ void MainWindow::populateAIRoleDropdown() {
     aiRolePosition = AppConfig::parsePosition(appConfig.getValue("ai_role_index"), static_cast<int>(names.size()));
     const auto& roleIds = appCatalog.roleIds;
     currentRole = aiRolePosition < static_cast<int>(roleIds.size()) ? roleIds[aiRolePosition] : std::string();
+    fillAIRoleDropdown();
+}
 
-    updatingAIRoleDropdown = true;
+void MainWindow::fillAIRoleDropdown() {
+    const std::vector<std::string> names = appTexts.getLocalizedRoleNames(interfaceLanguagePosition);
+    FlagGuard guard(updatingAIRoleDropdown);
     dropdownAIRole.set_model(Gtk::StringList::create(std::vector<Glib::ustring>(names.begin(), names.end())));
     dropdownAIRole.set_selected(static_cast<guint>(aiRolePosition));
-    updatingAIRoleDropdown = false;
 }
 
 void MainWindow::updateSpeakerConfigurationTooltip() {

@@ -47,6 +47,11 @@ void MainWindow::setUpKeyboardShortcuts() {
 }
 
 bool MainWindow::activateStartButton() {
+    // Typed a moment ago: the start button follows the text only after a pause, so catch up first.
+    if (submitSensitivityTimer.connected()) {
+        submitSensitivityTimer.disconnect();
+        updateSubmitSensitivity();
+    }
     // Exactly what a click on the shown start button does, and only when that button could be clicked.
     for (Gtk::Button* button : {&buttonSubmit, &buttonProcessTTS}) {
         if (button->is_visible() && button->is_sensitive()) {

@@ -39,7 +39,7 @@ void MainWindow::whenButtonProcessTTSClicked() {
 std::string MainWindow::buildCharacterCountText() const {
     const Glib::ustring userText = getTextViewText(textviewUserText);
     std::string count = replacePlaceholder(getText("text_characters_count"), std::to_string(userText.size()));
-    if (boxSpeakerArea.get_visible()) {
+    if (scrolledwindowSpeakerInstruction.get_visible()) {
         if (const Glib::ustring instruction = getTextViewText(textviewSpeakerInstruction); !instruction.empty()) {
             count += "\n\n" + instruction.raw();
         }

@@ -19,6 +19,19 @@ TextFeeder::Text shared(std::string text) {
     return TextFeeder::share(std::move(text));
 }
 
+std::string joined(const std::vector<TextFeeder::Text>& pieces) {
+    std::size_t size = 0;
+    for (const auto& piece : pieces) {
+        size += piece->size();
+    }
+    std::string text;
+    text.reserve(size);
+    for (const auto& piece : pieces) {
+        text += *piece;
+    }
+    return text;
+}
+
 // Adds one entry to the log, after "\n\n" when the log is not empty then (unless another lead is given). A long
 // answer is passed on as its own piece, so it is neither copied again nor written in one go.
 void appendEntry(TextFeeder& feeder, const Glib::RefPtr<Gtk::TextBuffer>& history,
@@ -28,12 +41,7 @@ void appendEntry(TextFeeder& feeder, const Glib::RefPtr<Gtk::TextBuffer>& histor
         size += piece->size();
     }
     if (size <= TextFeeder::sliceBytes) {
-        std::string entry;
-        entry.reserve(size);
-        for (const auto& piece : pieces) {
-            entry += *piece;
-        }
-        feeder.append(history, shared(std::move(entry)), std::move(lead));
+        feeder.append(history, shared(joined(pieces)), std::move(lead));
         return;
     }
     for (const auto& piece : pieces) {
@@ -41,7 +49,30 @@ void appendEntry(TextFeeder& feeder, const Glib::RefPtr<Gtk::TextBuffer>& histor
     }
 }
 
+// The stored text of one element of a role that is not shown, made a text when nothing was stored.
+Glib::ustring& storedText(std::map<std::string, std::any>& values, const std::string& name) {
+    std::any& value = values[name];
+    if (std::any_cast<Glib::ustring>(&value) == nullptr) {
+        value = Glib::ustring();
+    }
+    return *std::any_cast<Glib::ustring>(&value);
+}
+
 } // namespace
+
+void MainWindow::storeResultForRole(const std::string& role, const std::vector<ResultPane>& panes,
+                                    const std::vector<TextFeeder::Text>& entry, const std::string& lead) {
+    // The role's stored values are what it shows when it returns; the shown role's widgets stay as they are.
+    auto& values = roleWidgetValues[role];
+    for (const ResultPane& pane : panes) {
+        storedText(values, pane.name) = *pane.text;
+    }
+    Glib::ustring& log = storedText(values, "scrolledwindowChatHistory");
+    if (!log.empty()) {
+        log += lead;
+    }
+    log += joined(entry);
+}
 
 void MainWindow::giveSubmitBack() {
     // While Submit is on screen it comes back only with the input the shown role needs.
@@ -66,15 +97,18 @@ void MainWindow::showCommunicationResult() {
 
 void MainWindow::showSpeechResult(const CommunicationCallbackData& result) {
     lastAudioFilePath = failed(result) ? std::string() : result.filePath;
-    const bool playable = lastAudioFileExists();
-    buttonPlayAudio.set_visible(playable);
-    buttonPlayAudio.set_sensitive(playable);
-
     const std::string body =
         failed(result) ? result.text : replacePlaceholder(getText("audio_file_generated"), fileNameOf(result.filePath));
     // A speech entry always starts on its own paragraph, even in an empty log.
-    appendEntry(textFeeder, textviewChatHistory.get_buffer(),
-                {shared(makeValidUtf8("\n\nAI (" + getCurrentTimestamp() + "):\n\n" + body))}, std::string());
+    const TextFeeder::Text entry = shared(makeValidUtf8("\n\nAI (" + getCurrentTimestamp() + "):\n\n" + body));
+    if (result.aiRole == currentRole) {
+        buttonPlayAudio.set_visible(lastAudioFileExists());
+        updatePlayAudioButtonSensitivity();
+        appendEntry(textFeeder, textviewChatHistory.get_buffer(), {entry}, std::string());
+    } else {
+        // Read appears from the file when the speaker returns.
+        storeResultForRole(result.aiRole, {}, {entry}, std::string());
+    }
     // The start button of the request comes back once its entry is in; while it is on screen, only with the
     // input it needs.
     textFeeder.then([this]() {
@@ -88,16 +122,18 @@ void MainWindow::showSpeechResult(const CommunicationCallbackData& result) {
 
 void MainWindow::showImageResult(const CommunicationCallbackData& result) {
     const std::string header = "AI (" + getCurrentTimestamp() + "):\n\n";
-    if (failed(result)) {
-        appendChatEntry(header + "Error generating image: " + result.text);
-        imageAvailable = false;
-        lastImageFilePath.clear();
+    const bool available = !failed(result);
+    const std::string entry =
+        header + (available ? getText("image_generated_successfully") : "Error generating image: " + result.text);
+    lastImageFilePath = available ? result.filePath : std::string();
+    if (result.aiRole == currentRole) {
+        appendChatEntry(entry);
+        imageAvailable = available;
+        buttonShowImage.set_visible(imageAvailable);
     } else {
-        appendChatEntry(header + getText("image_generated_successfully"));
-        imageAvailable = true;
-        lastImageFilePath = result.filePath;
+        storeResultForRole(result.aiRole, {}, {shared(makeValidUtf8(entry))}, "\n\n");
+        roleWidgetValues[result.aiRole]["buttonShowImage"] = available;
     }
-    buttonShowImage.set_visible(imageAvailable);
     textFeeder.then([this]() { giveSubmitBack(); });
 }
 
@@ -109,34 +145,45 @@ void MainWindow::showTextResult(const CommunicationCallbackData& result) {
     const TextFeeder::Text header = shared("AI (" + getCurrentTimestamp() + "):\n\n");
     const TextFeeder::Text explanationHeading = shared("\n\n" + getText("here_is_my_explanation") + ":\n\n");
     const TextFeeder::Text nothing = shared({});
-    const auto history = textviewChatHistory.get_buffer();
 
+    // Which output views get which text, and the log entry.
+    std::vector<ResultPane> panes;
+    std::vector<TextFeeder::Text> entry;
     if (isTranslatorFamily(role)) {
         if (failed(result)) {
             // No stale output next to the error.
-            textFeeder.setText(textviewAIText.get_buffer(), nothing);
-            textFeeder.setText(textviewAIExplanation.get_buffer(), text);
-            appendEntry(textFeeder, history, {header, text});
+            panes = {{"scrolledwindowAIText", &textviewAIText, nothing},
+                     {"scrolledwindowAIExplanation", &textviewAIExplanation, text}};
+            entry = {header, text};
         } else {
-            textFeeder.setText(textviewAIText.get_buffer(), text);
-            textFeeder.setText(textviewAIExplanation.get_buffer(), addition);
+            panes = {{"scrolledwindowAIText", &textviewAIText, text},
+                     {"scrolledwindowAIExplanation", &textviewAIExplanation, addition}};
             const auto heading = shared(getText("here_is_my") + getText(appCatalog.getOutputKind(role)) + ":\n\n");
-            appendEntry(textFeeder, history, {header, heading, text, explanationHeading, addition});
+            entry = {header, heading, text, explanationHeading, addition};
         }
     } else if (role == "teacher") {
         if (failed(result)) {
-            textFeeder.setText(textviewBlackboard.get_buffer(), nothing);
-            textFeeder.setText(textviewTeacherExplanation.get_buffer(), nothing);
-            appendEntry(textFeeder, history, {header, text});
+            panes = {{"scrolledwindowBlackboard", &textviewBlackboard, nothing},
+                     {"scrolledwindowTeacherExplanation", &textviewTeacherExplanation, nothing}};
+            entry = {header, text};
         } else {
-            textFeeder.setText(textviewBlackboard.get_buffer(), text);
-            textFeeder.setText(textviewTeacherExplanation.get_buffer(), addition);
+            panes = {{"scrolledwindowBlackboard", &textviewBlackboard, text},
+                     {"scrolledwindowTeacherExplanation", &textviewTeacherExplanation, addition}};
             const auto heading = shared(getText("watch_blackboard") + ":\n\n");
-            appendEntry(textFeeder, history, {header, heading, text, explanationHeading, addition});
+            entry = {header, heading, text, explanationHeading, addition};
         }
     } else {
         // Programmer and custom role answer in the log only, failures alike.
-        appendEntry(textFeeder, history, {header, text});
+        entry = {header, text};
+    }
+
+    if (role == currentRole) {
+        for (const ResultPane& pane : panes) {
+            textFeeder.setText(pane.view->get_buffer(), pane.text);
+        }
+        appendEntry(textFeeder, textviewChatHistory.get_buffer(), entry);
+    } else {
+        storeResultForRole(role, panes, entry, "\n\n");
     }
     // Submit comes back once the answer is in: then the panes hold all of it.
     textFeeder.then([this]() { giveSubmitBack(); });

@@ -17,6 +17,14 @@ void MainWindow::adjustAIRoleInterface() {
     }
     explanationShown = !(currentRole == "programmer" || currentRole == "custom_role" ||
                          currentRole == "image_generation" || currentRole == "speaker");
+    // A role that was left on its log comes back on its log.
+    if (const auto stored = roleWidgetValues.find(currentRole); stored != roleWidgetValues.end()) {
+        if (const auto shown = stored->second.find(explanationShownValue); shown != stored->second.end()) {
+            if (const auto* flag = std::any_cast<bool>(&shown->second)) {
+                explanationShown = *flag;
+            }
+        }
+    }
 
     for (const auto& [name, widget] : namedWidgets) {
         widget->set_visible(false);
@@ -123,12 +131,11 @@ void MainWindow::updateControlsSensitivity() {
     apiKeyPresence = appConfig.getApiKeyPresence();
     const bool speechPossible = modelSelected && apiKeyPresence.openAI;
     buttonProcessTTS.set_sensitive(speechPossible);
+    updatePlayAudioButtonSensitivity();
     if (speechPossible) {
-        buttonPlayAudio.set_sensitive(lastAudioFileExists());
         updateSubmitSensitivity();
         return;
     }
-    buttonPlayAudio.set_sensitive(false);
     if (modelSelected) {
         updateSubmitSensitivity();
     } else {

@@ -30,11 +30,6 @@ void MainWindow::initializeRoleConfigs() {
     const ElementValueGetter files = [this] { return std::any(selectedFiles); };
     const ElementValueGetter I = [this] { return std::any(imageAvailable); };
     const ElementValueGetter A = [this] { return std::any(lastAudioFileExists()); };
-    // OpenAI's tts-1 models take no instruction, voice or process step of their own here.
-    const ElementValueGetter S = [this] {
-        const bool plainOpenAISpeech = currentAIModel == "tts-1" || currentAIModel == "tts-1-hd";
-        return std::any(!(plainOpenAISpeech && appConfig.getProviderOfModel(currentAIModel) != "google_gemini"));
-    };
 
     // The top bar and the frame every role has.
     const RoleConfig frame = {
@@ -121,7 +116,9 @@ void MainWindow::initializeRoleConfigs() {
         {"buttonClearChatHistory", T},
         {"labelSpeakerInstruction", T},
         {"scrolledwindowSpeakerInstruction", text(scrolledwindowSpeakerInstruction)},
-        {"boxToolbarSpeaker", S},
+        // Every speech model has voices and Process; updateSpeakerArea leaves out the instruction where a model
+        // takes none.
+        {"boxToolbarSpeaker", T},
         {"labelTTSVoice", T},
         {"dropdownTTSVoice", sel(dropdownTTSVoice)},
         {"buttonProcessTTS", T},

@@ -216,6 +216,17 @@ void MainWindow::saveRoleWidgetValues() {
         }
         values[key] = std::move(value);
     }
+    if (config->second.contains("buttonExplanationOrHistory")) {
+        // Both panes below the message belong to the role whichever of them is shown (the log is what "Enable
+        // context" sends), and so does the choice between them.
+        values["scrolledwindowAIExplanation"] = getScrolledTextViewText(scrolledwindowAIExplanation);
+        values["scrolledwindowChatHistory"] = getScrolledTextViewText(scrolledwindowChatHistory);
+        values[explanationShownValue] = explanationShown;
+    }
+    if (config->second.contains("buttonShowImage")) {
+        // Show Image stays with the image it opens.
+        values["buttonShowImage"] = imageAvailable;
+    }
 }
 
 void MainWindow::restoreRoleWidgetValues(const std::string& roleId) {
@@ -234,6 +245,12 @@ void MainWindow::restoreRoleWidgetValues(const std::string& roleId) {
         if (name == "selectedFilesData") {
             if (const auto* files = std::any_cast<std::vector<SelectedFileInfo>>(&value)) {
                 selectedFiles = *files;
+            }
+            continue;
+        }
+        if (name == "buttonShowImage") {
+            if (const auto* available = std::any_cast<bool>(&value)) {
+                imageAvailable = *available;
             }
             continue;
         }

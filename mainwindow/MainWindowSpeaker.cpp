@@ -49,9 +49,14 @@ void MainWindow::updateSpeakerArea() {
         return;
     }
     populateTTSVoiceDropdown();
-    // OpenAI's tts-1 models take no instruction and have no speaker toolbar of their own.
-    const bool plainOpenAISpeech = currentAIModel == "tts-1" || currentAIModel == "tts-1-hd";
-    boxSpeakerArea.set_visible(!(plainOpenAISpeech && appConfig.getProviderOfModel(currentAIModel) != "google_gemini"));
+    boxSpeakerArea.set_visible(true);
+    // OpenAI's tts-1 models take no instruction; their voices and Process stay.
+    const bool plainOpenAISpeech = (currentAIModel == "tts-1" || currentAIModel == "tts-1-hd") &&
+                                   appConfig.getProviderOfModel(currentAIModel) != "google_gemini";
+    for (Gtk::Widget* instruction : std::initializer_list<Gtk::Widget*>{
+             &boxSpeakerInstructionHeader, &labelSpeakerInstruction, &scrolledwindowSpeakerInstruction}) {
+        instruction->set_visible(!plainOpenAISpeech);
+    }
 }
 
 void MainWindow::playAudio() {
@@ -61,6 +66,7 @@ void MainWindow::playAudio() {
     audioPlayedOnce = true;
     updatePlayAudioButtonLabel();
     // Until the playback has ended: a click plays the file once, never twice at the same time.
+    audioPlaying = true;
     buttonPlayAudio.set_sensitive(false);
 
     std::string file = lastAudioFilePath;
@@ -80,6 +86,16 @@ void MainWindow::playAudio() {
         std::cerr << "创建 AppMultimedia 实例时出错: " << error.what() << "\n";
         playbackDispatcher.emit();
     }
+}
+
+void MainWindow::whenPlaybackEnded() {
+    audioPlaying = false;
+    updatePlayAudioButtonSensitivity();
+}
+
+void MainWindow::updatePlayAudioButtonSensitivity() {
+    // Whatever the model and the keys: replaying needs only the file.
+    buttonPlayAudio.set_sensitive(lastAudioFileExists() && !audioPlaying);
 }
 
 void MainWindow::updatePlayAudioButtonLabel() {

@@ -20,6 +20,16 @@ const WindowTextRow rows[] = {
       "尚未保存 {0} 的 API 密钥，因此该模型无法回复。请在“{1}”中添加密钥。"}},
     // The visible caption of this entry has no text of its own; screen readers still need a name.
     {"output_compression_name", {"Output compression (%)", "Kompresja obrazu (%)", "输出压缩率 (%)"}},
+    // An attached file that was sent with replacement characters for the bytes that are not UTF-8.
+    {"attachment_text_repaired",
+     {"Parts of this file are not UTF-8 text; they were sent as replacement characters (\uFFFD).",
+      "Części tego pliku nie są tekstem UTF-8; wysłano je jako znaki zastępcze (\uFFFD).",
+      "此文件的部分内容不是 UTF-8 文本，已作为替换字符（\uFFFD）发送。"}},
+    // A compression entry whose text is not a percentage; {0} is the number a request carries meanwhile.
+    {"compression_not_a_percentage",
+     {"Not a whole number from 0 to 100: {0} is sent instead.",
+      "To nie jest liczba całkowita od 0 do 100: zamiast niej wysyłana jest wartość {0}.",
+      "这不是 0 到 100 之间的整数：将改为发送 {0}。"}},
 };
 
 } // namespace

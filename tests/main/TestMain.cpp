@@ -50,11 +50,14 @@ int main(int argc, char** argv) {
         std::string base = parlavox_test::makeTempFolder("parlavox-test-");
         g_setenv("XDG_CONFIG_HOME", base.c_str(), TRUE);
 #ifdef PARLAVOX_TEST_GTK
-        if (!gtk_init_check()) {
-            std::fprintf(stderr, "no display: run the tests through scripts/test-session.sh\n");
-            return 1;
+        // A child test that starts GTK itself, the way the program does, asks for no display up front.
+        if (g_getenv("PARLAVOX_TEST_GTK_STARTS_LATER") == nullptr) {
+            if (!gtk_init_check()) {
+                std::fprintf(stderr, "no display: run the tests through scripts/test-session.sh\n");
+                return 1;
+            }
+            Gtk::init_gtkmm_internals();
         }
-        Gtk::init_gtkmm_internals();
 #endif
         testing::UnitTest::GetInstance()->listeners().Append(new PrivateConfigListener);
         int result = RUN_ALL_TESTS();

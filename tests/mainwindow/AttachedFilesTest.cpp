@@ -77,11 +77,7 @@ TEST_F(AttachedFilesTest, ProgrammerSendsItsFilesUnderTheirNamesAndKeepsThemPerR
     type("scrolledwindowUserMessage", "Review please");
     submitAndWait();
     const std::string body = server.requests().back().body;
-    CommunicationRequestData expected;
-    expected.aiRole = "programmer";
-    expected.aiModel = "gpt-4.1";
-    expected.interfaceLanguage = "English";
-    expected.translationLanguage = AppCatalog().translationLanguages.at(0);
+    CommunicationRequestData expected = requestFields("programmer");
     expected.userMessage = "Review please";
     expected.attachedFilesText = "a.txt:\n\nalpha\n\n\ngone.txt:\n\n[Error: Unable to open file]\n\nsub/b.py:\n\nbeta";
     EXPECT_EQ(userContentOf(body), expectedUserContent(expected, body));
@@ -130,14 +126,56 @@ TEST_F(AttachedFilesTest, LargeAttachmentArrivesByteForByte) {
 
     ASSERT_EQ(server.requestCount(), 1u);
     const std::string body = server.requests().front().body;
-    CommunicationRequestData expected;
-    expected.aiRole = "programmer";
-    expected.aiModel = "gpt-4.1";
-    expected.interfaceLanguage = "English";
-    expected.translationLanguage = AppCatalog().translationLanguages.at(0);
+    CommunicationRequestData expected = requestFields("programmer");
     expected.attachedFilesText = "big.cpp:\n\n" + content;
     const std::string sent = userContentOf(body);
     EXPECT_EQ(sent.size(), expectedUserContent(expected, body).size());
     EXPECT_TRUE(sent == expectedUserContent(expected, body));
     EXPECT_EQ(historyWithoutTimes(), "User (TS):\n\n\n\nAI (TS):\n\nBig file read.");
+}
+
+TEST_F(AttachedFilesTest, TextInOtherEncodingsIsSentAndOnlyBinaryDataIsRefused) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string sent;   // what the attachment text holds for the file
+        std::string notice; // the chip's note, "" for an unmarked chip
+    };
+    const std::string replaced = "Parts of this file are not UTF-8 text; they were sent as replacement characters "
+                                 "(\xef\xbf\xbd).";
+    const std::vector<Case> cases = {
+        {"a.txt", "UTF-8: Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87", "UTF-8: Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87", ""},
+        {"b.txt", "\xff\xfe\x5a\x00\x61\x00\x7c\x01\xf3\x00\x42\x01\x07\x01"s, "Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87",
+         ""},
+        {"c.txt", "caf\xe9 cr\xe8me", "caf\xef\xbf\xbd cr\xef\xbf\xbdme", replaced},
+        {"d.bin", "PK\x03\x04\0\0binary"s, "[Error reading file: The file holds binary data (NUL bytes), not text.]",
+         "The file holds binary data (NUL bytes), not text."},
+    };
+    openWindow();
+    selectRole("programmer");
+    std::string expectedText;
+    for (const Case& c : cases) {
+        choose(makeFile(c.name, c.content));
+        expectedText += std::string(c.name) + ":\n\n" + c.sent + "\n\n";
+    }
+    expectedText.erase(expectedText.size() - 2);
+    answerWith("Read them.", "");
+    submitAndWait();
+
+    const std::string body = server.requests().back().body;
+    CommunicationRequestData expected = requestFields("programmer");
+    expected.attachedFilesText = expectedText;
+    EXPECT_EQ(userContentOf(body), expectedUserContent(expected, body));
+
+    // The chips say which files did not go as they are.
+    const std::vector<Gtk::Label*> labels = chipLabels();
+    ASSERT_EQ(labels.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const bool marked = !cases[i].notice.empty();
+        EXPECT_EQ(labels[i]->has_css_class("error"), marked);
+        const std::string tooltip = labels[i]->get_tooltip_text();
+        EXPECT_EQ(tooltip, folder + "/" + cases[i].name + (marked ? "\n" + cases[i].notice : std::string()));
+    }
 }

@@ -71,6 +71,23 @@ protected:
         ASSERT_EQ(window->getCurrentAIModel(), id);
     }
 
+    // Saves the image file name and the given options, then opens the window on the model.
+    void openWithSaved(const std::string& imageFile, const std::map<std::string, std::string>& savedValues,
+                       const std::string& id) {
+        config.setValue("image_generation_file_path", folder + "/" + imageFile);
+        for (const auto& [key, value] : savedValues) {
+            config.setRoleValue("image_generation", key, value);
+        }
+        openWithModel(id);
+    }
+
+    // The saved options are still what they were: showing them never rewrites them.
+    void expectSaved(const std::map<std::string, std::string>& savedValues) {
+        for (const auto& [key, value] : savedValues) {
+            EXPECT_EQ(saved(key), value) << key;
+        }
+    }
+
     // The option controls shown, checking that each caption shows exactly with its control.
     std::set<std::string> shownOptions() {
         std::set<std::string> names;
@@ -210,20 +227,14 @@ TEST_F(ImageWorkflowTest, SavedChoicesArePulledIntoTheModelsListsWithoutRewritin
     config.setValue("enable_imagen_watermark", "true");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
-        config.setValue("image_generation_file_path", folder + "/" + c.imageFile);
-        for (const auto& [key, value] : c.savedValues) {
-            config.setRoleValue("image_generation", key, value);
-        }
-        openWithModel(c.model);
+        openWithSaved(c.imageFile, c.savedValues, c.model);
         for (const auto& [name, text] : c.selected) {
             EXPECT_EQ(selectedText(option(name)), text) << name;
         }
         for (const auto& [name, text] : c.entries) {
             EXPECT_EQ(entryText(name), text) << name;
         }
-        for (const auto& [key, value] : c.savedValues) {
-            EXPECT_EQ(saved(key), value) << key;
-        }
+        expectSaved(c.savedValues);
         closeWindow();
     }
 }
@@ -296,4 +307,116 @@ TEST_F(ImageWorkflowTest, ShowImageIsOfferedOnlyWhileTheLastImageExists) {
     generate(jsonReply(R"({"error":{"message":"no credit"}})", 400));
     EXPECT_FALSE(shown("buttonShowImage"));
     EXPECT_NE(chatHistory().find("Error generating image: "), std::string::npos);
+}
+
+TEST_F(ImageWorkflowTest, SavedOptionsAreShownAndSentAfterAModelSwitch) {
+    struct Case {
+        const char* what;
+        const char* imageFile;
+        const char* openedWith;
+        std::map<std::string, std::string> savedValues;
+        const char* switchedTo;
+        std::map<std::string, std::string> shownTexts; // option or entry -> what it shows
+        std::vector<std::string> sent;                 // pieces of the request body
+    };
+    const Case cases[] = {
+        {"Imagen ratio saved, opened with dall-e-3",
+         "picture.png",
+         "dall-e-3",
+         {{"imagen_aspect_ratio_index", "3"}},
+         "imagen-4.0-generate-001",
+         {{"dropdownImagenAspectRatio", "16:9"}},
+         {R"("aspectRatio":"16:9")"}},
+        {"Imagen quality saved, opened with gpt-image-1",
+         "picture.jpg",
+         "gpt-image-1",
+         {{"imagen_compression_quality", "70"}},
+         "imagen-4.0-generate-001",
+         {{"entryImagenCompressionQuality", "70"}},
+         {R"("compressionQuality":70)"}},
+        {"OpenAI compression saved, opened with Imagen",
+         "picture.jpg",
+         "imagen-4.0-generate-001",
+         {{"openai_output_compression", "80"}, {"image_background_index", "2"}},
+         "gpt-image-1",
+         {{"entryOpenAIOutputCompression", "80"}, {"dropdownImageBackground", "opaque"}},
+         {R"("output_compression":80)", R"("background":"opaque")"}},
+        {"size and quality saved, opened with Imagen",
+         "picture.png",
+         "imagen-4.0-generate-001",
+         {{"image_size_index", "2"}, {"image_quality_index", "1"}},
+         "dall-e-3",
+         {{"dropdownImageSize", "1024x1792"}, {"dropdownImageQuality", "hd"}},
+         {R"("size":"1024x1792")", R"("quality":"hd")"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openWithSaved(c.imageFile, c.savedValues, c.openedWith);
+        selectModel(modelPosition(c.switchedTo));
+        ASSERT_EQ(window->getCurrentAIModel(), c.switchedTo);
+        for (const auto& [name, text] : c.shownTexts) {
+            if (name.starts_with("entry")) {
+                EXPECT_EQ(entryText(name), text) << name;
+            } else {
+                EXPECT_EQ(selectedText(option(name)), text) << name;
+            }
+        }
+
+        textView("scrolledwindowUserMessage").get_buffer()->set_text("A lighthouse");
+        ASSERT_TRUE(iterateUntil([this]() { return sensitive("buttonSubmit"); }));
+        const std::size_t before = server.requestCount();
+        click("buttonSubmit");
+        ASSERT_TRUE(server.waitForRequests(before + 1));
+        const std::string body = server.requests().back().body;
+        for (const std::string& piece : c.sent) {
+            EXPECT_NE(body.find(piece), std::string::npos) << piece << " in " << body;
+        }
+        ASSERT_TRUE(iterateUntil([this]() { return sensitive("buttonSubmit"); }));
+        expectSaved(c.savedValues);
+        closeWindow();
+    }
+}
+
+TEST_F(ImageWorkflowTest, ACompressionThatIsNotAPercentageIsMarkedWithTheNumberSent) {
+    config.setValue("image_generation_file_path", folder + "/picture.jpg");
+    openWithModel("gpt-image-1");
+    auto& compression = widget<Gtk::Entry>("entryOpenAIOutputCompression");
+    const auto send = [this]() {
+        const std::size_t before = server.requestCount();
+        click("buttonSubmit");
+        EXPECT_TRUE(server.waitForRequests(before + 1));
+        EXPECT_TRUE(iterateUntil([this]() { return sensitive("buttonSubmit"); }));
+        return server.requests().back().body;
+    };
+    textView("scrolledwindowUserMessage").get_buffer()->set_text("A lighthouse");
+    ASSERT_TRUE(iterateUntil([this]() { return sensitive("buttonSubmit"); }));
+
+    struct Case {
+        const char* typed;
+        bool marked;
+        int sent;
+    };
+    const Case cases[] = {{"80", false, 80}, {"150", true, 80},   {"-1", true, 80}, {"abc", true, 80},
+                          {"", true, 80},    {"70abc", true, 70}, {"0", false, 0},  {"100", false, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+        compression.set_text(c.typed);
+        EXPECT_EQ(compression.has_css_class("error"), c.marked);
+        const std::string tooltip = compression.get_tooltip_text();
+        if (c.marked) {
+            EXPECT_EQ(tooltip, "Not a whole number from 0 to 100: " + std::to_string(c.sent) + " is sent instead.");
+        } else {
+            EXPECT_EQ(tooltip, "");
+        }
+        const std::string body = send();
+        const std::size_t at = body.find(R"("output_compression":)");
+        ASSERT_NE(at, std::string::npos) << body;
+        EXPECT_EQ(std::stoi(body.substr(at + 21)), c.sent) << body;
+    }
+
+    // The note follows the interface language.
+    compression.set_text("x");
+    selectInterfaceLanguage(1);
+    EXPECT_EQ(compression.get_tooltip_text().raw(),
+              "To nie jest liczba całkowita od 0 do 100: zamiast niej wysyłana jest wartość 100.");
 }

@@ -92,6 +92,16 @@ TEST_F(KeyboardTest, CtrlEnterInAnInputDoesWhatTheShownStartButtonDoes) {
                                  std::chrono::seconds(20)));
         EXPECT_EQ(textOf(c.input), "Hello");
         EXPECT_EQ(historyWithoutTimes().rfind(c.entry, 0), 0u) << historyWithoutTimes();
+
+        // Right after typing, well within the half second after which the button follows the text by itself.
+        type(c.input, "");
+        ASSERT_TRUE(iterateUntil([&]() { return !sensitive(c.button); }));
+        press({GDK_KEY_h});
+        press({GDK_KEY_i});
+        press({GDK_KEY_Control_L, c.enter});
+        EXPECT_EQ(textOf(c.input), "hi");
+        EXPECT_TRUE(iterateUntil([&]() { return server.requestCount() == before + 2 && sensitive(c.button); },
+                                 std::chrono::seconds(20)));
     }
 }
 

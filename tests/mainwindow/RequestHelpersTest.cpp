@@ -15,6 +15,7 @@
 #include <vector>
 
 using parlavox_test::writeFile;
+using namespace std::string_literals;
 
 namespace {
 
@@ -67,14 +68,35 @@ TEST(AttachmentText, BlocksFollowTheListAndOnlyTheEndIsTrimmed) {
          {{folder.path, "folder"}},
          "folder:\n\n[Error reading file: Is a directory]",
          {{folder.path, "Is a directory"}}},
-        {"not UTF-8",
+        {"not UTF-8: sent with replacement characters",
          {{invalid, "latin1.txt"}},
-         "latin1.txt:\n\n[Error reading file: The file is not UTF-8 text.]",
-         {{invalid, "The file is not UTF-8 text."}}},
+         "latin1.txt:\n\ncaf\xef\xbf\xbd",
+         {{invalid, "", true}}},
         {"binary data",
          {{folder.file("zero.bin", std::string("a\0b", 3)), "zero.bin"}},
-         "zero.bin:\n\n[Error reading file: The file is not UTF-8 text.]",
-         {{folder.path + "/zero.bin", "The file is not UTF-8 text."}}},
+         "zero.bin:\n\n[Error reading file: The file holds binary data (NUL bytes), not text.]",
+         {{folder.path + "/zero.bin", "The file holds binary data (NUL bytes), not text."}}},
+        {"UTF-16 with a byte-order mark, little-endian",
+         {{folder.file("le.txt", "\xff\xfe\x5a\x00\x61\x00\x7c\x01\xf3\x00\x42\x01\x07\x01\x20\x00\x3d\xd8\x42\xde"
+                                 "\x0d\x00\x0a\x00"s),
+           "le.txt"}},
+         "le.txt:\n\nZa\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87 \xf0\x9f\x99\x82",
+         {{folder.path + "/le.txt", ""}}},
+        {"UTF-16 with a byte-order mark, big-endian",
+         {{folder.file("be.txt", "\xfe\xff\x00\x5a\x00\x61\x01\x7c\x00\xf3\x01\x42\x01\x07\x00\x20\xd8\x3d\xde\x42"
+                                 "\x00\x0d\x00\x0a"s),
+           "be.txt"}},
+         "be.txt:\n\nZa\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87 \xf0\x9f\x99\x82",
+         {{folder.path + "/be.txt", ""}}},
+        {"UTF-16 with half a pair and an odd last byte",
+         {{folder.file("half.txt", "\xff\xfe\x3d\xd8\x61\x00\x62"s), "half.txt"}},
+         "half.txt:\n\n\xef\xbf\xbd"
+         "a\xef\xbf\xbd",
+         {{folder.path + "/half.txt", "", true}}},
+        {"UTF-16 holding a NUL character",
+         {{folder.file("nul16.txt", "\xff\xfe\x61\x00\x00\x00"s), "nul16.txt"}},
+         "nul16.txt:\n\n[Error reading file: The file holds binary data (NUL bytes), not text.]",
+         {{folder.path + "/nul16.txt", "The file holds binary data (NUL bytes), not text."}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -165,29 +165,6 @@ TEST_F(RoleInterfaceTest, PaneDividersFollowTheRole) {
     EXPECT_EQ(leftUpper->get_position(), leftUpper->get_height() * 70 / 100);
 }
 
-TEST_F(RoleInterfaceTest, SpeakerToolbarIsLeftOutForOpenAITts1Only) {
-    struct Case {
-        const char* provider;
-        bool toolbarShown;
-    };
-    for (const Case& c : {Case{"openai", false}, Case{"google_gemini", true}}) {
-        SCOPED_TRACE(c.provider);
-        config.setValue("ai_model_custom_names", "");
-        config.setValue("ai_model_names", "");
-        config.saveProviderModelLists({});
-        config.saveTypeModelLists({});
-        config.addModel("Classic voice", "tts-1", c.provider, "tts");
-        config.setValue("ai_role_index", "6");
-        openWindow();
-        ASSERT_EQ(window->getCurrentRole(), "speaker");
-        ASSERT_EQ(window->getCurrentAIModel(), "tts-1");
-        EXPECT_EQ(isShownValue(window->getRoleConfigs().at("speaker").at("boxToolbarSpeaker")()), c.toolbarShown);
-        // The whole speaker area (instruction, voice, Process) goes with it.
-        EXPECT_EQ(widget<Gtk::Box>("boxToolbarSpeaker").get_parent()->get_visible(), c.toolbarShown);
-        TearDown();
-    }
-}
-
 TEST_F(RoleInterfaceTest, EachRoleKeepsItsOwnTexts) {
     registerModels();
     openWindow();

@@ -97,6 +97,13 @@ protected:
     }
 
     std::string scratchFolder() const { return configFolder() + "/temp"; }
+
+    // Removes the audio files written so far.
+    void emptyFolder() {
+        for (const std::string& name : namesIn(folder)) {
+            std::filesystem::remove(folder + "/" + name);
+        }
+    }
 };
 
 TEST_F(SpeakerWorkflowTest, GeminiSpeechIsWrittenAnnouncedAndPlayedThroughOneCachedWav) {
@@ -220,4 +227,104 @@ TEST_F(SpeakerWorkflowTest, VoiceListFollowsTheModelsProviderAndEachProviderKeep
     ASSERT_TRUE(server.waitForRequests(1));
     EXPECT_NE(server.requests()[0].body.find(jsonQuoted(catalog.getVoiceIdAt("openai", 2))), std::string::npos);
     EXPECT_TRUE(iterateUntil([this]() { return sensitive("buttonProcessTTS"); }));
+}
+
+// OpenAI's tts-1 models take no instruction: only the instruction field goes, the voices and Process stay.
+TEST_F(SpeakerWorkflowTest, Tts1LeavesOutOnlyTheInstruction) {
+    struct Case {
+        const char* provider;
+        bool instructionShown;
+        const char* path; // where the request goes
+    };
+    const Case cases[] = {
+        {"openai", false, "/v1/audio/speech"},
+        {"google_gemini", true, "/v1beta/models/tts-1:generateContent"},
+    };
+    const AppCatalog catalog;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.provider);
+        config.setValue("ai_model_custom_names", "");
+        config.setValue("ai_model_names", "");
+        config.saveProviderModelLists({});
+        config.saveTypeModelLists({});
+        config.addModel("Classic voice", "tts-1", c.provider, "tts");
+        server.setHandler(c.path, [](const RecordedRequest&) {
+            ScriptedReply reply = jsonReply("ID3 not really audio");
+            reply.contentType = "audio/mpeg";
+            return reply;
+        });
+        openWindow();
+        ASSERT_EQ(window->getCurrentAIModel(), "tts-1");
+        for (const char* name : {"boxToolbarSpeaker", "dropdownTTSVoice", "buttonProcessTTS"}) {
+            EXPECT_TRUE(window->getNamedWidget(name)->is_visible()) << name;
+        }
+        EXPECT_EQ(itemsOf(widget<Gtk::DropDown>("dropdownTTSVoice")), catalog.getVoiceDisplayNames(c.provider));
+        for (const char* name : {"labelSpeakerInstruction", "scrolledwindowSpeakerInstruction"}) {
+            EXPECT_EQ(window->getNamedWidget(name)->is_visible(), c.instructionShown) << name;
+        }
+
+        textView("scrolledwindowSpeakerInstruction").get_buffer()->set_text("Calm voice");
+        textView("scrolledwindowUserText").get_buffer()->set_text("Hello");
+        ASSERT_TRUE(iterateUntil([this]() { return sensitive("buttonProcessTTS"); }));
+        const std::size_t before = server.requestCount();
+        click("buttonProcessTTS");
+        ASSERT_TRUE(server.waitForRequests(before + 1));
+        ASSERT_TRUE(iterateUntil([this]() { return sensitive("buttonProcessTTS"); }));
+        const RecordedRequest sent = server.requests().back();
+        EXPECT_EQ(sent.path, c.path);
+        // The request goes by the model id alone, so no instruction travels with a model named tts-1.
+        EXPECT_EQ(sent.body.find("Calm voice"), std::string::npos) << sent.body;
+        EXPECT_EQ(chatHistory().find("Calm voice") != std::string::npos, c.instructionShown) << chatHistory();
+        if (!c.instructionShown) {
+            EXPECT_TRUE(shown("buttonPlayAudio"));
+        }
+        closeWindow();
+        emptyFolder();
+    }
+}
+
+// Read plays the last audio file whenever it exists and nothing is playing: the keys have no say, and no
+// refresh of the form starts a second playback.
+TEST_F(SpeakerWorkflowTest, ReadFollowsTheAudioFileAndThePlaybackWhateverTheKeys) {
+    const AppCatalog catalog;
+    const auto& roles = catalog.roleIds;
+    // Each refresh runs at once, without a turn of the main loop in which a playback could end.
+    const std::vector<std::pair<const char*, std::function<void()>>> refreshes = {
+        {"role round trip",
+         [&]() {
+             widget<Gtk::DropDown>("dropdownAIRole").set_selected(positionOf(roles, "custom_role"));
+             widget<Gtk::DropDown>("dropdownAIRole").set_selected(positionOf(roles, "speaker"));
+         }},
+        {"model change",
+         [&]() {
+             widget<Gtk::DropDown>("dropdownAIModel").set_selected(1);
+             widget<Gtk::DropDown>("dropdownAIModel").set_selected(0);
+         }},
+        {"language change",
+         [&]() {
+             auto& language = widget<Gtk::DropDown>("dropdownInterfaceLanguage");
+             language.set_selected(language.get_selected() == 0 ? 1 : 0);
+         }},
+    };
+    for (const bool openAIKey : {false, true}) {
+        SCOPED_TRACE(openAIKey ? "both keys" : "Gemini key only");
+        config.setValue("openai_api_key", openAIKey ? "test-openai-key" : "");
+        openWindow();
+        ASSERT_EQ(window->getCurrentAIModel(), geminiModel);
+        ASSERT_FALSE(generateGeminiSpeech().empty());
+        for (const auto& [what, refresh] : refreshes) {
+            SCOPED_TRACE(what);
+            refresh();
+            ASSERT_EQ(window->getCurrentRole(), "speaker");
+            EXPECT_TRUE(shown("buttonPlayAudio"));
+            EXPECT_TRUE(sensitive("buttonPlayAudio"));
+
+            click("buttonPlayAudio");
+            refresh();
+            EXPECT_FALSE(sensitive("buttonPlayAudio"));
+            EXPECT_TRUE(iterateUntil([this]() { return sensitive("buttonPlayAudio"); }));
+        }
+        closeWindow();
+        emptyFolder();
+    }
 }

@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "app/Startup.h"
+#include "support/ChildTests.h"
 
 #include <glib.h>
 
@@ -104,12 +105,38 @@ TEST_F(StartupTest, ClosingTheWindowRemovesTheScratchFolder) {
     EXPECT_FALSE(std::filesystem::exists(scratch));
 }
 
-TEST_F(StartupTest, WithoutOpenGLTheCairoRendererIsForced) {
+TEST_F(StartupTest, TheRendererIsChosenOnTheOpenDisplayAndAUsersChoiceStays) {
     // The test session disables OpenGL for GDK, as a machine without GL would.
     ASSERT_TRUE(openGLUnavailable());
-    ScopedEnvironment renderer("GSK_RENDERER", "ngl");
-    forceCairoWithoutOpenGL();
-    EXPECT_STREQ(g_getenv("GSK_RENDERER"), "cairo");
+    struct Case {
+        const char* usersChoice;
+        const char* chosen;
+    };
+    for (const Case& c : {Case{nullptr, "cairo"}, Case{"", "cairo"}, Case{"ngl", "ngl"}, Case{"gl", "gl"}}) {
+        SCOPED_TRACE(c.usersChoice ? c.usersChoice : "no choice");
+        ScopedEnvironment renderer("GSK_RENDERER", c.usersChoice);
+        chooseRenderer();
+        EXPECT_STREQ(g_getenv("GSK_RENDERER"), c.chosen);
+    }
+
+    // A fresh process with OpenGL allowed, started like the program: the probe sees the display GTK opened and
+    // leaves GL in place.
+    ScopedEnvironment noChoice("GSK_RENDERER", nullptr);
+    ScopedEnvironment glAllowed("GDK_DEBUG", nullptr);
+    ScopedEnvironment startsLater("PARLAVOX_TEST_GTK_STARTS_LATER", "1");
+    parlavox_test::expectChildTestsPass("StartupTest", g_getenv("DBUS_SESSION_BUS_ADDRESS"));
+}
+
+TEST_F(StartupTest, DISABLED_OpenGLIsKeptWhereTheDisplayHasItInChild) {
+    ASSERT_EQ(gdk_display_get_default(), nullptr);
+    auto application = Gtk::Application::create("com.parlavox.test.renderer", Gio::Application::Flags::NON_UNIQUE);
+    chooseRendererAtStartup(*application);
+    ASSERT_TRUE(application->register_application());
+    GdkDisplay* display = gdk_display_get_default();
+    ASSERT_NE(display, nullptr);
+    // Asked again only now, when the display is open: this machine can draw with GL.
+    ASSERT_TRUE(gdk_display_prepare_gl(display, nullptr));
+    EXPECT_EQ(g_getenv("GSK_RENDERER"), nullptr);
 }
 
 TEST_F(StartupTest, EveryActivationOpensAnotherPresentedWindow) {

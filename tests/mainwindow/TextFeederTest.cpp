@@ -103,7 +103,13 @@ TEST_F(TextWorkflowFixture, LongAnswerArrivesWholeEvenWhenTheRoleIsLeftWhileItIs
     EXPECT_FALSE(sensitive("buttonSubmit"));
     ASSERT_TRUE(iterateUntil([&] { return sensitive("buttonSubmit"); }, std::chrono::seconds(20)));
     const std::string log = history();
-    EXPECT_TRUE(
-        log.ends_with("Here is my translation:\n\n" + shown + "\n\nHere is my explanation:\n\nshort explanation"));
-    EXPECT_EQ(log.find("AI ("), log.rfind("AI ("));
+    const std::string entry =
+        "Here is my translation:\n\n" + shown + "\n\nHere is my explanation:\n\nshort explanation";
+    EXPECT_TRUE(log.ends_with(entry));
+    // The first answer's entry came back whole with the role, once, and the second one follows it.
+    const std::size_t second = log.rfind("User (");
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ(log.find("AI ("), log.rfind("AI (", second));
+    EXPECT_EQ(log.find("AI (", second), log.rfind("AI ("));
+    EXPECT_TRUE(log.substr(0, second).ends_with(entry + "\n\n"));
 }

@@ -75,6 +75,17 @@ protected:
         return content;
     }
 
+    // The fields every request of the role carries from a fresh window: the model GPT, English, the first
+    // translation language.
+    static CommunicationRequestData requestFields(const std::string& role) {
+        CommunicationRequestData request;
+        request.aiRole = role;
+        request.aiModel = "gpt-4.1";
+        request.interfaceLanguage = "English";
+        request.translationLanguage = AppCatalog().translationLanguages.at(0);
+        return request;
+    }
+
     // What the provider must have received for these request fields (role texts and temperature as saved).
     std::string expectedUserContent(const CommunicationRequestData& request, const std::string& body) {
         return composeChatPrompt(request, config.loadRoleTexts(request.aiRole),
