@@ -62,6 +62,14 @@ bool isLoopbackBaseUrl(const std::string& baseUrl) {
     return !host.empty() && isLoopbackHost(host);
 }
 
+ApiKeyPresence getUsableKeyPresence(const AppConfig& config) {
+    ApiKeyPresence presence = config.getApiKeyPresence();
+    presence.openAI = presence.openAI || isLoopbackBaseUrl(getOpenAIBaseUrl(config));
+    presence.anthropic = presence.anthropic || isLoopbackBaseUrl(getAnthropicBaseUrl(config));
+    presence.gemini = presence.gemini || isLoopbackBaseUrl(getGeminiBaseUrl(config));
+    return presence;
+}
+
 unsigned parseHttpTimeoutSeconds(const std::string& value) {
     std::string text = trimText(value);
     unsigned long long seconds = 0;

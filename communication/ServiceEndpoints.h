@@ -33,6 +33,9 @@ std::string getProviderBaseUrl(const AppConfig& config, const std::string& provi
 // provider's protocol ignore keys, so requests to them may go without one.
 bool isLoopbackBaseUrl(const std::string& baseUrl);
 
+// Which providers can be asked, as requests see it: a stored or environment key, or a local server.
+ApiKeyPresence getUsableKeyPresence(const AppConfig& config);
+
 // A positive whole number of seconds, or the default for anything else.
 unsigned parseHttpTimeoutSeconds(const std::string& value);
 unsigned getHttpTimeoutSeconds(const AppConfig& config);

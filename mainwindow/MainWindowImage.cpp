@@ -1,5 +1,6 @@
 #include "mainwindow/MainWindow.h"
 
+#include "communication/ImageModels.h"
 #include "communication/OutputPaths.h"
 #include "mainwindow/ChatTexts.h"
 #include "mainwindow/FlagGuard.h"
@@ -61,7 +62,7 @@ void MainWindow::adjustImageGenerationToolbar() {
     // Once the user has been in the role, its values in memory win over the saved positions.
     const bool storedValuesExist = roleWidgetValues.contains(imageRole);
     const ImageModelClass modelClass = classifyImageModel(currentAIModel, appConfig.getProviderOfModel(currentAIModel));
-    const bool gptImage = modelClass == ImageModelClass::OpenAI && currentAIModel == "gpt-image-1";
+    const bool gptImage = modelClass == ImageModelClass::OpenAI && isGptImageModel(currentAIModel);
     const bool watermarkAllowed = appConfig.getValue("enable_imagen_watermark") == "true";
     const std::string format = getImageOutputPath(appConfig, currentAIModel).second;
     const ImageOptionVisibility shown = getImageOptionVisibility(modelClass, currentAIModel, watermarkAllowed, format);
@@ -77,7 +78,8 @@ void MainWindow::adjustImageGenerationToolbar() {
 
     const auto savedNumber = [this](const char* key, int fallback) { return savedImageNumber(key, fallback); };
 
-    if (modelClass == ImageModelClass::Imagen) {
+    // Gemini image models take the same aspect ratios as Imagen, from the same saved position.
+    if (modelClass == ImageModelClass::Imagen || modelClass == ImageModelClass::GeminiImage) {
         {
             FlagGuard guard(updatingImageToolbar);
             fillDropDown(dropdownImagenAspectRatio, appCatalog.imagenAspectRatios);

@@ -1,5 +1,7 @@
 #include "mainwindow/MainWindow.h"
 
+#include "communication/ServiceEndpoints.h"
+
 #include "mainwindow/WidgetValues.h"
 
 #include <glibmm/main.h>
@@ -128,7 +130,7 @@ void MainWindow::updateControlsSensitivity() {
         widget->set_sensitive(modelSelected);
     }
     // Read here, where the model list was reloaded (role, settings, language); the start hints use it too.
-    apiKeyPresence = appConfig.getApiKeyPresence();
+    apiKeyPresence = getUsableKeyPresence(appConfig);
     const bool speechPossible = modelSelected && apiKeyPresence.openAI;
     buttonProcessTTS.set_sensitive(speechPossible);
     updatePlayAudioButtonSensitivity();

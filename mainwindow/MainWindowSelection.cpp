@@ -1,5 +1,7 @@
 #include "mainwindow/MainWindow.h"
 
+#include "communication/ServiceEndpoints.h"
+
 #include "mainwindow/FlagGuard.h"
 #include "mainwindow/WidgetValues.h"
 
@@ -176,7 +178,7 @@ void MainWindow::whenDropdownAIModelChanged() {
     // A model the user picked may need another provider's key; while a role's values are put back, the list was
     // just reloaded and the keys read with it.
     if (!restoringRoleValues) {
-        apiKeyPresence = appConfig.getApiKeyPresence();
+        apiKeyPresence = getUsableKeyPresence(appConfig);
     }
     updateStartHints();
 }

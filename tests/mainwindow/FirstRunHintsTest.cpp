@@ -130,6 +130,12 @@ TEST_F(FirstRunHintsTest, AModelWithoutItsProvidersKeySaysSoUntilTheKeyIsStored)
     EXPECT_EQ(hint(), "Nie zapisano klucza API dla OpenAI, więc ten model nie może odpowiedzieć. Dodaj klucz w: "
                       "Ustawienia → Klucze API.");
     EXPECT_EQ(tooltip("buttonSubmit"), hint());
+
+    // A server on this machine answers without a key.
+    config.setValue("openai_base_url", "http://127.0.0.1:8080");
+    settingsChanged();
+    EXPECT_EQ(hint(), "");
+    EXPECT_EQ(tooltip("buttonSubmit"), "");
 }
 
 TEST(WindowTexts, EveryExtraTextIsTranslatedAndNoneShadowsTheMainTable) {

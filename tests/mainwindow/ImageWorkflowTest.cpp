@@ -27,6 +27,7 @@ const ImageModel imageModels[] = {
     {"GPT Image", "gpt-image-1", "openai"},
     {"Imagen", "imagen-4.0-generate-001", "google_gemini"},
     {"Gemini image", "gemini-2.5-flash-image-preview", "google_gemini"},
+    {"GPT Image 1.5", "gpt-image-1.5", "openai"},
 };
 
 guint modelPosition(const std::string& id) {
@@ -169,7 +170,13 @@ TEST_F(ImageWorkflowTest, EachModelFamilyOffersItsOwnOptions) {
          Lists{{"dropdownImagenAspectRatio", catalog.imagenAspectRatios},
                {"dropdownImagenAddWatermark", {"false", "true"}}},
          {}},
-        {"Gemini image output", "gemini-2.5-flash-image-preview", "picture.png", true, Lists{}, {}},
+        {"a later GPT image model", "gpt-image-1.5", "picture.webp", false,
+         Lists{{"dropdownImageSize", catalog.gptImage1Sizes},
+               {"dropdownImageQuality", catalog.gptImage1Qualities},
+               {"dropdownImageBackground", catalog.gptImage1Backgrounds}},
+         {{"entryOpenAIOutputCompression", "100"}}},
+        {"Gemini image output", "gemini-2.5-flash-image-preview", "picture.png", true,
+         Lists{{"dropdownImagenAspectRatio", catalog.imagenAspectRatios}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

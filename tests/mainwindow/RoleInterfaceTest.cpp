@@ -99,7 +99,7 @@ TEST_F(RoleInterfaceTest, GettersReportEmptyTextsAsShownAndHiddenOptionsAsFalse)
 
 TEST_F(RoleInterfaceTest, ImageOptionRowShowsNoOptionTheRoleWalkDidNotShow) {
     // A model that offers no options of its own, so only the role walk decides.
-    config.addModel("Gemini image", "gemini-2.5-flash-image-preview", "google_gemini", "image_generation");
+    config.addModel("Other painter", "painter-1", "claude_ai", "image_generation");
     openWindow();
     selectRole("image_generation");
     auto& options = widget<Gtk::Box>("boxToolBarImageGeneration");

@@ -80,6 +80,13 @@ TEST_F(TodaysServicesWorkflowTest, EveryRoleGetsItsAnswerOnTheFirstClick) {
         EXPECT_NE(chatHistory().find("Image generated successfully.", before), std::string::npos);
     }
     EXPECT_EQ(folderEntries(folder).size(), 2u);
+    // The Gemini image model sends the aspect ratio shown for it.
+    ASSERT_TRUE(shown("dropdownImagenAspectRatio"));
+    widget<Gtk::DropDown>("dropdownImagenAspectRatio").set_selected(3);
+    clickAndWait("buttonSubmit");
+    EXPECT_EQ(bodyString(server.requests().back().body, "generationConfig.imageConfig.aspectRatio"),
+              selectedText(widget<Gtk::DropDown>("dropdownImagenAspectRatio")));
+    EXPECT_FALSE(selectedText(widget<Gtk::DropDown>("dropdownImagenAspectRatio")).empty());
 
     chooseRole("speaker");
     textView("scrolledwindowUserText").get_buffer()->set_text("Good morning");
@@ -90,5 +97,5 @@ TEST_F(TodaysServicesWorkflowTest, EveryRoleGetsItsAnswerOnTheFirstClick) {
         EXPECT_EQ(clickAndWait("buttonProcessTTS"), 1u);
         EXPECT_TRUE(shown("buttonPlayAudio"));
     }
-    EXPECT_EQ(folderEntries(folder).size(), 4u);
+    EXPECT_EQ(folderEntries(folder).size(), 5u);
 }
