@@ -26,13 +26,11 @@ void AppSettings::on_show() {
     Gtk::Dialog::on_show();
 }
 
-void AppSettings::prepareToShow(int languagePosition, int rolePosition, const std::string& modelId,
-                                const ApiKeyPresence& apiKeyPresence) {
+void AppSettings::prepareToShow(int languagePosition, int rolePosition, const std::string& /*modelId*/,
+                                const ApiKeyPresence& /*apiKeyPresence*/) {
     GuardFlag guard(context.opening);
     context.languagePosition = languagePosition;
     context.rolePosition = rolePosition;
-    context.modelId = modelId;
-    ensurePages().apiKeysPage.setStoredFlags(apiKeyPresence);
     refreshAll();
 }
 
@@ -86,7 +84,8 @@ void AppSettings::refreshAll() {
 
     updateTexts();
     modelConfigPage.updateRoleSections();
-    apiKeysPage.updateApiKeyWidgets();
+    // The page shows that it waits, and what it learns once the keyring answers.
+    apiKeysPage.readKeyStates();
     modelsPage.refreshModelEditor();
     aboutPage.showLicenseText();
 }

@@ -23,8 +23,10 @@ public:
     // list and the speaker tooltip.
     sigc::signal<void()> signalSettingsChanged;
 
-    // Run by the main window before it shows the dialog: takes over its interface language, role and model
-    // (the model decides the output file types) and the presence of the three API keys, then reloads every page.
+    // Run by the main window before it shows the dialog: takes over its interface language and role, then reloads
+    // every page. The model id and the key presence are not used: the output sections follow the model chosen for
+    // the speaker and for the image role, whichever role the main window shows, and the API keys page asks the
+    // keyring itself, off the main loop.
     void prepareToShow(int languagePosition, int rolePosition, const std::string& modelId,
                        const ApiKeyPresence& apiKeyPresence);
 

@@ -23,15 +23,20 @@ TEST_F(SettingsDialogTest, EachKeyGoesFromNotStoredToStoredToBeingReplaced) {
         EXPECT_FALSE(page.buttonSave.get_sensitive());
         EXPECT_FALSE(page.buttonModify.get_visible());
     };
-    const auto expectStored = [&](int position) {
-        EXPECT_EQ(std::string(page.labelMessage.get_text()), text(0, saved[position]));
+    const auto expectStored = [&](int position, int line) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(std::string(page.labelMessage.get_text()),
+                  text(0, saved[position]) + "\n" + text(0, "api_key_kept_in_keyring"));
         EXPECT_FALSE(page.entryKey.get_visible());
         EXPECT_EQ(std::string(page.entryKey.get_text()), "") << "a stored key is never shown";
         EXPECT_FALSE(page.buttonSave.get_visible());
         EXPECT_TRUE(page.buttonModify.get_visible());
         EXPECT_TRUE(page.buttonModify.get_sensitive());
+        EXPECT_TRUE(page.buttonRemove.get_visible());
     };
-    EXPECT_FALSE(page.entryKey.get_visibility()) << "typed characters are hidden";
+    // A password field to screen readers, with the usual peek icon.
+    EXPECT_TRUE(GTK_IS_PASSWORD_ENTRY(page.entryKey.gobj()));
+    EXPECT_TRUE(page.entryKey.get_show_peek_icon());
 
     for (int position = 0; position < 3; ++position) {
         SCOPED_TRACE(keyNames[position]);
@@ -44,7 +49,8 @@ TEST_F(SettingsDialogTest, EachKeyGoesFromNotStoredToStoredToBeingReplaced) {
         page.entryKey.set_text(" " + key + " ");
         EXPECT_TRUE(page.buttonSave.get_sensitive());
         EXPECT_TRUE(click(page.buttonSave));
-        expectStored(position);
+        waitForKeyring();
+        expectStored(position, __LINE__);
         EXPECT_EQ(config.getValue(keyNames[position]), key) << "used without the blanks around it";
         EXPECT_EQ(settingsChanged, 2 * position + 1);
 
@@ -55,12 +61,13 @@ TEST_F(SettingsDialogTest, EachKeyGoesFromNotStoredToStoredToBeingReplaced) {
         // Another key name and back abandons the replacement.
         page.dropdownKeyName.set_selected((position + 1) % 3);
         page.dropdownKeyName.set_selected(position);
-        expectStored(position);
+        expectStored(position, __LINE__);
 
         EXPECT_TRUE(click(page.buttonModify));
         page.entryKey.set_text(key + "-new");
         EXPECT_TRUE(click(page.buttonSave));
-        expectStored(position);
+        waitForKeyring();
+        expectStored(position, __LINE__);
         EXPECT_EQ(config.getValue(keyNames[position]), key + "-new");
         EXPECT_EQ(settingsChanged, 2 * position + 2);
     }
@@ -72,7 +79,8 @@ TEST_F(SettingsDialogTest, EachKeyGoesFromNotStoredToStoredToBeingReplaced) {
     open(1);
     for (int position = 0; position < 3; ++position) {
         page.dropdownKeyName.set_selected(position);
-        EXPECT_EQ(std::string(page.labelMessage.get_text()), text(1, saved[position]));
+        EXPECT_EQ(std::string(page.labelMessage.get_text()),
+                  text(1, saved[position]) + "\n" + text(1, "api_key_kept_in_keyring"));
         EXPECT_EQ(std::string(page.entryKey.get_text()), "");
         EXPECT_FALSE(page.entryKey.get_visible());
     }
@@ -190,6 +198,7 @@ TEST_F(SettingsDialogTest, AKeyTheKeyringRefusesDoesNotLookSaved) {
         ASSERT_TRUE(locked.answersPrompts());
         page.entryKey.set_text("sk-refused");
         EXPECT_TRUE(click(page.buttonSave));
+        waitForKeyring();
         EXPECT_EQ(std::string(page.labelMessage.get_text()),
                   text(0, "api_key_not_stored") + "\n" + text(0, "openai_api_key_is_not_found"));
         EXPECT_TRUE(page.entryKey.get_visible());
@@ -202,5 +211,7 @@ TEST_F(SettingsDialogTest, AKeyTheKeyringRefusesDoesNotLookSaved) {
     // Once the keyring takes it, the key is saved as usual.
     page.entryKey.set_text("sk-accepted");
     EXPECT_TRUE(click(page.buttonSave));
-    EXPECT_EQ(std::string(page.labelMessage.get_text()), text(0, "openai_api_key_is_saved"));
+    waitForKeyring();
+    EXPECT_EQ(std::string(page.labelMessage.get_text()),
+              text(0, "openai_api_key_is_saved") + "\n" + text(0, "api_key_kept_in_keyring"));
 }
