@@ -27,8 +27,9 @@ void AppSettings::on_show() {
 }
 
 void AppSettings::prepareToShow(int languagePosition, int rolePosition, const std::string& /*modelId*/,
-                                const ApiKeyPresence& /*apiKeyPresence*/) {
+                                const ApiKeyPresence& apiKeyPresence) {
     GuardFlag guard(context.opening);
+    handedOverKeys = apiKeyPresence;
     context.languagePosition = languagePosition;
     context.rolePosition = rolePosition;
     refreshAll();
@@ -85,7 +86,7 @@ void AppSettings::refreshAll() {
     updateTexts();
     modelConfigPage.updateRoleSections();
     // The page shows that it waits, and what it learns once the keyring answers.
-    apiKeysPage.readKeyStates();
+    apiKeysPage.readKeyStates(handedOverKeys);
     modelsPage.refreshModelEditor();
     aboutPage.showLicenseText();
 }

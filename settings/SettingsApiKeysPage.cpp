@@ -63,19 +63,19 @@ SettingsApiKeysPage::KeyStates SettingsApiKeysPage::readStates() {
     return read;
 }
 
-void SettingsApiKeysPage::readKeyStates() {
+void SettingsApiKeysPage::readKeyStates(const ApiKeyPresence& presence) {
+    knownPresence = presence;
     calls.start<KeyStates>(&SettingsApiKeysPage::readStates, [this](const KeyStates& answered) {
-        const bool changed = [&] {
-            for (std::size_t i = 0; i < states.size(); ++i) {
-                if (states[i].source != answered[i].source)
-                    return true;
-            }
-            return false;
-        }();
         applyStates(answered);
-        // The main window read the keys without unlocking the keyring; an unlock may have shown it more.
-        if (changed)
+        // The main window read the keys without unlocking the keyring; after an unlock it may know too little.
+        const ApiKeyPresence found = {answered[0].source != ApiKeySource::None,
+                                      answered[1].source != ApiKeySource::None,
+                                      answered[2].source != ApiKeySource::None};
+        if (found.openAI != knownPresence.openAI || found.anthropic != knownPresence.anthropic ||
+            found.gemini != knownPresence.gemini) {
+            knownPresence = found;
             context.notifySettingsChanged();
+        }
     });
     updateApiKeyWidgets();
     updateApiKeyMessage();

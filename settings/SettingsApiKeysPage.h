@@ -23,8 +23,9 @@ public:
     void connectHandlers();
 
     // Asks the keyring (and the settings file and the environment) where each key is kept; the page waits for the
-    // answer. A keyring that is locked shows its unlock prompt.
-    void readKeyStates();
+    // answer. A keyring that is locked shows its unlock prompt. When the answer differs from what the main window
+    // knew (presence), the page announces a settings change.
+    void readKeyStates(const ApiKeyPresence& presence);
     // Ends every replacement without saving, forgets a failed save and empties the key entry.
     void clearReplacing();
     // The key name position to open on; anything outside the list opens the first key name.
@@ -71,6 +72,7 @@ private:
 
     SettingsContext& context;
     KeyStates states{};
+    ApiKeyPresence knownPresence;
     std::array<bool, 3> replacing{};
     // The text key of the note put before the message when the last save or removal was not kept, or nullptr.
     const char* failureKey = nullptr;
