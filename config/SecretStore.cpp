@@ -113,12 +113,14 @@ SecretStore::Service SecretStore::probe() {
 namespace {
 
 using ServicePtr = std::unique_ptr<SecretService, decltype(&g_object_unref)>;
+using ItemPtr = std::unique_ptr<SecretItem, decltype(&g_object_unref)>;
 
 // A connection of our own (not libsecret's shared one), so calls from several threads never share a proxy.
-ServicePtr openService(GCancellable* cancellable) {
+ServicePtr openService() {
+    Deadline deadline(secretDeadline);
     GError* error = nullptr;
     SecretService* service =
-        secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, cancellable, &error);
+        secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, deadline.get(), &error);
     g_clear_error(&error);
     return ServicePtr(service, &g_object_unref);
 }
@@ -128,35 +130,37 @@ GHashTable* attributesOf(const std::string& keyName) {
 }
 
 // Every item of the key name, locked or not; nothing when the search failed.
-std::optional<std::vector<SecretItem*>> findItems(SecretService* service, const std::string& keyName) {
+std::optional<std::vector<ItemPtr>> findItems(SecretService* service, const std::string& keyName) {
     Deadline deadline(secretDeadline);
     GHashTable* attributes = attributesOf(keyName);
     GError* error = nullptr;
     GList* found =
         secret_service_search_sync(service, parlavoxSchema(), attributes, SECRET_SEARCH_ALL, deadline.get(), &error);
     g_hash_table_unref(attributes);
-    if (error != nullptr) {
-        g_clear_error(&error);
-        g_list_free_full(found, g_object_unref);
-        return std::nullopt;
-    }
-    std::vector<SecretItem*> items;
+    std::vector<ItemPtr> items;
     for (GList* item = found; item != nullptr; item = item->next) {
-        items.push_back(static_cast<SecretItem*>(item->data));
+        items.emplace_back(static_cast<SecretItem*>(item->data), &g_object_unref);
     }
     g_list_free(found);
+    if (error != nullptr) {
+        g_clear_error(&error);
+        return std::nullopt;
+    }
     return items;
 }
 
-void freeItems(std::vector<SecretItem*>& items) {
-    for (SecretItem* item : items) {
-        g_object_unref(item);
+std::vector<gpointer> lockedOf(const std::vector<ItemPtr>& items) {
+    std::vector<gpointer> locked;
+    for (const ItemPtr& item : items) {
+        if (secret_item_get_locked(item.get())) {
+            locked.push_back(item.get());
+        }
     }
-    items.clear();
+    return locked;
 }
 
-// Shows the keyring's unlock prompt for the objects and waits, without a deadline, until the user answers it.
-// True when something was unlocked.
+// Shows the keyring's unlock prompt for the objects and waits, without a deadline, until the user answers it: a
+// prompt given up while it is shown can take the keyring daemon down. True when something was unlocked.
 bool unlockWaitingForUser(SecretService* service, const std::vector<gpointer>& objects) {
     GList* list = nullptr;
     for (gpointer object : objects) {
@@ -170,19 +174,19 @@ bool unlockWaitingForUser(SecretService* service, const std::vector<gpointer>& o
 }
 
 // The secret of the first unlocked item, or nothing when none is unlocked or loading fails.
-std::optional<std::string> loadUnlocked(const std::vector<SecretItem*>& items, bool& failed) {
-    for (SecretItem* item : items) {
-        if (secret_item_get_locked(item)) {
+std::optional<std::string> loadUnlocked(const std::vector<ItemPtr>& items, bool& failed) {
+    for (const ItemPtr& item : items) {
+        if (secret_item_get_locked(item.get())) {
             continue;
         }
         Deadline deadline(secretDeadline);
         GError* error = nullptr;
-        if (!secret_item_load_secret_sync(item, deadline.get(), &error)) {
+        if (!secret_item_load_secret_sync(item.get(), deadline.get(), &error)) {
             g_clear_error(&error);
             failed = true;
             return std::nullopt;
         }
-        SecretValue* value = secret_item_get_secret(item);
+        SecretValue* value = secret_item_get_secret(item.get());
         std::string secret;
         if (value != nullptr) {
             gsize length = 0;
@@ -224,42 +228,30 @@ SecretStore::Outcome unlockDefaultCollection(SecretService* service) {
 
 SecretStore::Outcome SecretStore::lookup(const std::string& keyName, std::string& secret, Unlock unlock) {
     secret.clear();
-    ServicePtr service = [] {
-        Deadline deadline(secretDeadline);
-        return openService(deadline.get());
-    }();
+    ServicePtr service = openService();
     if (!service) {
         return Outcome::Failed;
     }
-    std::optional<std::vector<SecretItem*>> items = findItems(service.get(), keyName);
+    std::optional<std::vector<ItemPtr>> items = findItems(service.get(), keyName);
     if (!items) {
         return Outcome::Failed;
     }
     bool failed = false;
     std::optional<std::string> found = loadUnlocked(*items, failed);
     if (!found && !failed && !items->empty()) {
-        if (unlock == Unlock::Never) {
-            freeItems(*items);
-            return Outcome::Locked;
-        }
-        std::vector<gpointer> locked(items->begin(), items->end());
-        if (!unlockWaitingForUser(service.get(), locked)) {
-            freeItems(*items);
+        if (unlock == Unlock::Never || !unlockWaitingForUser(service.get(), lockedOf(*items))) {
             return Outcome::Locked;
         }
         // The proxies may not have seen the change yet: search again.
-        freeItems(*items);
         items = findItems(service.get(), keyName);
         if (!items) {
             return Outcome::Failed;
         }
         found = loadUnlocked(*items, failed);
         if (!found && !failed && !items->empty()) {
-            freeItems(*items);
             return Outcome::Locked;
         }
     }
-    freeItems(*items);
     if (failed) {
         return Outcome::Failed;
     }
@@ -268,10 +260,7 @@ SecretStore::Outcome SecretStore::lookup(const std::string& keyName, std::string
 }
 
 SecretStore::Outcome SecretStore::store(const std::string& keyName, const std::string& secret) {
-    ServicePtr service = [] {
-        Deadline deadline(secretDeadline);
-        return openService(deadline.get());
-    }();
+    ServicePtr service = openService();
     if (!service) {
         return Outcome::Failed;
     }
@@ -292,38 +281,25 @@ SecretStore::Outcome SecretStore::store(const std::string& keyName, const std::s
 }
 
 SecretStore::Outcome SecretStore::clear(const std::string& keyName) {
-    ServicePtr service = [] {
-        Deadline deadline(secretDeadline);
-        return openService(deadline.get());
-    }();
+    ServicePtr service = openService();
     if (!service) {
         return Outcome::Failed;
     }
-    std::optional<std::vector<SecretItem*>> items = findItems(service.get(), keyName);
+    std::optional<std::vector<ItemPtr>> items = findItems(service.get(), keyName);
     if (!items) {
         return Outcome::Failed;
     }
-    Outcome outcome = Outcome::Done;
-    std::vector<gpointer> locked;
-    for (SecretItem* item : *items) {
-        if (secret_item_get_locked(item)) {
-            locked.push_back(item);
-        }
-    }
+    const std::vector<gpointer> locked = lockedOf(*items);
     if (!locked.empty() && !unlockWaitingForUser(service.get(), locked)) {
-        outcome = Outcome::Locked;
+        return Outcome::Locked;
     }
-    for (SecretItem* item : *items) {
-        if (outcome != Outcome::Done) {
-            break;
-        }
+    for (const ItemPtr& item : *items) {
         Deadline deadline(secretDeadline);
         GError* error = nullptr;
-        if (!secret_item_delete_sync(item, deadline.get(), &error)) {
+        if (!secret_item_delete_sync(item.get(), deadline.get(), &error)) {
             g_clear_error(&error);
-            outcome = Outcome::Failed;
+            return Outcome::Failed;
         }
     }
-    freeItems(*items);
-    return outcome;
+    return Outcome::Done;
 }
