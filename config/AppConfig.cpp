@@ -162,10 +162,7 @@ bool AppConfig::isApiKeyName(const std::string& key) {
 
 std::string AppConfig::getValue(const std::string& key) const {
     if (isApiKeyName(key)) {
-        bool useSecretStore = true;
-        std::string value;
-        readApiKey(getConfigFilePath(), key, KeyringAccess::WithoutPrompt, useSecretStore, value);
-        return value;
+        return getApiKey(key, KeyringAccess::WithoutPrompt);
     }
     return settings_files::readLineValue(getConfigFilePath(), key);
 }
@@ -180,6 +177,15 @@ void AppConfig::setValue(const std::string& key, const std::string& value) const
 
 bool AppConfig::saveApiKey(const std::string& key, const std::string& value) const {
     return isApiKeyName(key) && writeApiKey(getConfigFilePath(), key, value);
+}
+
+std::string AppConfig::getApiKey(const std::string& key, KeyringAccess access) const {
+    std::string value;
+    if (isApiKeyName(key)) {
+        bool useSecretStore = true;
+        readApiKey(getConfigFilePath(), key, access, useSecretStore, value);
+    }
+    return value;
 }
 
 ApiKeyStatus AppConfig::getApiKeyStatus(const std::string& key, KeyringAccess access) const {

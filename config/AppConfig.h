@@ -101,6 +101,9 @@ public:
 
     // setValue for an API key name, telling whether the key (or its removal, for a blank value) was kept.
     bool saveApiKey(const std::string& key, const std::string& value) const;
+    // An API key as getValue reads it, but with AskToUnlock a locked keyring shows its unlock prompt and the call
+    // waits for the user (for a worker thread that needs the key): not on the main loop.
+    std::string getApiKey(const std::string& key, KeyringAccess access) const;
     // Where the API key of the name would be read from. With AskToUnlock a locked keyring shows its unlock prompt
     // and the call waits for the user: not on the main loop.
     ApiKeyStatus getApiKeyStatus(const std::string& key, KeyringAccess access) const;

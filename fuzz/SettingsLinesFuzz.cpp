@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const bool hadLine = withoutLineValue(content, key).has_value();
     fuzz::check(splitText(written, '\n').size() == splitText(content, '\n').size() + (hadLine ? 0 : 1),
                 "a rewrite replaces the key's lines and adds one only when there was none");
-    fuzz::check(withLineValue(written, key, findLineValue(written, key)) == withLineValue(content, key, trimText(value)),
+    fuzz::check(withLineValue(written, key, findLineValue(written, key)) ==
+                    withLineValue(content, key, trimText(value)),
                 "writing back what was read changes nothing more");
     std::optional<std::string> removed = withoutLineValue(written, key);
     fuzz::check(removed.has_value(), "a written key can be removed");

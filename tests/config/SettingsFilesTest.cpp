@@ -66,7 +66,7 @@ TEST(SettingsFiles, ReaderTakesEverythingAfterTheFirstEqualsSignOfTheFirstLineOf
         {"model = ends=", "model", "ends="},
         {"model==", "model", "="},
         {"model = =\r", "model", "="},
-        {"model =   \nmodel = later", "model", ""},         // only blanks after "=": an empty value
+        {"model =   \nmodel = later", "model", ""}, // only blanks after "=": an empty value
         {"model = first\nmodel = second", "model", "first"},
         {"Model = x", "model", ""},
         {"model = x", " model", ""},
@@ -198,8 +198,8 @@ TEST(SettingsFiles, ValuesRoundTripWithEqualsSignsBlanksAndLineEnds) {
 
     // Old files: one "=" per line reads as it always did.
     writeFile(iniPath(), "a = 1\nb=2\r\n  c  =  3  \nd =\nd = 4\ne = ");
-    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-             {"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", ""}}) {
+    for (const auto& [key, value] :
+         std::vector<std::pair<std::string, std::string>>{{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", ""}}) {
         EXPECT_EQ(config.getValue(key), value) << key;
     }
 
