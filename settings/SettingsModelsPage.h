@@ -61,9 +61,6 @@ public:
     Gtk::Button buttonSave;
     Gtk::Button buttonCancel;
 
-    // Whether the provider shown was picked by the user (or is a stored model's own) rather than guessed.
-    bool isProviderPicked() const { return providerPicked; }
-
 private:
     void showMessage(const std::string& key);
     // The names as they are checked and stored: without blanks at either end.
