@@ -149,6 +149,24 @@ std::optional<std::vector<ItemPtr>> findItems(SecretService* service, const std:
     return items;
 }
 
+// A connection and every item of the key name in it; nothing when either fails.
+struct KeyItems {
+    ServicePtr service;
+    std::vector<ItemPtr> items;
+};
+
+std::optional<KeyItems> openAndFind(const std::string& keyName) {
+    ServicePtr service = openService();
+    if (!service) {
+        return std::nullopt;
+    }
+    std::optional<std::vector<ItemPtr>> items = findItems(service.get(), keyName);
+    if (!items) {
+        return std::nullopt;
+    }
+    return KeyItems{std::move(service), std::move(*items)};
+}
+
 std::vector<gpointer> lockedOf(const std::vector<ItemPtr>& items) {
     std::vector<gpointer> locked;
     for (const ItemPtr& item : items) {
@@ -228,22 +246,18 @@ SecretStore::Outcome unlockDefaultCollection(SecretService* service) {
 
 SecretStore::Outcome SecretStore::lookup(const std::string& keyName, std::string& secret, Unlock unlock) {
     secret.clear();
-    ServicePtr service = openService();
-    if (!service) {
-        return Outcome::Failed;
-    }
-    std::optional<std::vector<ItemPtr>> items = findItems(service.get(), keyName);
-    if (!items) {
+    std::optional<KeyItems> key = openAndFind(keyName);
+    if (!key) {
         return Outcome::Failed;
     }
     bool failed = false;
-    std::optional<std::string> found = loadUnlocked(*items, failed);
-    if (!found && !failed && !items->empty()) {
-        if (unlock == Unlock::Never || !unlockWaitingForUser(service.get(), lockedOf(*items))) {
+    std::optional<std::string> found = loadUnlocked(key->items, failed);
+    if (!found && !failed && !key->items.empty()) {
+        if (unlock == Unlock::Never || !unlockWaitingForUser(key->service.get(), lockedOf(key->items))) {
             return Outcome::Locked;
         }
         // The proxies may not have seen the change yet: search again.
-        items = findItems(service.get(), keyName);
+        std::optional<std::vector<ItemPtr>> items = findItems(key->service.get(), keyName);
         if (!items) {
             return Outcome::Failed;
         }
@@ -281,19 +295,15 @@ SecretStore::Outcome SecretStore::store(const std::string& keyName, const std::s
 }
 
 SecretStore::Outcome SecretStore::clear(const std::string& keyName) {
-    ServicePtr service = openService();
-    if (!service) {
+    std::optional<KeyItems> key = openAndFind(keyName);
+    if (!key) {
         return Outcome::Failed;
     }
-    std::optional<std::vector<ItemPtr>> items = findItems(service.get(), keyName);
-    if (!items) {
-        return Outcome::Failed;
-    }
-    const std::vector<gpointer> locked = lockedOf(*items);
-    if (!locked.empty() && !unlockWaitingForUser(service.get(), locked)) {
+    const std::vector<gpointer> locked = lockedOf(key->items);
+    if (!locked.empty() && !unlockWaitingForUser(key->service.get(), locked)) {
         return Outcome::Locked;
     }
-    for (const ItemPtr& item : *items) {
+    for (const ItemPtr& item : key->items) {
         Deadline deadline(secretDeadline);
         GError* error = nullptr;
         if (!secret_item_delete_sync(item.get(), deadline.get(), &error)) {
