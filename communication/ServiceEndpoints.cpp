@@ -24,9 +24,12 @@ std::string usableBaseUrl(const std::string& value, const std::string& fallback)
     }
     const char* scheme = g_uri_get_scheme(uri);
     const char* host = g_uri_get_host(uri);
-    bool usable = scheme != nullptr &&
-                  (g_ascii_strcasecmp(scheme, "https") == 0 || g_ascii_strcasecmp(scheme, "http") == 0) &&
-                  host != nullptr && *host != '\0' && g_uri_get_userinfo(uri) == nullptr &&
+    // The API key travels with every request: plain http only where it never leaves this machine or the local
+    // network, so a mistyped public address cannot send it unencrypted.
+    const bool https = scheme != nullptr && g_ascii_strcasecmp(scheme, "https") == 0;
+    const bool localHttp =
+        scheme != nullptr && g_ascii_strcasecmp(scheme, "http") == 0 && host != nullptr && isPrivateNetworkHost(host);
+    bool usable = (https || localHttp) && host != nullptr && *host != '\0' && g_uri_get_userinfo(uri) == nullptr &&
                   g_uri_get_query(uri) == nullptr && g_uri_get_fragment(uri) == nullptr;
     g_uri_unref(uri);
     return usable ? base : fallback;

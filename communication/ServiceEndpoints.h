@@ -18,8 +18,9 @@ inline constexpr char kAnthropicBaseUrlKey[] = "anthropic_base_url";
 inline constexpr char kGeminiBaseUrlKey[] = "gemini_base_url";
 inline constexpr char kHttpTimeoutSecondsKey[] = "http_timeout_seconds";
 
-// The setting as a base address without trailing slashes, or the fallback when it is not an http(s) address
-// with a host (and no user info, query or fragment).
+// The setting as a base address without trailing slashes, or the fallback when it is not an https address with a
+// host (and no user info, query or fragment). Plain http is accepted only for loopback and private-network hosts
+// (isPrivateNetworkHost).
 std::string usableBaseUrl(const std::string& value, const std::string& fallback);
 
 std::string getOpenAIBaseUrl(const AppConfig& config);

@@ -54,32 +54,50 @@ const char* environmentNameOf(const std::string& key) {
     return "GEMINI_API_KEY";
 }
 
-// An API key: the secret store first, then a line of the settings file, then the environment. A store that
-// is absent or fails switches useSecretStore off, so the other keys of the same query do not wait on it again.
-std::string readApiKey(const std::string& settingsPath, const std::string& key, bool& useSecretStore) {
+// An API key and where it came from: the secret store first, then a line of the settings file, then the
+// environment. A store that is absent or fails switches useSecretStore off, so the other keys of the same query do
+// not wait on it again.
+ApiKeyStatus readApiKey(const std::string& settingsPath, const std::string& key, KeyringAccess access,
+                        bool& useSecretStore, std::string& value) {
+    ApiKeyStatus status;
+    value.clear();
     if (useSecretStore) {
         std::string secret;
-        if (SecretStore::probe() == SecretStore::Service::Present &&
-            SecretStore::lookup(key, secret) == SecretStore::Outcome::Done) {
-            secret = trimText(secret);
-            if (!secret.empty()) {
-                return secret;
+        SecretStore::Outcome outcome = SecretStore::Outcome::Failed;
+        if (SecretStore::probe() == SecretStore::Service::Present) {
+            status.keyringRunning = true;
+            outcome = SecretStore::lookup(key, secret,
+                                          access == KeyringAccess::AskToUnlock ? SecretStore::Unlock::AskUser
+                                                                               : SecretStore::Unlock::Never);
+        }
+        if (outcome == SecretStore::Outcome::Done) {
+            value = trimText(secret);
+            if (!value.empty()) {
+                status.source = ApiKeySource::Keyring;
+                return status;
             }
         } else {
-            useSecretStore = false;
+            status.keyringLocked = outcome == SecretStore::Outcome::Locked;
+            // A locked keyring still answers quickly: only a failing one is skipped for the other keys.
+            useSecretStore = outcome == SecretStore::Outcome::Locked;
         }
     }
-    std::string value = settings_files::readLineValue(settingsPath, key);
+    value = settings_files::readLineValue(settingsPath, key);
     if (!value.empty()) {
-        return value;
+        status.source = ApiKeySource::SettingsFile;
+        return status;
     }
     const char* fromEnvironment = g_getenv(environmentNameOf(key));
-    return fromEnvironment ? trimText(fromEnvironment) : std::string();
+    value = fromEnvironment ? trimText(fromEnvironment) : std::string();
+    if (!value.empty()) {
+        status.source = ApiKeySource::Environment;
+    }
+    return status;
 }
 
 // Settings files from before a secret store existed keep working: their key lines are read, and replaced by
 // the secret store once a key is saved. Without any secret service the key stays in the settings file.
-void writeApiKey(const std::string& settingsPath, const std::string& key, const std::string& value) {
+bool writeApiKey(const std::string& settingsPath, const std::string& key, const std::string& value) {
     const bool clearing = trimText(value).empty();
     switch (SecretStore::probe()) {
     case SecretStore::Service::Absent:
@@ -88,16 +106,18 @@ void writeApiKey(const std::string& settingsPath, const std::string& key, const 
         } else {
             settings_files::writeLineValue(settingsPath, key, value);
         }
-        return;
+        return settings_files::readLineValue(settingsPath, key) == trimText(value);
     case SecretStore::Service::Failing:
-        return;
+        return false;
     case SecretStore::Service::Present:
         break;
     }
     SecretStore::Outcome outcome = clearing ? SecretStore::clear(key) : SecretStore::store(key, value);
-    if (outcome == SecretStore::Outcome::Done) {
-        settings_files::removeLineValue(settingsPath, key);
+    if (outcome != SecretStore::Outcome::Done) {
+        return false;
     }
+    settings_files::removeLineValue(settingsPath, key);
+    return true;
 }
 
 } // namespace
@@ -142,8 +162,7 @@ bool AppConfig::isApiKeyName(const std::string& key) {
 
 std::string AppConfig::getValue(const std::string& key) const {
     if (isApiKeyName(key)) {
-        bool useSecretStore = true;
-        return readApiKey(getConfigFilePath(), key, useSecretStore);
+        return getApiKey(key, KeyringAccess::WithoutPrompt);
     }
     return settings_files::readLineValue(getConfigFilePath(), key);
 }
@@ -154,6 +173,28 @@ void AppConfig::setValue(const std::string& key, const std::string& value) const
         return;
     }
     settings_files::writeLineValue(getConfigFilePath(), key, value);
+}
+
+bool AppConfig::saveApiKey(const std::string& key, const std::string& value) const {
+    return isApiKeyName(key) && writeApiKey(getConfigFilePath(), key, value);
+}
+
+std::string AppConfig::getApiKey(const std::string& key, KeyringAccess access) const {
+    std::string value;
+    if (isApiKeyName(key)) {
+        bool useSecretStore = true;
+        readApiKey(getConfigFilePath(), key, access, useSecretStore, value);
+    }
+    return value;
+}
+
+ApiKeyStatus AppConfig::getApiKeyStatus(const std::string& key, KeyringAccess access) const {
+    if (!isApiKeyName(key)) {
+        return {};
+    }
+    bool useSecretStore = true;
+    std::string value;
+    return readApiKey(getConfigFilePath(), key, access, useSecretStore, value);
 }
 
 std::string AppConfig::getRoleValue(const std::string& roleId, const std::string& key) const {
@@ -180,9 +221,14 @@ RoleTexts AppConfig::loadRoleTexts(const std::string& roleId) const {
 ApiKeyPresence AppConfig::getApiKeyPresence() const {
     const std::string path = getConfigFilePath();
     bool useSecretStore = true;
+    std::string value;
+    const auto present = [&](const char* key) {
+        readApiKey(path, key, KeyringAccess::WithoutPrompt, useSecretStore, value);
+        return !value.empty();
+    };
     ApiKeyPresence presence;
-    presence.openAI = !readApiKey(path, "openai_api_key", useSecretStore).empty();
-    presence.anthropic = !readApiKey(path, "claude_ai_api_key", useSecretStore).empty();
-    presence.gemini = !readApiKey(path, "gemini_api_key", useSecretStore).empty();
+    presence.openAI = present("openai_api_key");
+    presence.anthropic = present("claude_ai_api_key");
+    presence.gemini = present("gemini_api_key");
     return presence;
 }

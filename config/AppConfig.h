@@ -14,6 +14,23 @@ struct ApiKeyPresence {
     bool gemini = false;
 };
 
+// Where the key that requests use comes from.
+enum class ApiKeySource {
+    None,
+    Keyring,      // the desktop's Secret Service
+    SettingsFile, // a line of Parlavox.ini: saved where no keyring ran, or by an older version
+    Environment,  // OPENAI_API_KEY, ANTHROPIC_API_KEY or GEMINI_API_KEY; only read, never saved
+};
+
+struct ApiKeyStatus {
+    ApiKeySource source = ApiKeySource::None;
+    bool keyringRunning = false; // a Secret Service answers on the session bus
+    bool keyringLocked = false;  // it holds the key but is locked (and was not unlocked), so it was not read
+};
+
+// Whether reading a key may show the keyring's unlock prompt (and then wait for the user).
+enum class KeyringAccess { WithoutPrompt, AskToUnlock };
+
 // The two whole-file texts of a role: paths, or contents.
 struct RoleTextFilePaths {
     std::string roleDescription;
@@ -73,11 +90,23 @@ public:
     // Key and value lines of Parlavox.ini. The API key names (openai_api_key, claude_ai_api_key,
     // gemini_api_key) go to the secret store instead; reading one falls back to its line in
     // Parlavox.ini, then to the environment (OPENAI_API_KEY, ANTHROPIC_API_KEY, GEMINI_API_KEY).
+    // Reading never shows the keyring's unlock prompt (a locked keyring reads as no key there) and gives up after a
+    // few seconds, so it may run on the main loop.
     // Saving a key stores it in the secret store and then drops its Parlavox.ini lines; a blank value deletes
-    // the key. When the store fails or does not answer in time nothing changes; only when no Secret Service
-    // exists at all is the key written to Parlavox.ini. Every secret store call gives up after a few seconds.
+    // the key. When the store fails nothing changes; only when no Secret Service exists at all is the key written to
+    // Parlavox.ini. Saving into a locked keyring shows its unlock prompt and waits for the user: not on the main loop.
+    // A value with a line break is not written (no line can hold it).
     std::string getValue(const std::string& key) const;
     void setValue(const std::string& key, const std::string& value) const;
+
+    // setValue for an API key name, telling whether the key (or its removal, for a blank value) was kept.
+    bool saveApiKey(const std::string& key, const std::string& value) const;
+    // An API key as getValue reads it, but with AskToUnlock a locked keyring shows its unlock prompt and the call
+    // waits for the user (for a worker thread that needs the key): not on the main loop.
+    std::string getApiKey(const std::string& key, KeyringAccess access) const;
+    // Where the API key of the name would be read from. With AskToUnlock a locked keyring shows its unlock prompt
+    // and the call waits for the user: not on the main loop.
+    ApiKeyStatus getApiKeyStatus(const std::string& key, KeyringAccess access) const;
 
     // Key and value lines of <role>_config.ini.
     std::string getRoleValue(const std::string& roleId, const std::string& key) const;
@@ -97,6 +126,9 @@ public:
     std::string getProviderOfModel(const std::string& modelId) const;
     // text, tts, image_generation, or "" when no type list holds the id.
     std::string getTypeOfModel(const std::string& modelId) const;
+    // The model the main window keeps chosen for a model type (text, tts, image_generation): the position stored
+    // under <type>_model_index in the type's list of the catalogue; "" when the type has no model.
+    std::string getChosenModelOfType(const std::string& typeId) const;
     void saveProviderModelLists(const ProviderModelLists& lists) const;
     void saveTypeModelLists(const TypeModelLists& lists) const;
     void addModel(const std::string& customName, const std::string& modelId, const std::string& providerId,

@@ -83,6 +83,25 @@ ModelNameLists AppConfig::getModelNameLists() const {
     return lists;
 }
 
+std::string AppConfig::getChosenModelOfType(const std::string& typeId) const {
+    TypeModelLists types = getTypeModelLists();
+    const std::vector<std::string>* ids = typeList(types, typeId);
+    if (ids == nullptr) {
+        return {};
+    }
+    // The main window's model list for the type: catalogue order, only the ids of the type.
+    std::vector<std::string> listed;
+    for (const std::string& modelId : getModelNameLists().modelNames) {
+        if (contains(*ids, modelId)) {
+            listed.push_back(modelId);
+        }
+    }
+    if (listed.empty()) {
+        return {};
+    }
+    return listed[parsePosition(getValue(typeId + "_model_index"), static_cast<int>(listed.size()))];
+}
+
 ProviderModelLists AppConfig::getProviderModelLists() const {
     return {readIdList(*this, openaiModelsKey), readIdList(*this, claudeAiModelsKey),
             readIdList(*this, googleGeminiModelsKey)};

@@ -5,8 +5,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -107,40 +110,206 @@ SecretStore::Service SecretStore::probe() {
     return result;
 }
 
-SecretStore::Outcome SecretStore::lookup(const std::string& keyName, std::string& secret) {
-    secret.clear();
+namespace {
+
+using ServicePtr = std::unique_ptr<SecretService, decltype(&g_object_unref)>;
+using ItemPtr = std::unique_ptr<SecretItem, decltype(&g_object_unref)>;
+
+// A connection of our own (not libsecret's shared one), so calls from several threads never share a proxy.
+ServicePtr openService() {
     Deadline deadline(secretDeadline);
     GError* error = nullptr;
-    gchar* found =
-        secret_password_lookup_sync(parlavoxSchema(), deadline.get(), &error, "key", keyName.c_str(), nullptr);
+    SecretService* service =
+        secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, deadline.get(), &error);
+    g_clear_error(&error);
+    return ServicePtr(service, &g_object_unref);
+}
+
+GHashTable* attributesOf(const std::string& keyName) {
+    return secret_attributes_build(parlavoxSchema(), "key", keyName.c_str(), nullptr);
+}
+
+// Every item of the key name, locked or not; nothing when the search failed.
+std::optional<std::vector<ItemPtr>> findItems(SecretService* service, const std::string& keyName) {
+    Deadline deadline(secretDeadline);
+    GHashTable* attributes = attributesOf(keyName);
+    GError* error = nullptr;
+    GList* found =
+        secret_service_search_sync(service, parlavoxSchema(), attributes, SECRET_SEARCH_ALL, deadline.get(), &error);
+    g_hash_table_unref(attributes);
+    std::vector<ItemPtr> items;
+    for (GList* item = found; item != nullptr; item = item->next) {
+        items.emplace_back(static_cast<SecretItem*>(item->data), &g_object_unref);
+    }
+    g_list_free(found);
     if (error != nullptr) {
         g_clear_error(&error);
-        secret_password_free(found);
+        return std::nullopt;
+    }
+    return items;
+}
+
+// A connection and every item of the key name in it; nothing when either fails.
+struct KeyItems {
+    ServicePtr service;
+    std::vector<ItemPtr> items;
+};
+
+std::optional<KeyItems> openAndFind(const std::string& keyName) {
+    ServicePtr service = openService();
+    if (!service) {
+        return std::nullopt;
+    }
+    std::optional<std::vector<ItemPtr>> items = findItems(service.get(), keyName);
+    if (!items) {
+        return std::nullopt;
+    }
+    return KeyItems{std::move(service), std::move(*items)};
+}
+
+std::vector<gpointer> lockedOf(const std::vector<ItemPtr>& items) {
+    std::vector<gpointer> locked;
+    for (const ItemPtr& item : items) {
+        if (secret_item_get_locked(item.get())) {
+            locked.push_back(item.get());
+        }
+    }
+    return locked;
+}
+
+// Shows the keyring's unlock prompt for the objects and waits, without a deadline, until the user answers it: a
+// prompt given up while it is shown can take the keyring daemon down. True when something was unlocked.
+bool unlockWaitingForUser(SecretService* service, const std::vector<gpointer>& objects) {
+    GList* list = nullptr;
+    for (gpointer object : objects) {
+        list = g_list_append(list, object);
+    }
+    GError* error = nullptr;
+    const gint unlocked = secret_service_unlock_sync(service, list, nullptr, nullptr, &error);
+    g_list_free(list);
+    g_clear_error(&error);
+    return unlocked > 0;
+}
+
+// The secret of the first unlocked item, or nothing when none is unlocked or loading fails.
+std::optional<std::string> loadUnlocked(const std::vector<ItemPtr>& items, bool& failed) {
+    for (const ItemPtr& item : items) {
+        if (secret_item_get_locked(item.get())) {
+            continue;
+        }
+        Deadline deadline(secretDeadline);
+        GError* error = nullptr;
+        if (!secret_item_load_secret_sync(item.get(), deadline.get(), &error)) {
+            g_clear_error(&error);
+            failed = true;
+            return std::nullopt;
+        }
+        SecretValue* value = secret_item_get_secret(item.get());
+        std::string secret;
+        if (value != nullptr) {
+            gsize length = 0;
+            const gchar* data = secret_value_get(value, &length);
+            secret.assign(data, length);
+            secret_value_unref(value);
+        }
+        return secret;
+    }
+    return std::nullopt;
+}
+
+// Unlocks the default collection (where keys are stored) when it is locked, asking the user.
+SecretStore::Outcome unlockDefaultCollection(SecretService* service) {
+    SecretCollection* collection = nullptr;
+    {
+        Deadline deadline(secretDeadline);
+        GError* error = nullptr;
+        collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
+                                                      deadline.get(), &error);
+        if (error != nullptr) {
+            g_clear_error(&error);
+            return SecretStore::Outcome::Failed;
+        }
+    }
+    // No default collection yet: storing creates one (the keyring asks for its new password then).
+    if (collection == nullptr) {
+        return SecretStore::Outcome::Done;
+    }
+    SecretStore::Outcome outcome = SecretStore::Outcome::Done;
+    if (secret_collection_get_locked(collection) && !unlockWaitingForUser(service, {collection})) {
+        outcome = SecretStore::Outcome::Locked;
+    }
+    g_object_unref(collection);
+    return outcome;
+}
+
+} // namespace
+
+SecretStore::Outcome SecretStore::lookup(const std::string& keyName, std::string& secret, Unlock unlock) {
+    secret.clear();
+    std::optional<KeyItems> key = openAndFind(keyName);
+    if (!key) {
         return Outcome::Failed;
     }
-    if (found != nullptr) {
-        secret.assign(found);
-        secret_password_free(found);
+    bool failed = false;
+    std::optional<std::string> found = loadUnlocked(key->items, failed);
+    if (!found && !failed && !key->items.empty()) {
+        if (unlock == Unlock::Never || !unlockWaitingForUser(key->service.get(), lockedOf(key->items))) {
+            return Outcome::Locked;
+        }
+        // The proxies may not have seen the change yet: search again.
+        std::optional<std::vector<ItemPtr>> items = findItems(key->service.get(), keyName);
+        if (!items) {
+            return Outcome::Failed;
+        }
+        found = loadUnlocked(*items, failed);
+        if (!found && !failed && !items->empty()) {
+            return Outcome::Locked;
+        }
     }
+    if (failed) {
+        return Outcome::Failed;
+    }
+    secret = found.value_or(std::string());
     return Outcome::Done;
 }
 
 SecretStore::Outcome SecretStore::store(const std::string& keyName, const std::string& secret) {
-    Deadline deadline(secretDeadline);
-    GError* error = nullptr;
+    ServicePtr service = openService();
+    if (!service) {
+        return Outcome::Failed;
+    }
+    if (Outcome unlocked = unlockDefaultCollection(service.get()); unlocked != Outcome::Done) {
+        return unlocked;
+    }
+    GHashTable* attributes = attributesOf(keyName);
     const std::string label = "Parlavox " + keyName;
-    gboolean stored =
-        secret_password_store_sync(parlavoxSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
-                                   deadline.get(), &error, "key", keyName.c_str(), nullptr);
+    SecretValue* value = secret_value_new(secret.c_str(), static_cast<gssize>(secret.size()), "text/plain");
+    GError* error = nullptr;
+    // No deadline: a keyring created here asks the user for its password first.
+    gboolean stored = secret_service_store_sync(service.get(), parlavoxSchema(), attributes, SECRET_COLLECTION_DEFAULT,
+                                                label.c_str(), value, nullptr, &error);
+    secret_value_unref(value);
+    g_hash_table_unref(attributes);
     g_clear_error(&error);
     return stored ? Outcome::Done : Outcome::Failed;
 }
 
 SecretStore::Outcome SecretStore::clear(const std::string& keyName) {
-    Deadline deadline(secretDeadline);
-    GError* error = nullptr;
-    secret_password_clear_sync(parlavoxSchema(), deadline.get(), &error, "key", keyName.c_str(), nullptr);
-    bool failed = error != nullptr;
-    g_clear_error(&error);
-    return failed ? Outcome::Failed : Outcome::Done;
+    std::optional<KeyItems> key = openAndFind(keyName);
+    if (!key) {
+        return Outcome::Failed;
+    }
+    const std::vector<gpointer> locked = lockedOf(key->items);
+    if (!locked.empty() && !unlockWaitingForUser(key->service.get(), locked)) {
+        return Outcome::Locked;
+    }
+    for (const ItemPtr& item : key->items) {
+        Deadline deadline(secretDeadline);
+        GError* error = nullptr;
+        if (!secret_item_delete_sync(item.get(), deadline.get(), &error)) {
+            g_clear_error(&error);
+            return Outcome::Failed;
+        }
+    }
+    return Outcome::Done;
 }

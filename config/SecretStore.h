@@ -3,9 +3,11 @@
 #include <string>
 
 // The API keys in the desktop's Secret Service (libsecret), one item per key name under the schema
-// "com.parlavox.app" with the attribute "key" = the key name. Every call gives up after a few seconds, so a
-// locked keyring waiting on an unlock prompt, or a service that does not answer, never blocks without bound.
-// Secrets are never logged or put into error texts.
+// "com.parlavox.app" with the attribute "key" = the key name. Secrets are never logged or put into error texts.
+//
+// A keyring can be locked. Reading without asking never shows the keyring's unlock prompt and gives up after a
+// few seconds, so it is safe on the main loop. Reading with asking, storing and clearing show the prompt when the
+// keyring is locked and then wait for the user as long as the prompt is up: run them off the main loop.
 class SecretStore {
 public:
     enum class Service {
@@ -17,10 +19,16 @@ public:
     // Whether a Secret Service can be reached at all.
     static Service probe();
 
-    enum class Outcome { Done, Failed };
+    enum class Outcome {
+        Done,
+        Locked, // the keyring is locked and was not unlocked (not asked, or the user cancelled the prompt)
+        Failed, // the store failed or gave no answer in time
+    };
 
-    // The stored secret ("" when there is none); Failed when the store failed or gave no answer in time.
-    static Outcome lookup(const std::string& keyName, std::string& secret);
+    enum class Unlock { Never, AskUser };
+
+    // The stored secret ("" when there is none).
+    static Outcome lookup(const std::string& keyName, std::string& secret, Unlock unlock = Unlock::Never);
     // Stores or replaces the secret of the key name.
     static Outcome store(const std::string& keyName, const std::string& secret);
     // Deletes the secret of the key name; deleting a missing secret is Done.

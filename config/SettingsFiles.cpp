@@ -32,41 +32,81 @@ std::optional<std::string> readContent(const std::string& path) {
     return content;
 }
 
+// The file a path names after following symbolic links (also dangling ones), so that a rewrite replaces the link's
+// target and keeps the link. A path that is no link, or a loop of links, is taken as it is.
+std::string followLinks(const std::string& path) {
+    std::string current = path;
+    for (int hop = 0; hop < 40 && g_file_test(current.c_str(), G_FILE_TEST_IS_SYMLINK); ++hop) {
+        gchar* target = g_file_read_link(current.c_str(), nullptr);
+        if (target == nullptr) {
+            return current;
+        }
+        if (g_path_is_absolute(target)) {
+            current = target;
+        } else {
+            gchar* folder = g_path_get_dirname(current.c_str());
+            gchar* joined = g_build_filename(folder, target, nullptr);
+            current = joined;
+            g_free(joined);
+            g_free(folder);
+        }
+        g_free(target);
+    }
+    return g_file_test(current.c_str(), G_FILE_TEST_IS_SYMLINK) ? path : current;
+}
+
 void replaceContent(const std::string& path, const std::string& content) {
     // Settings may hold an API key where no secret store exists, hence owner-only permissions.
     g_file_set_contents_full(
-        path.c_str(), content.data(), static_cast<gssize>(content.size()),
+        followLinks(path).c_str(), content.data(), static_cast<gssize>(content.size()),
         static_cast<GFileSetContentsFlags>(G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_ONLY_EXISTING), 0600,
         nullptr);
 }
 
-bool isLineOfKey(const std::string& line, const std::string& key) {
-    if (trimText(line).empty()) {
-        return false;
+// The key part of a line: the text before its first "=", trimmed; nothing when the line has no "=". Keys never
+// contain "=", so everything after the first "=" is the value, whatever it holds.
+std::optional<std::string> keyOfLine(const std::string& line, std::size_t& equals) {
+    equals = line.find('=');
+    if (equals == std::string::npos) {
+        return std::nullopt;
     }
-    std::vector<std::string> pieces = splitText(line, '=');
-    return !pieces.empty() && trimText(pieces.front()) == key;
+    return trimText(line.substr(0, equals));
+}
+
+bool isLineOfKey(const std::string& line, const std::string& key) {
+    std::size_t equals = 0;
+    return keyOfLine(line, equals) == key;
 }
 
 } // namespace
 
 std::string findLineValue(const std::string& content, const std::string& key) {
     for (const std::string& line : splitText(content, '\n')) {
-        std::vector<std::string> pieces = splitText(line, '=');
-        if (pieces.size() == 2 && trimText(pieces[0]) == key) {
-            return trimText(pieces[1]);
+        std::size_t equals = 0;
+        // A line that ends right at its "=" was never written by the writer (it puts " = " before every value) and
+        // was never an entry; it stays that way so that older files read as before.
+        if (keyOfLine(line, equals) == key && equals + 1 < line.size()) {
+            return trimText(line.substr(equals + 1));
         }
     }
     return {};
 }
 
+bool canHoldValue(const std::string& value) {
+    return value.find_first_of("\r\n") == std::string::npos;
+}
+
 std::string withLineValue(const std::string& content, const std::string& key, const std::string& value) {
+    if (!canHoldValue(value)) {
+        return content;
+    }
     const std::string entry = key + " = " + value;
     std::vector<std::string> lines = splitText(content, '\n');
     bool found = false;
     for (std::string& line : lines) {
         if (isLineOfKey(line, key)) {
-            line = entry;
+            // A file with CRLF line ends keeps them.
+            line = !line.empty() && line.back() == '\r' ? entry + '\r' : entry;
             found = true;
         }
     }
@@ -102,6 +142,9 @@ std::string readLineValue(const std::string& path, const std::string& key) {
 }
 
 void writeLineValue(const std::string& path, const std::string& key, const std::string& value) {
+    if (!canHoldValue(value)) {
+        return;
+    }
     std::lock_guard<std::mutex> guard(fileLock());
     if (std::optional<std::string> content = readContent(path)) {
         replaceContent(path, withLineValue(*content, key, value));

@@ -26,13 +26,12 @@ void AppSettings::on_show() {
     Gtk::Dialog::on_show();
 }
 
-void AppSettings::prepareToShow(int languagePosition, int rolePosition, const std::string& modelId,
+void AppSettings::prepareToShow(int languagePosition, int rolePosition, const std::string& /*modelId*/,
                                 const ApiKeyPresence& apiKeyPresence) {
     GuardFlag guard(context.opening);
+    handedOverKeys = apiKeyPresence;
     context.languagePosition = languagePosition;
     context.rolePosition = rolePosition;
-    context.modelId = modelId;
-    ensurePages().apiKeysPage.setStoredFlags(apiKeyPresence);
     refreshAll();
 }
 
@@ -86,7 +85,8 @@ void AppSettings::refreshAll() {
 
     updateTexts();
     modelConfigPage.updateRoleSections();
-    apiKeysPage.updateApiKeyWidgets();
+    // The page shows that it waits, and what it learns once the keyring answers.
+    apiKeysPage.readKeyStates(handedOverKeys);
     modelsPage.refreshModelEditor();
     aboutPage.showLicenseText();
 }

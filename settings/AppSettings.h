@@ -23,8 +23,10 @@ public:
     // list and the speaker tooltip.
     sigc::signal<void()> signalSettingsChanged;
 
-    // Run by the main window before it shows the dialog: takes over its interface language, role and model
-    // (the model decides the output file types) and the presence of the three API keys, then reloads every page.
+    // Run by the main window before it shows the dialog: takes over its interface language and role, then reloads
+    // every page. The model id is not used: the output sections follow the model chosen for the speaker and for the
+    // image role, whichever role the main window shows. The API keys page asks the keyring itself, off the main loop,
+    // and announces a settings change when it finds more or less than the main window knew (apiKeyPresence).
     void prepareToShow(int languagePosition, int rolePosition, const std::string& modelId,
                        const ApiKeyPresence& apiKeyPresence);
 
@@ -60,6 +62,8 @@ private:
 
     SettingsContext context;
     std::unique_ptr<SettingsPages> pages;
+    // What the main window knew about the API keys when it opened the dialog.
+    ApiKeyPresence handedOverKeys;
     // A language change arrived before the pages existed.
     bool textsPending = false;
 };

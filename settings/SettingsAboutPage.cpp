@@ -3,26 +3,28 @@
 #include "settings/SettingsWidgets.h"
 #include "text/AppLicenses.h"
 
-#include <gtkmm/cssprovider.h>
+#include "ParlavoxVersion.h"
 
 using namespace settings_widgets;
+
+const char* const SettingsAboutPage::productVersion = PARLAVOX_VERSION;
 
 SettingsAboutPage::SettingsAboutPage(SettingsContext& context)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 5), context(context) {
     set_margin(15);
-    for (Gtk::TextView* view : {&textviewAbout, &textviewLicense}) {
-        view->set_editable(false);
-        view->set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
-    }
-    textviewAbout.set_cursor_visible(false);
+    textviewLicense.set_editable(false);
+    textviewLicense.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
+    // A label: its height follows its text at once, also when a language change makes the text longer (a text
+    // view kept the old height and cut off the last line).
+    labelAbout.set_wrap(true);
+    labelAbout.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    labelAbout.set_xalign(0.0f);
+    labelAbout.set_selectable(true);
     textviewLicense.set_left_margin(6);
     textviewLicense.set_right_margin(6);
     textviewLicense.set_top_margin(4);
     textviewLicense.set_bottom_margin(4);
     scrolledwindowLicense.set_has_frame(true);
-    auto plainText = Gtk::CssProvider::create();
-    plainText->load_from_data("textview { background-color: transparent; border: none; }");
-    textviewAbout.get_style_context()->add_provider(plainText, GTK_STYLE_PROVIDER_PRIORITY_USER);
 
     labelLicense.set_xalign(0.0f);
     scrolledwindowLicense.set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::AUTOMATIC);
@@ -30,7 +32,10 @@ SettingsAboutPage::SettingsAboutPage(SettingsContext& context)
     scrolledwindowLicense.set_min_content_height(400);
     scrolledwindowLicense.set_child(textviewLicense);
 
-    append(textviewAbout);
+    labelAccessibly(dropdownLicense, labelLicense);
+    labelAccessibly(textviewLicense, labelLicense);
+
+    append(labelAbout);
     append(labelLicense);
     append(dropdownLicense);
     append(scrolledwindowLicense);
@@ -58,8 +63,7 @@ void SettingsAboutPage::showLicenseText() {
 }
 
 void SettingsAboutPage::updateTexts() {
-    textviewAbout.get_buffer()->set_text(std::string("Parlavox ") + productVersion + "\n\n" +
-                                         context.text("software_note"));
+    labelAbout.set_text(std::string("Parlavox ") + productVersion + "\n\n" + context.text("software_note"));
     labelLicense.set_text(context.text("license"));
 }
 

@@ -11,7 +11,8 @@
 // The product name, version and note, and the licence of the program and of the libraries it links.
 class SettingsAboutPage : public Gtk::Box {
 public:
-    static constexpr const char* productVersion = "2.6.7";
+    // The build's version (project() in CMakeLists.txt).
+    static const char* const productVersion;
 
     explicit SettingsAboutPage(SettingsContext& context);
 
@@ -22,12 +23,12 @@ public:
     // Localized licence page names; selects the licence page position.
     void fillLicenseList();
     void showLicenseText();
-    // The about text and the caption; the licence text is rebuilt by showLicenseText.
+    // The about text (product, version, note) and the caption; the licence text is rebuilt by showLicenseText.
     void updateTexts();
 
     void whenLicenseSelected();
 
-    Gtk::TextView textviewAbout;
+    Gtk::Label labelAbout;
     Gtk::Label labelLicense;
     Gtk::DropDown dropdownLicense;
     Gtk::ScrolledWindow scrolledwindowLicense;

@@ -22,6 +22,7 @@ SettingsAdvancedPage::SettingsAdvancedPage(SettingsContext& context)
         row.entry.set_hexpand(true);
         row.entry.set_input_purpose(Gtk::InputPurpose::URL);
         captionSizes->add_widget(row.label);
+        labelAccessibly(row.entry, row.label);
         AppLayoutBuilder::addToToolbar(row.box, "  ", {{&row.label}, {&row.entry}});
         append(row.box);
     }
@@ -57,15 +58,20 @@ void SettingsAdvancedPage::whenBaseUrlChanged(int service) {
 // An address the requests would not use (they fall back to the default then) is marked as an error.
 void SettingsAdvancedPage::markUnusable(BaseUrlRow& row) {
     const std::string value = row.entry.get_text();
-    if (!value.empty() && usableBaseUrl(value, "").empty())
+    if (!value.empty() && usableBaseUrl(value, "").empty()) {
         row.entry.add_css_class("error");
-    else
+        row.entry.set_tooltip_text(context.text("base_url_unusable"));
+    } else {
         row.entry.remove_css_class("error");
+        row.entry.set_tooltip_text("");
+    }
 }
 
 void SettingsAdvancedPage::updateTexts() {
     checkbuttonWatermark.set_label(context.text("enable_imagen_watermark"));
     labelBaseUrlNote.set_text(context.text("base_url_note"));
-    for (auto& row : baseUrlRows)
+    for (auto& row : baseUrlRows) {
         setCaption(row.label, context.text(row.key));
+        markUnusable(row);
+    }
 }

@@ -1,27 +1,40 @@
 #include "settings/SettingsApiKeysPage.h"
 
 #include "config/TextHelpers.h"
+#include "mainwindow/ChatTexts.h"
 #include "settings/SettingsRules.h"
 #include "settings/SettingsWidgets.h"
 
 using namespace settings_widgets;
 
+namespace {
+
+const char* const keyNames[] = {"openai_api_key", "claude_ai_api_key", "gemini_api_key"};
+const char* const environmentNames[] = {"OPENAI_API_KEY", "ANTHROPIC_API_KEY", "GEMINI_API_KEY"};
+
+bool storedIn(const ApiKeyStatus& status) {
+    return status.source == ApiKeySource::Keyring || status.source == ApiKeySource::SettingsFile;
+}
+
+} // namespace
+
 SettingsApiKeysPage::SettingsApiKeysPage(SettingsContext& context)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 5), context(context) {
     set_margin(15);
-    entryKey.set_visibility(false);
-    entryKey.set_input_purpose(Gtk::InputPurpose::PASSWORD);
+    entryKey.set_show_peek_icon(true);
     labelMessage.set_xalign(0.0f);
     labelMessage.set_wrap(true);
-    buttonSave.set_size_request(80, -1);
-    buttonModify.set_size_request(80, -1);
+    for (Gtk::Button* button : {&buttonSave, &buttonModify, &buttonRemove}) {
+        button->set_size_request(80, -1);
+        boxButtons.append(*button);
+    }
     boxButtons.set_halign(Gtk::Align::CENTER);
-    boxButtons.append(buttonSave);
-    boxButtons.append(buttonModify);
     append(dropdownKeyName);
     append(entryKey);
     append(labelMessage);
     append(boxButtons);
+    // A screen reader names the entry by the chosen key name (see updateApiKeyWidgets); the message tells its state.
+    describeAccessibly(entryKey, labelMessage);
 }
 
 void SettingsApiKeysPage::connectHandlers() {
@@ -30,15 +43,55 @@ void SettingsApiKeysPage::connectHandlers() {
     entryKey.signal_changed().connect(sigc::mem_fun(*this, &SettingsApiKeysPage::whenApiKeyTextChanged));
     buttonSave.signal_clicked().connect(sigc::mem_fun(*this, &SettingsApiKeysPage::whenButtonSaveApiKeyClicked));
     buttonModify.signal_clicked().connect(sigc::mem_fun(*this, &SettingsApiKeysPage::whenButtonModifyApiKeyClicked));
+    buttonRemove.signal_clicked().connect(sigc::mem_fun(*this, &SettingsApiKeysPage::whenButtonRemoveApiKeyClicked));
 }
 
-void SettingsApiKeysPage::setStoredFlags(const ApiKeyPresence& presence) {
-    stored = {presence.openAI, presence.anthropic, presence.gemini};
+bool SettingsApiKeysPage::isStored(int position) const {
+    return storedIn(states.at(position));
+}
+
+SettingsApiKeysPage::KeyStates SettingsApiKeysPage::readStates() {
+    const AppConfig config;
+    KeyStates read;
+    KeyringAccess access = KeyringAccess::AskToUnlock;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        read[i] = config.getApiKeyStatus(keyNames[i], access);
+        // The user cancelled the unlock prompt: do not show it again for the next key.
+        if (read[i].keyringLocked)
+            access = KeyringAccess::WithoutPrompt;
+    }
+    return read;
+}
+
+void SettingsApiKeysPage::readKeyStates(const ApiKeyPresence& presence) {
+    knownPresence = presence;
+    calls.start<KeyStates>(&SettingsApiKeysPage::readStates, [this](const KeyStates& answered) {
+        applyStates(answered);
+        // The main window read the keys without unlocking the keyring; after an unlock it may know too little.
+        const ApiKeyPresence found = {answered[0].source != ApiKeySource::None,
+                                      answered[1].source != ApiKeySource::None,
+                                      answered[2].source != ApiKeySource::None};
+        if (found.openAI != knownPresence.openAI || found.anthropic != knownPresence.anthropic ||
+            found.gemini != knownPresence.gemini) {
+            knownPresence = found;
+            context.notifySettingsChanged();
+        }
+    });
+    updateApiKeyWidgets();
+    updateApiKeyMessage();
+}
+
+void SettingsApiKeysPage::applyStates(const KeyStates& answered) {
+    states = answered;
+    updateApiKeyWidgets();
+    updateApiKeyMessage();
 }
 
 void SettingsApiKeysPage::clearReplacing() {
     replacing = {};
-    storeFailed = false;
+    failureKey = nullptr;
+    // A key typed and not saved must never end up saved under another name or after reopening.
+    entryKey.set_text("");
 }
 
 void SettingsApiKeysPage::setKeyNamePosition(int position) {
@@ -55,23 +108,43 @@ void SettingsApiKeysPage::fillKeyNameList() {
 }
 
 void SettingsApiKeysPage::updateApiKeyWidgets() {
-    const bool isStored = stored.at(keyNamePosition);
-    const bool editable = !isStored || replacing.at(keyNamePosition);
+    setAccessibleLabel(entryKey, selectedText(dropdownKeyName));
+    const bool waiting = calls.waiting();
+    const bool stored = isStored(keyNamePosition);
+    const bool editable = !stored || replacing.at(keyNamePosition);
     entryKey.set_visible(editable);
     entryKey.set_editable(editable);
     buttonSave.set_visible(editable);
-    buttonModify.set_visible(isStored && !replacing.at(keyNamePosition));
-    if (buttonModify.get_visible())
-        buttonModify.set_sensitive(true);
-    if (buttonSave.get_visible())
-        buttonSave.set_sensitive(!trimText(entryKey.get_text()).empty());
+    buttonSave.set_sensitive(!waiting && !trimText(entryKey.get_text()).empty());
+    buttonModify.set_visible(stored && !replacing.at(keyNamePosition));
+    buttonRemove.set_visible(buttonModify.get_visible());
+    buttonModify.set_sensitive(!waiting);
+    buttonRemove.set_sensitive(!waiting);
 }
 
 void SettingsApiKeysPage::updateApiKeyMessage() {
-    std::string message = context.text(
-        settings_rules::apiKeyMessageKey(keyNamePosition, stored.at(keyNamePosition), replacing.at(keyNamePosition)));
-    if (storeFailed)
-        message = context.text("api_key_not_stored") + "\n" + message;
+    std::string message;
+    const ApiKeyStatus& status = states.at(keyNamePosition);
+    const bool replacingKey = replacing.at(keyNamePosition);
+    if (calls.waiting()) {
+        message = context.text("api_key_checking");
+    } else if (status.source == ApiKeySource::Keyring) {
+        message = context.text(settings_rules::apiKeyMessageKey(keyNamePosition, true, replacingKey));
+        if (!replacingKey)
+            message += "\n" + context.text("api_key_kept_in_keyring");
+    } else if (status.source == ApiKeySource::SettingsFile) {
+        message = replacingKey ? context.text(settings_rules::apiKeyMessageKey(keyNamePosition, true, true))
+                               : context.text(status.keyringRunning ? "api_key_in_settings_file_keyring_running"
+                                                                    : "api_key_in_settings_file");
+    } else if (status.source == ApiKeySource::Environment) {
+        message = replacePlaceholder(context.text("api_key_from_environment"), environmentNames[keyNamePosition]);
+    } else if (status.keyringLocked) {
+        message = context.text("api_key_keyring_locked");
+    } else {
+        message = context.text(settings_rules::apiKeyMessageKey(keyNamePosition, false, false));
+    }
+    if (failureKey != nullptr && !calls.waiting())
+        message = context.text(failureKey) + "\n" + message;
     labelMessage.set_text(message);
 }
 
@@ -89,12 +162,12 @@ void SettingsApiKeysPage::whenApiKeyNameSelected() {
 
 void SettingsApiKeysPage::whenApiKeyTextChanged() {
     if (buttonSave.get_visible())
-        buttonSave.set_sensitive(!trimText(entryKey.get_text()).empty());
+        buttonSave.set_sensitive(!calls.waiting() && !trimText(entryKey.get_text()).empty());
 }
 
 void SettingsApiKeysPage::whenButtonModifyApiKeyClicked() {
     replacing.at(keyNamePosition) = true;
-    storeFailed = false;
+    failureKey = nullptr;
     entryKey.set_text("");
     updateApiKeyWidgets();
     updateApiKeyMessage();
@@ -103,22 +176,43 @@ void SettingsApiKeysPage::whenButtonModifyApiKeyClicked() {
 
 void SettingsApiKeysPage::whenButtonSaveApiKeyClicked() {
     const std::string typed = entryKey.get_text();
-    const std::string key = trimText(typed);
-    if (key.empty())
+    if (trimText(typed).empty() || calls.waiting())
         return;
-    context.config.setValue(currentKeyName, typed);
     entryKey.set_text("");
-    setStoredFlags(context.config.getApiKeyPresence());
-    // The store reports no failure of its own: a locked or refusing keyring shows only in what reads back.
-    storeFailed = context.config.getValue(currentKeyName) != key;
-    if (!storeFailed)
-        replacing.at(keyNamePosition) = false;
+    startChange(typed, "api_key_not_stored");
+}
+
+void SettingsApiKeysPage::whenButtonRemoveApiKeyClicked() {
+    if (!isStored(keyNamePosition) || calls.waiting())
+        return;
+    startChange("", "api_key_not_removed");
+}
+
+// Saves (or with an empty value removes) the current key on a keyring thread, then shows where every key is.
+void SettingsApiKeysPage::startChange(const std::string& value, const char* failure) {
+    const int position = keyNamePosition;
+    const std::string keyName = currentKeyName;
+    calls.start<ChangeResult>(
+        [keyName, value] {
+            ChangeResult result;
+            result.kept = AppConfig().saveApiKey(keyName, value);
+            result.states = readStates();
+            return result;
+        },
+        [this, position, failure](const ChangeResult& result) {
+            failureKey = result.kept ? nullptr : failure;
+            if (result.kept)
+                replacing.at(position) = false;
+            applyStates(result.states);
+            context.notifySettingsChanged();
+        });
     updateApiKeyWidgets();
     updateApiKeyMessage();
-    context.notifySettingsChanged();
 }
 
 void SettingsApiKeysPage::updateTexts() {
     buttonSave.set_label(context.text("save"));
     buttonModify.set_label(context.text("modify"));
+    buttonRemove.set_label(context.text("remove"));
+    setAccessibleLabel(dropdownKeyName, context.text("api_keys"));
 }

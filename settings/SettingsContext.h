@@ -32,8 +32,6 @@ public:
     bool opening = false;
     int languagePosition = 0;
     int rolePosition = 0;
-    // The model selected in the main window when the dialog was opened; it decides the output file types.
-    std::string modelId;
 };
 
 // Sets a guard flag for the lifetime of the object and restores its previous value afterwards, also when an

@@ -44,6 +44,11 @@ SettingsModelConfigPage::SettingsModelConfigPage(SettingsContext& context)
     boxRequirements.append(labelRequirements);
     boxRequirements.append(scrolledwindowRequirements);
 
+    labelAccessibly(dropdownRole, labelRole);
+    labelAccessibly(entryTemperature, labelTemperature);
+    labelAccessibly(textviewRoleDescription, labelRoleDescription);
+    labelAccessibly(textviewRequirements, labelRequirements);
+
     AppLayoutBuilder::addToBox(
         *this, {&boxRoleRow, &boxTemperatureRow, &speechSection, &imageSection, &boxRoleDescription, &boxRequirements});
 }

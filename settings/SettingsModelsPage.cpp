@@ -1,5 +1,6 @@
 #include "settings/SettingsModelsPage.h"
 
+#include "config/TextHelpers.h"
 #include "layout/AppLayoutBuilder.h"
 #include "settings/SettingsWidgets.h"
 
@@ -34,6 +35,10 @@ SettingsModelsPage::SettingsModelsPage(SettingsContext& context)
         boxButtons, "  ",
         {{&buttonModify, 80}, {&buttonRemove, 80}, {&buttonAdd, 80}, {&buttonSave, 80}, {&buttonCancel, 80}});
     boxButtons.set_halign(Gtk::Align::CENTER);
+    labelAccessibly(entryCustomName, labelCustomName);
+    labelAccessibly(entryModelId, labelModelId);
+    labelAccessibly(dropdownType, labelType);
+    labelAccessibly(dropdownProvider, labelProvider);
     labelMessage.set_xalign(0.0f);
     labelMessage.set_wrap(true);
     AppLayoutBuilder::addToBox(*this, {&dropdownModels, &boxCustomNameRow, &boxModelIdRow, &boxTypeRow, &boxProviderRow,
@@ -99,11 +104,16 @@ void SettingsModelsPage::refreshModelEditor() {
         return position >= 0 && position < static_cast<int>(lists.customNames.size()) &&
                position < static_cast<int>(lists.modelNames.size());
     };
+    // Filling the form is no choice of the user's.
+    GuardFlag filling(fillingForm);
     if (mode == Viewing) {
         const bool shown = inCatalogue(selectedModel);
         entryCustomName.set_text(shown ? lists.customNames[selectedModel] : "");
         entryModelId.set_text(shown ? lists.modelNames[selectedModel] : "");
+        buttonModify.set_sensitive(shown);
+        buttonRemove.set_sensitive(shown);
     } else if (mode == Adding) {
+        providerPicked = false;
         entryCustomName.set_text("");
         entryModelId.set_text("");
         selectPosition(dropdownType, 0);
@@ -111,12 +121,15 @@ void SettingsModelsPage::refreshModelEditor() {
     } else if (inCatalogue(selectedModel)) {
         modifiedModel = selectedModel;
         const std::string& modelId = lists.modelNames[selectedModel];
+        const int provider = positionOf(context.catalog.providers, context.config.getProviderOfModel(modelId));
+        // A stored model keeps its provider unless the user picks another; only one without a provider is guessed.
+        providerPicked = provider >= 0;
+        selectPosition(dropdownProvider, provider);
+        selectPosition(dropdownType, positionOf(context.catalog.modelTypes, context.config.getTypeOfModel(modelId)));
         entryCustomName.set_text(lists.customNames[selectedModel]);
         entryModelId.set_text(modelId);
-        selectPosition(dropdownProvider,
-                       positionOf(context.catalog.providers, context.config.getProviderOfModel(modelId)));
-        selectPosition(dropdownType, positionOf(context.catalog.modelTypes, context.config.getTypeOfModel(modelId)));
     }
+    shownProvider = selectedPosition(dropdownProvider);
     showMessage("");
     updateModelSaveButton();
 }
@@ -124,7 +137,7 @@ void SettingsModelsPage::refreshModelEditor() {
 void SettingsModelsPage::updateModelSaveButton() {
     if (mode == Viewing)
         return;
-    buttonSave.set_sensitive(!entryCustomName.get_text().empty() && !entryModelId.get_text().empty() &&
+    buttonSave.set_sensitive(!typedCustomName().empty() && !typedModelId().empty() &&
                              selectedPosition(dropdownType) >= 0 && selectedPosition(dropdownProvider) >= 0);
 }
 
@@ -147,11 +160,26 @@ void SettingsModelsPage::fillProviderList(bool keepSelection) {
 void SettingsModelsPage::whenModelFormChanged() {
     if (context.opening || mode == Viewing || fillingTypeList || fillingProviderList)
         return;
-    const std::string guess = AppConfig::guessProviderFromNames(entryCustomName.get_text(), entryModelId.get_text());
-    const int guessed = positionOf(context.catalog.providers, guess);
-    if (guessed >= 0)
-        selectPosition(dropdownProvider, guessed);
+    if (!fillingForm && !guessingProvider && selectedPosition(dropdownProvider) != shownProvider)
+        providerPicked = true;
+    if (!providerPicked) {
+        const std::string guess = AppConfig::guessProviderFromNames(typedCustomName(), typedModelId());
+        const int guessed = positionOf(context.catalog.providers, guess);
+        if (guessed >= 0) {
+            GuardFlag guard(guessingProvider);
+            selectPosition(dropdownProvider, guessed);
+        }
+    }
+    shownProvider = selectedPosition(dropdownProvider);
     updateModelSaveButton();
+}
+
+std::string SettingsModelsPage::typedCustomName() const {
+    return trimText(entryCustomName.get_text());
+}
+
+std::string SettingsModelsPage::typedModelId() const {
+    return trimText(entryModelId.get_text());
 }
 
 void SettingsModelsPage::whenModelSelected() {
@@ -199,8 +227,9 @@ void SettingsModelsPage::whenButtonSaveModelClicked() {
     if (mode == Viewing)
         return;
     const ModelNameLists lists = context.config.getModelNameLists();
-    const std::string customName = entryCustomName.get_text();
-    const std::string modelId = entryModelId.get_text();
+    // Blanks around a pasted name would make an id no provider knows.
+    const std::string customName = typedCustomName();
+    const std::string modelId = typedModelId();
     const int typePosition = selectedPosition(dropdownType);
     const int providerPosition = selectedPosition(dropdownProvider);
     using settings_rules::ModelSaveCheck;
@@ -240,5 +269,6 @@ void SettingsModelsPage::updateTexts(const settings_rules::LabelWidths& widths) 
     buttonAdd.set_label(context.text("add"));
     buttonSave.set_label(context.text("save"));
     buttonCancel.set_label(context.text("cancel"));
+    setAccessibleLabel(dropdownModels, context.text("ai_models"));
     showMessage(messageKey);
 }

@@ -63,6 +63,9 @@ public:
 
 private:
     void showMessage(const std::string& key);
+    // The names as they are checked and stored: without blanks at either end.
+    std::string typedCustomName() const;
+    std::string typedModelId() const;
 
     SettingsContext& context;
     // Lines up the inputs of the form rows.
@@ -73,6 +76,13 @@ private:
     bool fillingModelList = false;
     bool fillingTypeList = false;
     bool fillingProviderList = false;
+    bool fillingForm = false;
+    bool guessingProvider = false;
+    // Set once the user picks a provider for the entry in the form (or when a stored model with a provider is
+    // modified); from then on the names no longer move the provider.
+    bool providerPicked = false;
+    // The provider position last seen by whenModelFormChanged, to tell a pick from a change of a name.
+    int shownProvider = -1;
     // The key of the message shown, so that it follows the interface language.
     std::string messageKey;
 };

@@ -23,6 +23,9 @@ SettingsOutputFileSection::SettingsOutputFileSection(SettingsContext& context, K
     AppLayoutBuilder::addToToolbar(boxFolderRow, "  ", {{&labelFolder}, {&buttonSet, 60}, {&entryFolder}});
     captionSizes->add_widget(labelFileName);
     captionSizes->add_widget(labelFolder);
+    labelAccessibly(entryFileName, labelFileName);
+    labelAccessibly(entryFolder, labelFolder);
+    describeAccessibly(buttonSet, labelFolder);
     append(boxNameRow);
     append(boxFolderRow);
 }
@@ -38,16 +41,23 @@ const char* SettingsOutputFileSection::getPathKey() const {
     return kind == Kind::Speech ? "tts_audio_file_path" : "image_generation_file_path";
 }
 
+std::string SettingsOutputFileSection::getModelId() const {
+    // The speaker's or the image role's own model, whatever role the main window shows.
+    return context.config.getChosenModelOfType(kind == Kind::Speech ? "tts" : "image_generation");
+}
+
 std::vector<std::string> SettingsOutputFileSection::getFileTypes() const {
-    const std::string provider = context.config.getProviderOfModel(context.modelId);
+    const std::string modelId = getModelId();
+    const std::string provider = context.config.getProviderOfModel(modelId);
     return kind == Kind::Speech ? settings_rules::speechFileTypes(context.catalog, provider)
-                                : settings_rules::imageFileTypes(context.catalog, provider, context.modelId);
+                                : settings_rules::imageFileTypes(context.catalog, provider, modelId);
 }
 
 void SettingsOutputFileSection::loadFileSettings() {
     GuardFlag guard(loading);
-    const auto [path, format] = kind == Kind::Speech ? getSpeechOutputPath(context.config, context.modelId)
-                                                     : getImageOutputPath(context.config, context.modelId);
+    const std::string modelId = getModelId();
+    const auto [path, format] = kind == Kind::Speech ? getSpeechOutputPath(context.config, modelId)
+                                                     : getImageOutputPath(context.config, modelId);
     const auto parts = settings_rules::splitOutputPath(path);
     entryFileName.set_text(parts.name);
     entryFolder.set_text(parts.folder);
@@ -70,12 +80,12 @@ void SettingsOutputFileSection::saveFilePath() {
 }
 
 std::string SettingsOutputFileSection::chooserStartFolder() const {
-    if (kind == Kind::Image)
-        return Glib::get_user_special_dir(Glib::UserDirectory::PICTURES);
+    // The outputs get time-stamped names, so the configured file itself never exists; its folder may.
     const std::string stored = context.config.getValue(getPathKey());
-    if (stored.empty() || !Glib::file_test(stored, Glib::FileTest::EXISTS))
-        return {};
-    return Glib::path_get_dirname(stored);
+    const std::string folder = stored.empty() ? std::string() : Glib::path_get_dirname(stored);
+    if (!folder.empty() && Glib::path_is_absolute(folder) && Glib::file_test(folder, Glib::FileTest::IS_DIR))
+        return folder;
+    return kind == Kind::Image ? Glib::get_user_special_dir(Glib::UserDirectory::PICTURES) : std::string();
 }
 
 void SettingsOutputFileSection::chooseFolder() {
@@ -112,4 +122,5 @@ void SettingsOutputFileSection::updateTexts(int labelWidth) {
                labelWidth);
     setCaption(labelFolder, context.text("folder_to_save_file"), labelWidth);
     buttonSet.set_label(context.text("set"));
+    setAccessibleLabel(dropdownFileType, context.text("output_file_type"));
 }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-// Where generated speech or images are saved: a file name, a file type that the handed-over model can produce and
+// Where generated speech or images are saved: a file name, a file type that the role's chosen model can produce and
 // a folder chosen with the desktop's folder chooser. The joined path is written the moment all three are present.
 class SettingsOutputFileSection : public Gtk::Box {
 public:
@@ -27,15 +27,17 @@ public:
     void loadFileSettings();
     // Writes folder + name + type under the section's key when all three are present.
     void saveFilePath();
-    // Opens the folder chooser: for speech in the folder of the configured file when it exists, for images in the
-    // user's Pictures folder.
+    // Opens the folder chooser in the folder of the configured path when that folder exists; otherwise images start
+    // in the user's Pictures folder and speech wherever the desktop chooses.
     void chooseFolder();
     // What accepting the chooser does.
     void applyChosenFolder(const std::string& folder);
 
     void updateTexts(int labelWidth);
 
-    // The file types the handed-over model can produce.
+    // The model whose output the section configures: the one chosen for the speaker (tts) or the image role.
+    std::string getModelId() const;
+    // The file types that model can produce.
     std::vector<std::string> getFileTypes() const;
     // The settings key of the output path.
     const char* getPathKey() const;

@@ -18,6 +18,13 @@ const SettingsTextRow rows[] = {
     {"base_url_note",
      {"Service addresses. Leave a field empty to use the service's own address.",
       "Adresy usług. Pozostaw pole puste, aby użyć adresu samej usługi.", "服务地址。留空则使用该服务的默认地址。"}},
+    {"base_url_unusable",
+     {"This address is not used: the service's own address is. Use https, or plain http only for this computer or "
+      "the local network (10.x, 172.16-31.x, 192.168.x, fc00::/7, names ending in .local).",
+      "Ten adres nie jest używany; używany jest adres samej usługi. Użyj https albo zwykłego http tylko dla tego "
+      "komputera lub sieci lokalnej (10.x, 172.16-31.x, 192.168.x, fc00::/7, nazwy kończące się na .local).",
+      "此地址不会被使用，将使用该服务的默认地址。请使用 https；普通 http 仅限本机或局域网（10.x、172.16-31.x、"
+      "192.168.x、fc00::/7、以 .local 结尾的名称）。"}},
     {"model_name_invalid_characters",
      {"The model custom name and the model name cannot contain \",\", \"=\" or line breaks.",
       "Nazwa niestandardowa modelu i nazwa modelu nie mogą zawierać znaków \",\", \"=\" ani podziałów wiersza.",
@@ -40,6 +47,38 @@ const SettingsTextRow rows[] = {
       "尚未保存 {1} 的 API 密钥。请在“API 密钥”中添加，或直接输入模型 ID。"}},
     {"model_list_failed",
      {"The list could not be loaded: {1}", "Nie udało się wczytać listy: {1}", "无法加载列表：{1}"}},
+    {"api_key_checking",
+     {"Asking the keyring\u2026 If it asks for its password, enter it in the keyring's own window.",
+      "Odpytywanie pęku kluczy\u2026 Jeśli poprosi o hasło, wpisz je w jego własnym oknie.",
+      "正在查询密钥环\u2026 如果它要求输入密码，请在密钥环自己的窗口中输入。"}},
+    {"api_key_kept_in_keyring",
+     {"It is kept in the system keyring.", "Jest przechowywany w systemowym pęku kluczy.", "它保存在系统密钥环中。"}},
+    {"api_key_from_environment",
+     {"This key is taken from the environment variable {0}; it is not saved. Enter a key here to keep one in the "
+      "keyring.",
+      "Ten klucz pochodzi ze zmiennej środowiskowej {0}; nie jest zapisany. Wpisz tu klucz, aby przechowywać go w "
+      "pęku kluczy.",
+      "此密钥取自环境变量 {0}，并未保存。在此输入密钥即可将其保存到密钥环中。"}},
+    {"api_key_in_settings_file",
+     {"This key is kept in the settings file Parlavox.ini, because no keyring is running.",
+      "Ten klucz jest przechowywany w pliku ustawień Parlavox.ini, ponieważ nie działa żaden pęk kluczy.",
+      "由于没有运行中的密钥环，此密钥保存在设置文件 Parlavox.ini 中。"}},
+    {"api_key_in_settings_file_keyring_running",
+     {"This key is kept in the settings file Parlavox.ini, not in the keyring. Enter it again with Modify to move "
+      "it into the keyring.",
+      "Ten klucz jest przechowywany w pliku ustawień Parlavox.ini, a nie w pęku kluczy. Wpisz go ponownie przez "
+      "Modyfikuj, aby przenieść go do pęku kluczy.",
+      "此密钥保存在设置文件 Parlavox.ini 中，而不在密钥环中。点击“修改”重新输入即可将其移入密钥环。"}},
+    {"api_key_keyring_locked",
+     {"The keyring is locked, so this key cannot be read. Unlock the keyring, or enter the key again.",
+      "Pęk kluczy jest zablokowany, więc nie można odczytać tego klucza. Odblokuj pęk kluczy albo wpisz klucz "
+      "ponownie.",
+      "密钥环已锁定，无法读取此密钥。请解锁密钥环，或重新输入密钥。"}},
+    {"api_key_not_removed",
+     {"The system keyring could not remove the key. Please unlock the keyring and try again.",
+      "Systemowy pęk kluczy nie mógł usunąć klucza. Odblokuj pęk kluczy i spróbuj ponownie.",
+      "系统密钥环无法删除该密钥。请解锁密钥环后重试。"}},
+    {"output_file_type", {"File type", "Typ pliku", "文件类型"}},
 };
 
 } // namespace

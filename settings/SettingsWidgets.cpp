@@ -2,6 +2,8 @@
 
 #include <gtkmm/stringlist.h>
 
+#include <gtk/gtk.h>
+
 namespace settings_widgets {
 
 namespace {
@@ -52,6 +54,20 @@ void setCaption(Gtk::Label& label, const std::string& text, int width) {
     label.set_text(text);
     label.set_xalign(0.0f);
     label.set_size_request(width, -1);
+}
+
+void labelAccessibly(Gtk::Widget& input, Gtk::Widget& caption) {
+    gtk_accessible_update_relation(GTK_ACCESSIBLE(input.gobj()), GTK_ACCESSIBLE_RELATION_LABELLED_BY, caption.gobj(),
+                                   nullptr, -1);
+}
+
+void setAccessibleLabel(Gtk::Widget& input, const std::string& text) {
+    gtk_accessible_update_property(GTK_ACCESSIBLE(input.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, text.c_str(), -1);
+}
+
+void describeAccessibly(Gtk::Widget& input, Gtk::Widget& description) {
+    gtk_accessible_update_relation(GTK_ACCESSIBLE(input.gobj()), GTK_ACCESSIBLE_RELATION_DESCRIBED_BY,
+                                   description.gobj(), nullptr, -1);
 }
 
 } // namespace settings_widgets

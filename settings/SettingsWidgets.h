@@ -27,4 +27,10 @@ std::string selectedText(const Gtk::DropDown& dropdown);
 // A caption label: left-aligned, with a width request (-1 keeps the natural width).
 void setCaption(Gtk::Label& label, const std::string& text, int width = -1);
 
+// What screen readers say: an input is named by the caption beside it, or by a text where it has no caption, and
+// described by a label that tells more (such as a message below it).
+void labelAccessibly(Gtk::Widget& input, Gtk::Widget& caption);
+void setAccessibleLabel(Gtk::Widget& input, const std::string& text);
+void describeAccessibly(Gtk::Widget& input, Gtk::Widget& description);
+
 } // namespace settings_widgets

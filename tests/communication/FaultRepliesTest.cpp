@@ -277,7 +277,7 @@ TEST_F(FaultReplies, TransportFailuresReachTheUserAsTheirOwnMessage) {
          sameFailure("Could not connect to 127.0.0.1: Connection refused")},
         // The .invalid domain never resolves.
         {"name not resolvable",
-         [](AppConfig& c, FakeProviderServer&) { pointProvidersAt(c, "http://parlavox-test.invalid"); },
+         [](AppConfig& c, FakeProviderServer&) { pointProvidersAt(c, "https://parlavox-test.invalid"); },
          {},
          sameFailure("Error resolving \xe2\x80\x9cparlavox-test.invalid\xe2\x80\x9d: *")},
         {"time-out",

@@ -66,7 +66,8 @@ TEST(GarbageSettings, LinesAroundAnEntryNeitherHideItNorSurviveAsEntries) {
                                                          "2");
         EXPECT_EQ(parsePosition(store.get("interface_language_index"), 3), 0);
         EXPECT_EQ(store.get("translation_language_index"), "4");
-        for (const char* notAnEntry : {"no equals sign at all", "a", "=", "missing"}) {
+        EXPECT_EQ(store.get("a"), "b = c") << "everything after the first \"=\" is the value";
+        for (const char* notAnEntry : {"no equals sign at all", "=", "missing"}) {
             EXPECT_EQ(store.get(notAnEntry), "") << notAnEntry;
         }
 

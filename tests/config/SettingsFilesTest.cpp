@@ -48,7 +48,7 @@ TEST(SettingsFiles, FirstReadCreatesTheFolderAndFirstWriteOneLine) {
     EXPECT_EQ(readFile(base + "/Parlavox/Parlavox.ini"), "ai_role_index = 3");
 }
 
-TEST(SettingsFiles, ReaderTakesTheFirstLineWithExactlyOneEqualsSign) {
+TEST(SettingsFiles, ReaderTakesEverythingAfterTheFirstEqualsSignOfTheFirstLineOfTheKey) {
     struct Case {
         std::string content;
         std::string key;
@@ -61,8 +61,12 @@ TEST(SettingsFiles, ReaderTakesTheFirstLineWithExactlyOneEqualsSign) {
         {"model = gpt\r\nother = x\r", "other", "x"},
         {"model =\nmodel = later", "model", "later"},       // ends right after "=": no entry
         {"model\nmodel = later", "model", "later"},         // no "=": no entry
-        {"model = a = b\nmodel = later", "model", "later"}, // two "=": no entry
-        {"model =   \nmodel = later", "model", ""},         // only blanks after "=": an empty value
+        {"model = a = b\nmodel = later", "model", "a = b"}, // the value holds the second "="
+        {"model = take=1\nmodel = later", "model", "take=1"},
+        {"model = ends=", "model", "ends="},
+        {"model==", "model", "="},
+        {"model = =\r", "model", "="},
+        {"model =   \nmodel = later", "model", ""}, // only blanks after "=": an empty value
         {"model = first\nmodel = second", "model", "first"},
         {"Model = x", "model", ""},
         {"model = x", " model", ""},
@@ -88,7 +92,9 @@ TEST(SettingsFiles, WriterReplacesEveryLineOfTheKeyAndKeepsTheRest) {
         {"a = 1\n\nb = 2", "c", "3", "a = 1\n\nb = 2\nc = 3"},
         {"a = 1\n", "b", "2", "a = 1\nb = 2"},
         {"a = 1\r\nb = 2", "b", "3", "a = 1\r\nb = 3"},
-        {"x\n x = a = b", "x", "1", "x = 1\nx = 1"},
+        {"a = 1\r\nb = 2\r\nc = 3", "b", "4", "a = 1\r\nb = 4\r\nc = 3"},
+        {"x\n x = a = b", "x", "1", "x\nx = 1"}, // a line without "=" is not the key's
+        {"x =\nx= a=b=", "x", "c=d", "x = c=d\nx = c=d"},
         {"X = 1", "x", "2", "X = 1\nx = 2"},
         {"", "k", "  v  ", "k =   v  "},
     };
@@ -153,6 +159,97 @@ TEST(SettingsFiles, ClearTempFolderRemovesEverythingBelowItButNothingElse) {
     config.clearTempFolder(); // a missing folder is fine
     EXPECT_TRUE(g_file_test(config.getTempFolder().c_str(), G_FILE_TEST_IS_DIR));
     parlavox_test::removeTree(outside);
+}
+
+// Values as the dialog writes them come back exactly; files written before values could hold "=" read the same;
+// a value no line can hold changes nothing.
+TEST(SettingsFiles, ValuesRoundTripWithEqualsSignsBlanksAndLineEnds) {
+    struct Case {
+        std::string value;
+        std::string readBack;
+    };
+    const std::vector<Case> cases = {
+        {"/home/user/Music/take=1.mp3", "/home/user/Music/take=1.mp3"},
+        {"a=b=c", "a=b=c"},
+        {"ends in =", "ends in ="},
+        {"=", "="},
+        {"= leading", "= leading"},
+        {"inner  blanks stay", "inner  blanks stay"},
+        {"  outer blanks go  ", "outer blanks go"},
+        {"", ""},
+        {"\xe4\xb8\xad=\xe6\x96\x87", "\xe4\xb8\xad=\xe6\x96\x87"},
+    };
+    AppConfig config;
+    for (const std::string& lineEnd : {std::string("\n"), std::string("\r\n")}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE("value \"" + c.value + "\", line end " + (lineEnd == "\n" ? "LF" : "CRLF"));
+            writeFile(iniPath(), "first = 1" + lineEnd + "tts_audio_file_path = old" + lineEnd + "last = 2" + lineEnd);
+            config.setValue("tts_audio_file_path", c.value);
+            EXPECT_EQ(config.getValue("tts_audio_file_path"), c.readBack);
+            // Writing it once more replaces the line instead of adding another.
+            config.setValue("tts_audio_file_path", c.value);
+            // The last line loses its line feed, as it always did; a CRLF file stays CRLF.
+            EXPECT_EQ(readFile(iniPath()), "first = 1" + lineEnd + "tts_audio_file_path = " + c.value + lineEnd +
+                                               "last = 2" + lineEnd.substr(0, lineEnd.size() - 1));
+            EXPECT_EQ(config.getValue("first"), "1");
+            EXPECT_EQ(config.getValue("last"), "2");
+        }
+    }
+
+    // Old files: one "=" per line reads as it always did.
+    writeFile(iniPath(), "a = 1\nb=2\r\n  c  =  3  \nd =\nd = 4\ne = ");
+    for (const auto& [key, value] :
+         std::vector<std::pair<std::string, std::string>>{{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", ""}}) {
+        EXPECT_EQ(config.getValue(key), value) << key;
+    }
+
+    // A line break cannot stand in a line: the file keeps the previous value.
+    writeFile(iniPath(), "k = before");
+    for (const char* broken : {"two\nlines", "injected\nopenai_base_url = http://example.com", "cr\r"}) {
+        config.setValue("k", broken);
+        config.setRoleValue("writer", "k", broken);
+    }
+    EXPECT_EQ(readFile(iniPath()), "k = before");
+    EXPECT_EQ(config.getRoleValue("writer", "k"), "");
+}
+
+// Settings kept elsewhere (a dotfiles folder) and linked in stay linked; the target is replaced as a whole.
+TEST(SettingsFiles, RewritingALinkedFileWritesThroughToItsTarget) {
+    const std::string elsewhere = parlavox_test::makeTempFolder("parlavox-dotfiles-");
+    writeFile(configFolder() + "/dotfiles/.keep", "");
+    ASSERT_EQ(symlink((elsewhere + "/final.ini").c_str(), (elsewhere + "/hop.ini").c_str()), 0);
+    struct Case {
+        std::string linkText; // as stored in the link
+        std::string realFile;
+        bool exists;
+    };
+    const std::vector<Case> cases = {
+        {elsewhere + "/absolute.ini", elsewhere + "/absolute.ini", true},
+        {"dotfiles/relative.ini", configFolder() + "/dotfiles/relative.ini", true},
+        {elsewhere + "/hop.ini", elsewhere + "/final.ini", true},
+        {elsewhere + "/not-yet.ini", elsewhere + "/not-yet.ini", false},
+    };
+    AppConfig config;
+    const std::string link = iniPath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.linkText);
+        if (c.exists) {
+            writeFile(c.realFile, "kept = 1\nai_role_index = 2");
+        }
+        g_unlink(link.c_str());
+        ASSERT_EQ(symlink(c.linkText.c_str(), link.c_str()), 0);
+        config.setValue("ai_role_index", "5");
+        EXPECT_TRUE(g_file_test(link.c_str(), G_FILE_TEST_IS_SYMLINK)) << "the link stays a link";
+        EXPECT_EQ(readFile(c.realFile), c.exists ? "kept = 1\nai_role_index = 5" : "ai_role_index = 5");
+        EXPECT_EQ(config.getValue("ai_role_index"), "5");
+    }
+    // Whole-file texts too.
+    const std::string requirements = configFolder() + "/writer_requirements.ini";
+    ASSERT_EQ(symlink((elsewhere + "/requirements.txt").c_str(), requirements.c_str()), 0);
+    config.saveRoleText("writer", "requirements", "Short.");
+    EXPECT_TRUE(g_file_test(requirements.c_str(), G_FILE_TEST_IS_SYMLINK));
+    EXPECT_EQ(readFile(elsewhere + "/requirements.txt"), "Short.");
+    parlavox_test::removeTree(elsewhere);
 }
 
 // The worker thread reads while the main thread rewrites the file; a read must never see a partial file.

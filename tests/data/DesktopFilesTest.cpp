@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ParlavoxVersion.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -83,6 +84,8 @@ TEST(DesktopFiles, ConfiguredMetainfoValidatesPedantically) {
     ASSERT_FALSE(content.empty()) << metainfo;
     EXPECT_EQ(content.find('@'), std::string::npos) << "a placeholder was left unconfigured";
     EXPECT_NE(content.find("<image type=\"source\">https://"), std::string::npos);
+    EXPECT_NE(content.find("<release version=\"" PARLAVOX_VERSION "\""), std::string::npos)
+        << "the metadata carries the version the program shows";
 
     // --no-net: the homepage and screenshot addresses are checked by the people who publish them.
     const ToolRun run = runTool({"appstreamcli", "validate", "--no-net", "--pedantic", "--explain", metainfo});

@@ -118,7 +118,7 @@ protected:
         return {
             {"connection refused", "", [this] { pointProvidersAt(config, deadUrl); },
              "Could not connect to 127.0.0.1: Connection refused"},
-            {"name not resolvable", "", [this] { pointProvidersAt(config, "http://parlavox-test.invalid"); },
+            {"name not resolvable", "", [this] { pointProvidersAt(config, "https://parlavox-test.invalid"); },
              "Error resolving \xe2\x80\x9cparlavox-test.invalid\xe2\x80\x9d: *"},
             {"time-out", "",
              [this, aimHere] {

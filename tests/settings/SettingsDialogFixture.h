@@ -32,10 +32,18 @@ protected:
             config.setValue(key, "");
     }
 
-    // Opens the dialog as the main window does.
+    // Opens the dialog as the main window does, and waits until the keyring has told the API keys page where the
+    // keys are.
     void open(int language = 0, int role = 0, const std::string& modelId = "") {
         settings.prepareToShow(language, role, modelId, config.getApiKeyPresence());
         settings.set_visible(true);
+        waitForKeyring();
+    }
+
+    // Lets the main loop run until the API keys page's keyring call has answered.
+    void waitForKeyring() {
+        auto& page = settings.getApiKeysPage();
+        EXPECT_TRUE(parlavox_test::iterateUntil([&] { return !page.isWaiting(); }, std::chrono::seconds(20)));
     }
 
     // An interface text as the dialog looks it up.

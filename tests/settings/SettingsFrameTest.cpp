@@ -2,6 +2,8 @@
 
 #include "text/AppLicenses.h"
 
+#include "ParlavoxVersion.h"
+
 #include <gtkmm/window.h>
 
 using parlavox_test::configFolder;
@@ -33,7 +35,8 @@ TEST_F(SettingsDialogTest, OpeningShowsTheFilesAndEachOpeningReadsThemAgain) {
     auto& keys = settings.getApiKeysPage();
     EXPECT_EQ(selected(keys.dropdownKeyName), 0) << "an index beyond the key names opens the first one";
     EXPECT_TRUE(keys.buttonModify.get_visible());
-    EXPECT_EQ(std::string(keys.labelMessage.get_text()), text(0, "openai_api_key_is_saved"));
+    EXPECT_EQ(std::string(keys.labelMessage.get_text()),
+              text(0, "openai_api_key_is_saved") + "\n" + text(0, "api_key_kept_in_keyring"));
 
     settings.close();
     EXPECT_FALSE(settings.get_visible());
@@ -109,7 +112,7 @@ TEST_F(SettingsDialogTest, LanguageChangeRelabelsTheOpenDialogAndKeepsItsSelecti
 TEST_F(SettingsDialogTest, AboutPageShowsTheProductAndEveryLinkedLibraryWithItsFullLicence) {
     open();
     auto& about = settings.getAboutPage();
-    EXPECT_EQ(viewText(about.textviewAbout), "Parlavox 2.6.7\n\n" + text(0, "software_note"));
+    EXPECT_EQ(std::string(about.labelAbout.get_text()), "Parlavox " PARLAVOX_VERSION "\n\n" + text(0, "software_note"));
     EXPECT_EQ(viewText(about.textviewLicense), text(0, "app_license_text"));
 
     about.dropdownLicense.set_selected(1);
@@ -166,4 +169,52 @@ TEST_F(SettingsDialogTest, LanguageAndRoleGivenBeforeTheFirstOpeningAreKeptAndWr
     open(0, 1);
     EXPECT_EQ(std::string(settings.get_title()), text(0, "settings"));
     EXPECT_EQ(selected(roles.dropdownRole), 1);
+}
+
+// Switching the language while the information page is shown: its text gets the height the new wording needs (the
+// Polish note is longer than the English one), in every order of languages.
+TEST_F(SettingsDialogTest, InformationTextIsShownWholeAfterTheLanguageChanges) {
+    auto& about = settings.getAboutPage();
+    const auto neededHeight = [&] {
+        int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
+        about.labelAbout.measure(Gtk::Orientation::VERTICAL, about.labelAbout.get_width(), minimum, natural,
+                                 minimumBaseline, naturalBaseline);
+        return minimum;
+    };
+    for (const auto& [first, then] : std::vector<std::pair<int, int>>{{0, 1}, {1, 0}, {2, 1}, {0, 2}}) {
+        SCOPED_TRACE(std::to_string(first) + " then " + std::to_string(then));
+        open(first);
+        settings.getStack().set_visible_child("about_page");
+        ASSERT_TRUE(parlavox_test::iterateUntil([&] { return about.labelAbout.get_mapped(); }));
+        settings.whenInterfaceLanguageChanged(then);
+        parlavox_test::iterateUntil([&] { return about.labelAbout.get_height() >= neededHeight(); });
+        EXPECT_GE(about.labelAbout.get_height(), neededHeight()) << "the last line is cut off";
+        EXPECT_EQ(std::string(about.labelAbout.get_text()),
+                  "Parlavox " PARLAVOX_VERSION "\n\n" + text(then, "software_note"));
+        settings.close();
+    }
+}
+
+// Plain http sends the API key unencrypted: only loopback and private-network hosts may have it.
+TEST_F(SettingsDialogTest, AdvancedPageMarksAddressesThatAreNotUsed) {
+    open();
+    auto& entry = settings.getAdvancedPage().baseUrlRows[0].entry;
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"", false},
+        {"https://gateway.example.com/v1", false},
+        {"http://127.0.0.1:11434", false},
+        {"http://192.168.1.20:8080", false},
+        {"http://gpu-box.local", false},
+        {"http://api.openai.com", true},
+        {"http://gateway.example.com/v1", true},
+        {"ftp://192.168.1.20", true},
+    };
+    for (const auto& [address, marked] : cases) {
+        entry.set_text(address);
+        EXPECT_EQ(entry.has_css_class("error"), marked) << address;
+        EXPECT_EQ(std::string(entry.get_tooltip_text()), marked ? text(0, "base_url_unusable") : "") << address;
+        EXPECT_EQ(config.getValue("openai_base_url"), address) << "stored as typed";
+    }
+    settings.whenInterfaceLanguageChanged(1);
+    EXPECT_EQ(std::string(entry.get_tooltip_text()), text(1, "base_url_unusable"));
 }

@@ -59,11 +59,10 @@ TEST_F(SettingsDialogTest, TemperatureAndRoleTextsAreWrittenAsTheyChange) {
 
 TEST_F(SettingsDialogTest, OutputPathIsWrittenOnlyWithNameTypeAndFolder) {
     config.addModel("Voice", "gpt-4o-mini-tts", "openai", "tts");
-    config.addModel("Gemini voice", "gemini-2.5-flash-preview-tts", "google_gemini", "tts");
     config.addModel("Image", "gpt-image-1", "openai", "image_generation");
     const std::string folder = parlavox_test::makeTempFolder("parlavox-output-");
     config.setValue("tts_audio_file_path", folder + "/talk.wav");
-    open(0, 6, "gpt-4o-mini-tts");
+    open(0, 6);
     auto& speech = settings.getModelConfigPage().speechSection;
     EXPECT_EQ(items(speech.dropdownFileType),
               (std::vector<std::string>{".mp3", ".wav", ".flac", ".aac", ".opus", ".pcm"}));
@@ -84,12 +83,8 @@ TEST_F(SettingsDialogTest, OutputPathIsWrittenOnlyWithNameTypeAndFolder) {
     EXPECT_EQ(config.getValue("tts_audio_file_path"), other + "/speech.mp3");
     EXPECT_EQ(settingsChanged, 3);
 
-    open(0, 6, "gemini-2.5-flash-preview-tts");
-    EXPECT_EQ(items(speech.dropdownFileType), (std::vector<std::string>{".pcm"}));
-    EXPECT_EQ(std::string(speech.entryFileName.get_text()), "speech");
-
     config.setValue("image_generation_file_path", folder + "/cat.jpg");
-    open(0, 7, "gpt-image-1");
+    open(0, 7);
     auto& image = settings.getModelConfigPage().imageSection;
     EXPECT_EQ(items(image.dropdownFileType), (std::vector<std::string>{".png", ".jpg", ".webp"}));
     EXPECT_EQ(image.dropdownFileType.get_selected(), 1u) << "jpeg counts as .jpg";
@@ -98,7 +93,67 @@ TEST_F(SettingsDialogTest, OutputPathIsWrittenOnlyWithNameTypeAndFolder) {
     parlavox_test::removeTree(folder);
 }
 
-TEST_F(SettingsDialogTest, FolderChoosersStartWhereTheyShould) {
+// A file name with "=" in it (take=1) is stored, read back and shown again; requests write where the user asked.
+TEST_F(SettingsDialogTest, FileNamesWithEqualsSignsAreKept) {
+    config.addModel("Voice", "gpt-4o-mini-tts", "openai", "tts");
+    const std::string folder = parlavox_test::makeTempFolder("parlavox-output-");
+    config.setValue("tts_audio_file_path", folder + "/talk.mp3");
+    open(0, 6);
+    auto& speech = settings.getModelConfigPage().speechSection;
+    for (const std::string name : {"take=1", "a=b=", "=start", "x = y"}) {
+        speech.entryFileName.set_text(name);
+        EXPECT_EQ(config.getValue("tts_audio_file_path"), folder + "/" + name + ".mp3");
+        open(0, 6);
+        EXPECT_EQ(std::string(speech.entryFileName.get_text()), name) << "shown again after reopening";
+    }
+    const std::string ini = parlavox_test::readFile(configFolder() + "/Parlavox.ini");
+    EXPECT_EQ(ini.find("tts_audio_file_path"), ini.rfind("tts_audio_file_path"))
+        << "one line for the path, however often it was rewritten";
+    parlavox_test::removeTree(folder);
+}
+
+// The file types offered are those of the model the speaker (or the image role) has chosen, not of whatever model
+// the main window shows for its own role when it opens the dialog.
+TEST_F(SettingsDialogTest, FileTypesFollowTheModelChosenForTheRoleShown) {
+    config.addModel("Voice", "gpt-4o-mini-tts", "openai", "tts");
+    config.addModel("Gemini voice", "gemini-2.5-flash-preview-tts", "google_gemini", "tts");
+    config.addModel("Chat", "gemini-2.5-pro", "google_gemini", "text");
+    config.addModel("Image", "gpt-image-1", "openai", "image_generation");
+    config.addModel("Imagen", "imagen-4.0-generate-001", "google_gemini", "image_generation");
+    const std::vector<std::string> openaiAudio = {".mp3", ".wav", ".flac", ".aac", ".opus", ".pcm"};
+    struct Case {
+        const char* ttsIndex;
+        const char* imageIndex;
+        int role;
+        const char* handedOver; // the main window's current model
+        std::vector<std::string> speechTypes;
+        std::vector<std::string> imageTypes;
+    };
+    const std::vector<Case> cases = {
+        {"0", "0", 0, "gemini-2.5-pro", openaiAudio, {".png", ".jpg", ".webp"}},
+        {"1", "1", 0, "gemini-2.5-pro", {".pcm"}, {".png", ".jpg"}},
+        {"1", "0", 6, "gpt-4o-mini-tts", {".pcm"}, {".png", ".jpg", ".webp"}},
+        {"0", "1", 7, "gpt-image-1", openaiAudio, {".png", ".jpg"}},
+        {"9", "", 6, "", openaiAudio, {".png", ".jpg", ".webp"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("tts ") + c.ttsIndex + ", image " + c.imageIndex);
+        config.setValue("tts_model_index", c.ttsIndex);
+        config.setValue("image_generation_model_index", c.imageIndex);
+        open(0, c.role, c.handedOver);
+        auto& page = settings.getModelConfigPage();
+        EXPECT_EQ(items(page.speechSection.dropdownFileType), c.speechTypes);
+        EXPECT_EQ(items(page.imageSection.dropdownFileType), c.imageTypes);
+        // Following the role into the dialog shows the same.
+        settings.whenRoleChanged(6);
+        EXPECT_EQ(items(page.speechSection.dropdownFileType), c.speechTypes);
+        settings.close();
+    }
+}
+
+// Outputs get time-stamped names, so the configured file never exists: the chooser starts in its folder when that
+// folder exists.
+TEST_F(SettingsDialogTest, FolderChoosersStartInTheConfiguredFolder) {
     const std::string home = parlavox_test::makeTempFolder("parlavox-dirs-");
     const std::string pictures = home + "/Pictures";
     parlavox_test::writeFile(pictures + "/.keep", "");
@@ -106,26 +161,46 @@ TEST_F(SettingsDialogTest, FolderChoosersStartWhereTheyShould) {
                              "XDG_PICTURES_DIR=\"" + pictures + "\"\n");
     g_reload_user_special_dirs_cache();
     const std::string audio = home + "/audio";
-    parlavox_test::writeFile(audio + "/talk.mp3", "");
-    config.setValue("tts_audio_file_path", audio + "/talk.mp3");
-    config.setValue("image_generation_file_path", audio + "/cat.png");
+    const std::string images = home + "/images";
+    parlavox_test::writeFile(audio + "/.keep", "");
+    parlavox_test::writeFile(images + "/.keep", "");
     open(0, 6);
     parlavox_test::iterateUntil([&] { return settings.get_mapped(); });
-
     auto& page = settings.getModelConfigPage();
-    EXPECT_TRUE(click(page.speechSection.buttonSet));
-    ASSERT_TRUE(page.speechSection.folderChooser);
-    EXPECT_EQ(std::string(page.speechSection.folderChooser->get_title()), text(0, "set_folder"));
-    EXPECT_EQ(page.speechSection.folderChooser->get_action(), Gtk::FileChooser::Action::SELECT_FOLDER);
-    EXPECT_EQ(currentFolder(*page.speechSection.folderChooser), audio);
-    page.speechSection.folderChooser->hide();
 
-    EXPECT_TRUE(click(page.imageSection.buttonSet));
-    ASSERT_TRUE(page.imageSection.folderChooser);
-    EXPECT_EQ(currentFolder(*page.imageSection.folderChooser), pictures) << "images always start in Pictures";
-    page.imageSection.folderChooser->hide();
-    EXPECT_EQ(config.getValue("image_generation_file_path"), audio + "/cat.png")
-        << "an unanswered chooser changes nothing";
+    struct Case {
+        std::string speechPath;
+        std::string imagePath;
+        std::string speechStart; // "" when the desktop chooses
+        std::string imageStart;
+    };
+    const std::vector<Case> cases = {
+        {audio + "/talk.mp3", images + "/cat.png", audio, images},
+        {home + "/gone/talk.mp3", home + "/gone/cat.png", "", pictures},
+        {"", "", "", pictures},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speechPath + " / " + c.imagePath);
+        config.setValue("tts_audio_file_path", c.speechPath);
+        config.setValue("image_generation_file_path", c.imagePath);
+        EXPECT_TRUE(click(page.speechSection.buttonSet));
+        ASSERT_TRUE(page.speechSection.folderChooser);
+        EXPECT_EQ(std::string(page.speechSection.folderChooser->get_title()), text(0, "set_folder"));
+        EXPECT_EQ(page.speechSection.folderChooser->get_action(), Gtk::FileChooser::Action::SELECT_FOLDER);
+        if (!c.speechStart.empty()) {
+            EXPECT_EQ(currentFolder(*page.speechSection.folderChooser), c.speechStart);
+        } else if (auto folder = page.speechSection.folderChooser->get_current_folder()) {
+            EXPECT_NE(folder->get_path(), home + "/gone");
+        }
+        page.speechSection.folderChooser->hide();
+
+        EXPECT_TRUE(click(page.imageSection.buttonSet));
+        ASSERT_TRUE(page.imageSection.folderChooser);
+        EXPECT_EQ(currentFolder(*page.imageSection.folderChooser), c.imageStart);
+        page.imageSection.folderChooser->hide();
+        EXPECT_EQ(config.getValue("image_generation_file_path"), c.imagePath)
+            << "an unanswered chooser changes nothing";
+    }
     parlavox_test::removeTree(home);
     g_reload_user_special_dirs_cache();
 }

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <glib.h>
+
+#include <functional>
+#include <memory>
+#include <thread>
+#include <utility>
+
+// Runs blocking keyring calls on threads of their own and hands each result back on the main loop, so a keyring
+// that waits for its unlock prompt (as long as the user takes) never stalls the window. Only the answer of the call
+// started last is delivered; an answer arriving after the owner is gone is dropped. Use from the main thread only.
+class KeyringCalls {
+public:
+    KeyringCalls() = default;
+    KeyringCalls(const KeyringCalls&) = delete;
+    KeyringCalls& operator=(const KeyringCalls&) = delete;
+
+    // call runs on its own thread and must not touch the owner; answered runs on the main loop with its result.
+    template <class Result> void start(std::function<Result()> call, std::function<void(const Result&)> answered) {
+        const unsigned ticket = ++latest;
+        std::weak_ptr<KeyringCalls*> owner = self;
+        std::thread([call = std::move(call), answered = std::move(answered), owner, ticket]() {
+            auto delivery = new std::function<void()>([result = call(), answered, owner, ticket]() {
+                const std::shared_ptr<KeyringCalls*> alive = owner.lock();
+                if (!alive || ticket != (*alive)->latest)
+                    return;
+                (*alive)->answeredTicket = ticket;
+                answered(result);
+            });
+            // An idle source, not g_main_context_invoke: that would run the delivery right here, on this thread,
+            // whenever the main loop happens not to be iterating.
+            g_idle_add_full(
+                G_PRIORITY_DEFAULT,
+                [](gpointer data) {
+                    (*static_cast<std::function<void()>*>(data))();
+                    return G_SOURCE_REMOVE;
+                },
+                delivery, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        }).detach();
+    }
+
+    // Whether the call started last has not answered yet.
+    bool waiting() const { return answeredTicket != latest; }
+
+private:
+    std::shared_ptr<KeyringCalls*> self = std::make_shared<KeyringCalls*>(this);
+    unsigned latest = 0;
+    unsigned answeredTicket = 0;
+};
