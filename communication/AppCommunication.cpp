@@ -33,7 +33,8 @@ void AppCommunication::start() {
     try {
         std::thread([this] { run(); }).detach();
     } catch (const std::system_error& error) {
-        finish({request.aiRole, std::string("Cannot start the request: ") + error.what(), "error", ""});
+        finish(CommunicationCallbackData::failure(request.aiRole,
+                                                  std::string("Cannot start the request: ") + error.what()));
     }
 }
 
@@ -42,9 +43,9 @@ void AppCommunication::run() {
     try {
         result = perform();
     } catch (const std::exception& error) {
-        result = {request.aiRole, error.what(), "error", ""};
+        result = CommunicationCallbackData::failure(request.aiRole, error.what());
     } catch (...) {
-        result = {request.aiRole, "Unexpected error.", "error", ""};
+        result = CommunicationCallbackData::failure(request.aiRole, "Unexpected error.");
     }
     finish(result);
 }
@@ -54,14 +55,15 @@ CommunicationCallbackData AppCommunication::perform() const {
         std::string path = config.getProviderOfModel(request.aiModel) == "google_gemini"
                                ? requestGeminiSpeech(request, config)
                                : requestOpenAISpeech(request, config);
-        return {request.aiRole, "Audio generated", "", path};
+        return CommunicationCallbackData::answer(request.aiRole, "Audio generated", "", path);
     }
     if (request.aiRole == "image_generation") {
         ImageResult image = requestImage(request, config);
-        return {request.aiRole, image.message, image.status, image.filePath};
+        return image.failed ? CommunicationCallbackData::failure(request.aiRole, image.message)
+                            : CommunicationCallbackData::answer(request.aiRole, image.message, "", image.filePath);
     }
     auto [output, addition] = requestChat(request, config);
-    return {request.aiRole, output, addition, ""};
+    return CommunicationCallbackData::answer(request.aiRole, output, addition);
 }
 
 void AppCommunication::finish(const CommunicationCallbackData& result) {

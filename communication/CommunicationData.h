@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 // Everything one request needs, gathered from the main window's form and moved into the worker.
 // All texts are UTF-8. Fields 10 to 18 matter only to image requests, 4, 8 and 9 only to text requests.
@@ -27,12 +28,21 @@ struct CommunicationRequestData {
     std::int32_t outputCompression = 0;
 };
 
-// The outcome of one request. A failed request has addition exactly "error" and its message in text.
+// The outcome of one request: an answer, or a failure whose message is in text.
 struct CommunicationCallbackData {
     std::string aiRole;   // copy of the request's role id
     std::string text;     // reply output, a status message, or the error message
-    std::string addition; // text roles: the explanation; "error" on failure; "" for speech and images
+    std::string addition; // text roles: the explanation; "" for speech, images and failures
     std::string filePath; // the audio or image file written, or ""
+    bool failed = false;
+
+    static CommunicationCallbackData answer(std::string role, std::string text, std::string addition = {},
+                                            std::string filePath = {}) {
+        return {std::move(role), std::move(text), std::move(addition), std::move(filePath), false};
+    }
+    static CommunicationCallbackData failure(std::string role, std::string message) {
+        return {std::move(role), std::move(message), {}, {}, true};
+    }
 };
 
 // Called once per request, on the worker thread: it must not touch widgets.

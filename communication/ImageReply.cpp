@@ -15,11 +15,9 @@
 
 namespace {
 
-constexpr char imageSavedMessage[] = "Image saved successfully.";
-
 // A reply that cannot be read is shown as it came, unless there is nothing to show.
 ImageResult unreadableReply(const std::string& body) {
-    return {"", "error", isBlankReply(body) ? std::string(kEmptyReplyMessage) : body};
+    return ImageResult::failure(isBlankReply(body) ? std::string(kEmptyReplyMessage) : body);
 }
 
 // No picture in the reply: the service's own error message when it sent one, the reason it blocked the
@@ -27,10 +25,10 @@ ImageResult unreadableReply(const std::string& body) {
 ImageResult replyWithoutImage(const MediaReply& reply, const std::string& body, const std::string& provider) {
     auto message = reply.stringText(objectMember(reply.rootObject(), "error"), "message");
     if (message && !message->empty()) {
-        return {"", "error", std::string(*message)};
+        return ImageResult::failure(std::string(*message));
     }
     auto reason = noAnswerReason(provider, reply.rootObject());
-    return {"", "error", reason ? *reason : body};
+    return ImageResult::failure(reason ? *reason : body);
 }
 
 // The format the picture's first bytes show (png, jpeg, webp, gif), or "".
@@ -98,7 +96,7 @@ ImageResult writeImage(std::string_view base64, const std::string& modelId, cons
     if (path.empty()) {
         throw std::runtime_error("Failed to write image file.");
     }
-    return {path, "", imageSavedMessage};
+    return ImageResult::saved(path);
 }
 
 struct InlineImage {

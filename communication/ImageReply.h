@@ -6,8 +6,8 @@
 #include <string>
 
 // Reading an image reply and saving its picture. The picture goes into a new file named from the configured
-// image path for the model (getImageOutputPath, makeTimestampedPath); a reply without a picture gives status
-// "error" with the service's error message, or the whole body when it has none. Both throw
+// image path for the model (getImageOutputPath, makeTimestampedPath); a reply without a picture gives a failure
+// with the service's error message, or the whole body when it has none. Both throw
 // std::runtime_error when the picture's base64 text is bad or the file cannot be written.
 
 // OpenAI: the base64 text in data[0].b64_json.

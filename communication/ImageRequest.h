@@ -4,13 +4,17 @@
 #include "config/AppConfig.h"
 
 #include <string>
+#include <utility>
 
-// The outcome of an image request. A reply without an image is no exception: status "error" and the
-// service's message (or the whole reply body).
+// The outcome of an image request. A reply without an image is no exception: a failure with the service's
+// message (or the whole reply body).
 struct ImageResult {
     std::string filePath; // the written image, or ""
-    std::string status;   // "" on success, "error" otherwise
-    std::string message;  // "Image saved successfully." or the service's message
+    bool failed = false;
+    std::string message; // "Image saved successfully." or the service's message
+
+    static ImageResult saved(std::string filePath) { return {std::move(filePath), false, "Image saved successfully."}; }
+    static ImageResult failure(std::string message) { return {{}, true, std::move(message)}; }
 };
 
 // Sends the image prompt (userMessage) to the provider of aiModel and saves the picture under a new,

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                                          : saveGoogleImage(body, "gemini-2.0-flash-exp", config);
         if (result.filePath.empty()) {
             fuzz::check(!expected, "a reply with a picture is saved");
-            fuzz::check(result.status == "error" && !result.message.empty(), "a reply without one is an error");
+            fuzz::check(result.failed && !result.message.empty(), "a reply without one is an error");
             fuzz::checkNothingSaved(folders.output);
         } else {
             fuzz::check(expected && isValidBase64(*expected), "only a valid picture is saved");

@@ -62,7 +62,7 @@ void MainWindow::requestCommunication() {
         launchCommunication(collectRequestData(), selectedFiles, resultQueue);
     } catch (const std::exception& error) {
         // Shown like any failed request, which also gives the start button back.
-        resultQueue->pushResult({currentRole, error.what(), "error", ""});
+        resultQueue->pushResult(CommunicationCallbackData::failure(currentRole, error.what()));
     }
 }
 

@@ -7,10 +7,6 @@
 
 namespace {
 
-bool failed(const CommunicationCallbackData& result) {
-    return result.addition == "error";
-}
-
 bool isTranslatorFamily(const std::string& role) {
     return role == "translator" || role == "writing_helper" || role == "writer";
 }
@@ -96,9 +92,9 @@ void MainWindow::showCommunicationResult() {
 }
 
 void MainWindow::showSpeechResult(const CommunicationCallbackData& result) {
-    lastAudioFilePath = failed(result) ? std::string() : result.filePath;
+    lastAudioFilePath = result.failed ? std::string() : result.filePath;
     const std::string body =
-        failed(result) ? result.text : replacePlaceholder(getText("audio_file_generated"), fileNameOf(result.filePath));
+        result.failed ? result.text : replacePlaceholder(getText("audio_file_generated"), fileNameOf(result.filePath));
     // A speech entry always starts on its own paragraph, even in an empty log.
     const TextFeeder::Text entry = shared(makeValidUtf8("\n\nAI (" + getCurrentTimestamp() + "):\n\n" + body));
     if (result.aiRole == currentRole) {
@@ -122,7 +118,7 @@ void MainWindow::showSpeechResult(const CommunicationCallbackData& result) {
 
 void MainWindow::showImageResult(const CommunicationCallbackData& result) {
     const std::string header = "AI (" + getCurrentTimestamp() + "):\n\n";
-    const bool available = !failed(result);
+    const bool available = !result.failed;
     const std::string entry =
         header + (available ? getText("image_generated_successfully") : "Error generating image: " + result.text);
     lastImageFilePath = available ? result.filePath : std::string();
@@ -150,7 +146,7 @@ void MainWindow::showTextResult(const CommunicationCallbackData& result) {
     std::vector<ResultPane> panes;
     std::vector<TextFeeder::Text> entry;
     if (isTranslatorFamily(role)) {
-        if (failed(result)) {
+        if (result.failed) {
             // No stale output next to the error.
             panes = {{"scrolledwindowAIText", &textviewAIText, nothing},
                      {"scrolledwindowAIExplanation", &textviewAIExplanation, text}};
@@ -162,7 +158,7 @@ void MainWindow::showTextResult(const CommunicationCallbackData& result) {
             entry = {header, heading, text, explanationHeading, addition};
         }
     } else if (role == "teacher") {
-        if (failed(result)) {
+        if (result.failed) {
             panes = {{"scrolledwindowBlackboard", &textviewBlackboard, nothing},
                      {"scrolledwindowTeacherExplanation", &textviewTeacherExplanation, nothing}};
             entry = {header, text};

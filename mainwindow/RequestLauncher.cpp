@@ -18,7 +18,7 @@ void startWorker(CommunicationRequestData request, const std::shared_ptr<ResultQ
 }
 
 CommunicationCallbackData failure(const std::string& role, const std::string& message) {
-    return {role, message, "error", ""};
+    return CommunicationCallbackData::failure(role, message);
 }
 
 } // namespace

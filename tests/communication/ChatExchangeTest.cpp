@@ -186,7 +186,7 @@ TEST_F(ChatExchange, ConfigurationProblemsFailBeforeAnyTraffic) {
         c.arrange(config);
         CommunicationCallbackData result = only(runCommunication(translation(c.model)));
         EXPECT_EQ(result.text, "Configuration error or API key missing.");
-        EXPECT_EQ(result.addition, "error");
+        EXPECT_TRUE(result.failed);
         EXPECT_EQ(result.filePath, "");
     }
     EXPECT_EQ(server.requestCount(), 0u);
@@ -196,28 +196,29 @@ TEST_F(ChatExchange, StatusDecidesBetweenReplyAndHttpError) {
     struct Case {
         unsigned status;
         std::string body;
-        std::string text;     // expected callback text
-        std::string addition; // expected callback addition
+        std::string text; // expected callback text
+        bool failed;
     };
     const std::string plain = R"({"choices":[{"message":{"content":"Plain answer"}}]})";
     const std::vector<Case> cases = {
-        {201, plain, "Plain answer", ""},
-        {299, plain, "Plain answer", ""},
-        {200, "not json at all", "not json at all", ""},
-        {400, "", "HTTP Error 400: ", "error"},
-        {300, R"({"error":"moved"})", R"(HTTP Error 300: {"error":"moved"})", "error"},
-        {500, "Zażółć\nfail", "HTTP Error 500: Zażółć\nfail", "error"},
+        {201, plain, "Plain answer", false},
+        {299, plain, "Plain answer", false},
+        {200, "not json at all", "not json at all", false},
+        {400, "", "HTTP Error 400: ", true},
+        {300, R"({"error":"moved"})", R"(HTTP Error 300: {"error":"moved"})", true},
+        {500, "Zażółć\nfail", "HTTP Error 500: Zażółć\nfail", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
         server.queueReply(jsonReply(c.body, c.status));
         CommunicationCallbackData result = only(runCommunication(translation("gpt-4.1")));
         EXPECT_EQ(result.text, c.text);
-        EXPECT_EQ(result.addition, c.addition);
+        EXPECT_EQ(result.failed, c.failed);
+        EXPECT_EQ(result.addition, "");
     }
     // An informational status is never a final reply, so it cannot count as success either.
     server.queueReply(jsonReply(plain, 199));
-    EXPECT_EQ(only(runCommunication(translation("gpt-4.1"))).addition, "error");
+    EXPECT_TRUE(only(runCommunication(translation("gpt-4.1"))).failed);
 }
 
 TEST_F(ChatExchange, TransportFailuresReportTheirOwnMessage) {
@@ -230,7 +231,7 @@ TEST_F(ChatExchange, TransportFailuresReportTheirOwnMessage) {
     pointProvidersAt(config, deadUrl);
     CommunicationCallbackData refused = only(runCommunication(translation("gpt-4.1")));
     EXPECT_EQ(refused.text, "Could not connect to 127.0.0.1: Connection refused");
-    EXPECT_EQ(refused.addition, "error");
+    EXPECT_TRUE(refused.failed);
 
     // A reply cut short reports status 200 in its head; the transport error must win.
     pointProvidersAt(config, server.url());
@@ -239,14 +240,14 @@ TEST_F(ChatExchange, TransportFailuresReportTheirOwnMessage) {
         server.queueReply(closedMidReply(R"({"choices":[{"message":{"content":"cut short"}}]})", announceClose));
         CommunicationCallbackData cut = only(runCommunication(translation("gpt-4.1")));
         EXPECT_EQ(cut.text, "Connection terminated unexpectedly");
-        EXPECT_EQ(cut.addition, "error");
+        EXPECT_TRUE(cut.failed);
     }
 
     config.setValue("http_timeout_seconds", "1");
     server.queueReply(delayedReply(std::chrono::seconds(4)));
     CommunicationCallbackData late = only(runCommunication(translation("claude-sonnet-4")));
     EXPECT_EQ(late.text, "Socket I/O timed out");
-    EXPECT_EQ(late.addition, "error");
+    EXPECT_TRUE(late.failed);
 }
 
 TEST_F(ChatExchange, UnknownRoleIsATextRequest) {

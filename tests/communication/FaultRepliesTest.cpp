@@ -216,7 +216,7 @@ protected:
                                : result.text == expected.text)
                 << "got " << result.text.size() << " bytes: " << result.text.substr(0, 300) << "\nexpected "
                 << expected.text.substr(0, 300);
-            EXPECT_EQ(result.addition == "error", expected.failed) << result.addition;
+            EXPECT_EQ(result.failed, expected.failed) << result.addition;
             if (expected.fileWritten) {
                 ASSERT_FALSE(result.filePath.empty());
                 EXPECT_TRUE(readFile(result.filePath) == expected.fileBytes) << result.filePath;

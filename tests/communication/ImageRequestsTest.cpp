@@ -129,7 +129,7 @@ TEST_F(ImageRequests, OpenAIBodyCarriesEachMemberOnlyUnderItsCondition) {
         c.arrange(request);
         const std::size_t before = server.requestCount();
         ImageResult result = requestImage(request, config);
-        EXPECT_EQ(result.status, "");
+        EXPECT_FALSE(result.failed);
         EXPECT_EQ(result.message, "Image saved successfully.");
         ASSERT_EQ(server.requestCount(), before + 1);
         const RecordedRequest sent = server.requests().back();
@@ -298,7 +298,7 @@ TEST_F(ImageRequests, RepliesWithoutAUsablePictureWriteNoFile) {
             EXPECT_EQ(thrown, c.message);
         } else {
             EXPECT_EQ(thrown, "");
-            EXPECT_EQ(result.status, "error");
+            EXPECT_TRUE(result.failed);
             EXPECT_EQ(result.message, c.message);
             EXPECT_EQ(result.filePath, "");
         }
@@ -320,7 +320,7 @@ TEST_F(ImageRequests, GeminiPictureIsTheFirstImagePartAfterOthers) {
         {"inlineData":{"mimeType":"image/png","data":")" +
                                 decoy + R"("}}]}}]})"));
     ImageResult result = requestImage(imageRequest("gemini-2.0-flash-exp"), config);
-    EXPECT_EQ(result.status, "");
+    EXPECT_FALSE(result.failed);
     EXPECT_EQ(readFile(result.filePath), png);
 }
 
@@ -387,7 +387,7 @@ TEST_F(ImageRequests, WorkerReportsPictureAndProblemsInItsRecord) {
     CommunicationOutcome rejected = runCommunication(imageRequest("dall-e-3"));
     ASSERT_EQ(rejected.results.size(), 1u);
     EXPECT_EQ(rejected.results[0].text, "Rejected.");
-    EXPECT_EQ(rejected.results[0].addition, "error");
+    EXPECT_TRUE(rejected.results[0].failed);
     EXPECT_EQ(rejected.results[0].filePath, "");
 }
 

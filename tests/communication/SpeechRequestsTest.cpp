@@ -213,7 +213,7 @@ TEST_F(SpeechRequests, FailuresReportTheirMessageAndLeaveNoAudioFile) {
         CommunicationOutcome outcome = runCommunication(c.request);
         ASSERT_EQ(outcome.results.size(), 1u);
         EXPECT_EQ(outcome.results[0].text, c.message);
-        EXPECT_EQ(outcome.results[0].addition, "error");
+        EXPECT_TRUE(outcome.results[0].failed);
         EXPECT_EQ(outcome.results[0].filePath, "");
         EXPECT_EQ(server.requestCount(), before + (c.sent ? 1 : 0));
         EXPECT_EQ(entriesOf(folder), std::vector<std::string>{}) << "a file was left behind";
@@ -250,7 +250,7 @@ TEST_F(SpeechRequests, WorkerChoosesTheServiceByProvider) {
     CommunicationOutcome claude = runCommunication(speech("claude-sonnet-4"));
     ASSERT_EQ(claude.results.size(), 1u);
     EXPECT_EQ(claude.results[0].text, R"(HTTP Error 404: {"error":"no such model"})");
-    EXPECT_EQ(claude.results[0].addition, "error");
+    EXPECT_TRUE(claude.results[0].failed);
     EXPECT_EQ(server.requests().back().path, "/v1/audio/speech");
 }
 

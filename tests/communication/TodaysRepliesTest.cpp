@@ -143,7 +143,7 @@ TEST_F(TodaysReplies, BlockedPictureNamesTheReason) {
         return jsonReply(R"({"candidates":[{"content":{"parts":[]},"finishReason":"IMAGE_SAFETY"}]})");
     });
     const ImageResult result = requestImage(request("image_generation", "gemini-3.1-flash-image"), config);
-    EXPECT_EQ(result.status, "error");
+    EXPECT_TRUE(result.failed);
     EXPECT_EQ(result.message, "The service ended the answer before any text (IMAGE_SAFETY).");
     EXPECT_TRUE(entriesOf(folder).empty());
 }
@@ -206,7 +206,7 @@ TEST_F(TodaysReplies, PictureFileIsNamedByWhatItHolds) {
                              R"(","data":")" + base64 + R"("}}]}}]})");
         });
         const ImageResult result = requestImage(request("image_generation", c.model), config);
-        ASSERT_EQ(result.status, "") << result.message;
+        ASSERT_FALSE(result.failed) << result.message;
         EXPECT_EQ(result.filePath.substr(result.filePath.size() - std::string(c.extension).size()), c.extension);
         EXPECT_EQ(result.filePath.find(folder + "/picture_"), 0u);
         EXPECT_EQ(readFile(result.filePath), c.bytes);

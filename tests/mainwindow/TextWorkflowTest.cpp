@@ -44,6 +44,18 @@ TEST_F(TextWorkflowTest, TranslationGoesOutAndItsAnswerFillsPanesAndHistory) {
     EXPECT_TRUE(sensitive("buttonClearChatHistory"));
 }
 
+TEST_F(TextWorkflowTest, AnExplanationThatReadsErrorIsStillAnAnswer) {
+    // A model may well explain a translation with the single word "error".
+    openWindow();
+    answerWith("Błąd", "error");
+    typeAndWaitFor("scrolledwindowUserText", "Error");
+    submitAndWait();
+    EXPECT_EQ(textOf("scrolledwindowAIText"), "Błąd");
+    EXPECT_EQ(textOf("scrolledwindowAIExplanation"), "error");
+    EXPECT_NE(historyWithoutTimes().find("Here is my translation:\n\nBłąd\n\nHere is my explanation:\n\nerror"),
+              std::string::npos);
+}
+
 TEST_F(TextWorkflowTest, FailedTranslationShowsTheMessageAndLeavesNoOldOutput) {
     openWindow();
     answerWith("first", "fine");
