@@ -101,7 +101,7 @@ PreparedChatRequest buildChatRequest(const CommunicationRequestData& request, co
         return prepared;
     }
     // A key pasted with a line break around it is still the key.
-    prepared.apiKey = trimText(config.getValue(keyName));
+    prepared.apiKey = trimText(config.getApiKey(keyName, KeyringAccess::AskToUnlock));
     const bool keyless = prepared.apiKey.empty() && isLoopbackBaseUrl(getProviderBaseUrl(config, prepared.provider));
     if (!keyless && !isUsableApiKey(prepared.apiKey)) {
         return prepared;

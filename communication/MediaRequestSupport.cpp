@@ -9,7 +9,7 @@
 
 std::string readMediaApiKey(const AppConfig& config, const char* keyName, const char* missingMessage,
                             const std::string& baseUrl) {
-    std::string key = trimText(config.getValue(keyName));
+    std::string key = trimText(config.getApiKey(keyName, KeyringAccess::AskToUnlock));
     if (key.empty() && isLoopbackBaseUrl(baseUrl)) {
         return key;
     }

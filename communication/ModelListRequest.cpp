@@ -128,7 +128,7 @@ std::vector<ListedModel> requestModelList(const std::string& provider, const App
     if (base.empty()) {
         throw ModelListError(ModelListError::Kind::Unreadable, "Unknown provider.");
     }
-    const std::string key = trimText(config.getValue(keyNameOf(provider)));
+    const std::string key = trimText(config.getApiKey(keyNameOf(provider), KeyringAccess::AskToUnlock));
     if ((key.empty() && !isLoopbackBaseUrl(base)) || (!key.empty() && !isUsableApiKey(key))) {
         throw ModelListError(ModelListError::Kind::NoKey, "");
     }
