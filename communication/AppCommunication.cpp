@@ -11,15 +11,23 @@
 
 std::atomic<int> AppCommunication::liveWorkers{0};
 
-AppCommunication::AppCommunication(CommunicationRequestData request, CommunicationCallback onResult)
-    : request(std::move(request)), onResult(std::move(onResult)) {
+AppCommunication::AppCommunication(CommunicationRequestData request, CommunicationCallback onResult,
+                                   GCancellable* cancellable)
+    : request(std::move(request)), onResult(std::move(onResult)),
+      cancellable(cancellable != nullptr ? G_CANCELLABLE(g_object_ref(cancellable)) : nullptr) {
     if (!this->onResult) {
+        if (this->cancellable != nullptr) {
+            g_object_unref(this->cancellable);
+        }
         throw std::invalid_argument("AppCommunication needs a result callback");
     }
     ++liveWorkers;
 }
 
 AppCommunication::~AppCommunication() {
+    if (cancellable != nullptr) {
+        g_object_unref(cancellable);
+    }
     --liveWorkers;
 }
 
@@ -27,14 +35,14 @@ int AppCommunication::liveCount() {
     return liveWorkers.load();
 }
 
-void AppCommunication::start() {
-    // The thread object is local: once the worker runs, start() touches nothing of this object any more,
-    // so the worker may delete it at any moment.
+void AppCommunication::start(std::unique_ptr<AppCommunication> job) {
+    // Shared with the thread's callable, so the job is still here to report a thread that cannot start.
+    std::shared_ptr<AppCommunication> owned = std::move(job);
     try {
-        std::thread([this] { run(); }).detach();
+        std::thread([owned] { owned->run(); }).detach();
     } catch (const std::system_error& error) {
-        finish(CommunicationCallbackData::failure(request.aiRole,
-                                                  std::string("Cannot start the request: ") + error.what()));
+        owned->finish(CommunicationCallbackData::failure(owned->request.aiRole,
+                                                         std::string("Cannot start the request: ") + error.what()));
     }
 }
 
@@ -53,16 +61,16 @@ void AppCommunication::run() {
 CommunicationCallbackData AppCommunication::perform() const {
     if (request.aiRole == "speaker") {
         std::string path = config.getProviderOfModel(request.aiModel) == "google_gemini"
-                               ? requestGeminiSpeech(request, config)
-                               : requestOpenAISpeech(request, config);
+                               ? requestGeminiSpeech(request, config, cancellable)
+                               : requestOpenAISpeech(request, config, cancellable);
         return CommunicationCallbackData::answer(request.aiRole, "Audio generated", "", path);
     }
     if (request.aiRole == "image_generation") {
-        ImageResult image = requestImage(request, config);
+        ImageResult image = requestImage(request, config, cancellable);
         return image.failed ? CommunicationCallbackData::failure(request.aiRole, image.message)
                             : CommunicationCallbackData::answer(request.aiRole, image.message, "", image.filePath);
     }
-    auto [output, addition] = requestChat(request, config);
+    auto [output, addition] = requestChat(request, config, cancellable);
     return CommunicationCallbackData::answer(request.aiRole, output, addition);
 }
 
@@ -70,7 +78,6 @@ void AppCommunication::finish(const CommunicationCallbackData& result) {
     try {
         onResult(result);
     } catch (...) {
-        // The receiver's failure must not keep this object alive or end the process.
+        // The receiver's failure must not end the process.
     }
-    delete this;
 }

@@ -113,14 +113,15 @@ PreparedChatRequest buildChatRequest(const CommunicationRequestData& request, co
     return prepared;
 }
 
-std::pair<std::string, std::string> requestChat(const CommunicationRequestData& request, const AppConfig& config) {
+std::pair<std::string, std::string> requestChat(const CommunicationRequestData& request, const AppConfig& config,
+                                                GCancellable* cancellable) {
     PreparedChatRequest prepared = buildChatRequest(request, config);
     if (!prepared.request) {
         throw std::runtime_error("Configuration error or API key missing.");
     }
     const JsonPostRequest& post = *prepared.request;
     const std::string body = postModelRequest(post.url, post.headers, post.body.get(), prepared.provider,
-                                              request.aiModel, getHttpTimeoutSeconds(config))
+                                              request.aiModel, getHttpTimeoutSeconds(config), cancellable)
                                  .body;
     if (isBlankReply(body)) {
         throw std::runtime_error(kEmptyReplyMessage);

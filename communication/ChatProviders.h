@@ -5,6 +5,7 @@
 #include "communication/JsonBody.h"
 #include "config/AppConfig.h"
 
+#include <gio/gio.h>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,7 +32,8 @@ PreparedChatRequest buildChatRequest(const CommunicationRequestData& request, co
 // The whole text exchange: (output, addition) of the reply. Optional members the model refuses are left out
 // (postModelRequest). Throws std::runtime_error with "Configuration error or API key missing." before any
 // traffic, the texts of postJsonRequest, or the reason of a reply that the service blocked or refused.
-std::pair<std::string, std::string> requestChat(const CommunicationRequestData& request, const AppConfig& config);
+std::pair<std::string, std::string> requestChat(const CommunicationRequestData& request, const AppConfig& config,
+                                                GCancellable* cancellable = nullptr);
 
 // The reply text of a provider's document: the first choice (its refusal when it has no content), content
 // block or candidate part; the whole body when it is not JSON or that text is missing or empty. Never throws.

@@ -73,7 +73,8 @@ bool isBlankReply(const std::string& body) {
 namespace {
 
 // root is the JSON body of a POST, or nullptr for a GET.
-HttpReply sendRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds) {
+HttpReply sendRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds,
+                      GCancellable* cancellable) {
     GObjectHandle<SoupMessage> message(soup_message_new(root ? SOUP_METHOD_POST : SOUP_METHOD_GET, url.c_str()));
     if (!message) {
         throw std::runtime_error("Invalid service address.");
@@ -96,7 +97,7 @@ HttpReply sendRequest(const std::string& url, const HttpHeaders& headers, JsonNo
     GObjectHandle<SoupSession> session(
         SOUP_SESSION(g_object_new(SOUP_TYPE_SESSION, "timeout", timeoutSeconds, nullptr)));
     GError* error = nullptr;
-    BytesHandle replyBytes(soup_session_send_and_read(session.get(), message.get(), nullptr, &error));
+    BytesHandle replyBytes(soup_session_send_and_read(session.get(), message.get(), cancellable, &error));
     HttpReply reply;
     reply.status = soup_message_get_status(message.get());
     SoupMessageHeaders* responseHeaders = soup_message_get_response_headers(message.get());
@@ -131,21 +132,23 @@ HttpReply sendRequest(const std::string& url, const HttpHeaders& headers, JsonNo
 
 } // namespace
 
-HttpReply sendJsonRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds) {
-    return sendRequest(url, headers, root, timeoutSeconds);
+HttpReply sendJsonRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds,
+                          GCancellable* cancellable) {
+    return sendRequest(url, headers, root, timeoutSeconds, cancellable);
 }
 
-HttpReply sendGetRequest(const std::string& url, const HttpHeaders& headers, unsigned timeoutSeconds) {
-    return sendRequest(url, headers, nullptr, timeoutSeconds);
+HttpReply sendGetRequest(const std::string& url, const HttpHeaders& headers, unsigned timeoutSeconds,
+                         GCancellable* cancellable) {
+    return sendRequest(url, headers, nullptr, timeoutSeconds, cancellable);
 }
 
 std::string httpErrorMessage(const HttpReply& reply, const HttpHeaders& headers) {
     return withoutCredentials("HTTP Error " + std::to_string(reply.status) + ": " + reply.body, headers);
 }
 
-std::string postJsonRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root,
-                            unsigned timeoutSeconds) {
-    HttpReply reply = sendJsonRequest(url, headers, root, timeoutSeconds);
+std::string postJsonRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds,
+                            GCancellable* cancellable) {
+    HttpReply reply = sendJsonRequest(url, headers, root, timeoutSeconds, cancellable);
     if (reply.status < 200 || reply.status > 299) {
         throw std::runtime_error(httpErrorMessage(reply, headers));
     }

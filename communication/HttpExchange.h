@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gio/gio.h>
 #include <json-glib/json-glib.h>
 
 #include <string>
@@ -18,10 +19,13 @@ struct HttpReply {
 
 // One synchronous POST of a JSON body on a session of its own, for the communication worker thread. Throws
 // std::runtime_error only for transport errors (their own message, without credentials); any status returns.
-HttpReply sendJsonRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds);
+// A cancelled cancellable ends the exchange at once with "Operation was cancelled".
+HttpReply sendJsonRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds,
+                          GCancellable* cancellable = nullptr);
 
 // The same for a GET without a body.
-HttpReply sendGetRequest(const std::string& url, const HttpHeaders& headers, unsigned timeoutSeconds);
+HttpReply sendGetRequest(const std::string& url, const HttpHeaders& headers, unsigned timeoutSeconds,
+                         GCancellable* cancellable = nullptr);
 
 // The text with the values of the credential headers replaced by "[hidden]".
 std::string withoutCredentials(std::string text, const HttpHeaders& headers);
@@ -34,8 +38,8 @@ std::string httpErrorMessage(const HttpReply& reply, const HttpHeaders& headers)
 // I/O time-out (see getHttpTimeoutSeconds). Returns the reply body byte for byte when the status is 200..299.
 // Throws std::runtime_error with the transport error's own message, or "HTTP Error <status>: <reply body>".
 // Values of the credential headers never appear in a thrown message.
-std::string postJsonRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root,
-                            unsigned timeoutSeconds);
+std::string postJsonRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds,
+                            GCancellable* cancellable = nullptr);
 
 // A successful status with nothing but white space is no answer, no audio and no picture.
 inline constexpr char kEmptyReplyMessage[] = "The service sent an empty reply.";

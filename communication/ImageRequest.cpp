@@ -113,26 +113,28 @@ JsonNodeHandle geminiImageBody(const CommunicationRequestData& request) {
 
 } // namespace
 
-ImageResult requestImage(const CommunicationRequestData& request, const AppConfig& config) {
+ImageResult requestImage(const CommunicationRequestData& request, const AppConfig& config, GCancellable* cancellable) {
     if (config.getProviderOfModel(request.aiModel) == "google_gemini") {
-        return requestGoogleImage(request, config);
+        return requestGoogleImage(request, config, cancellable);
     }
-    return requestOpenAIImage(request, config);
+    return requestOpenAIImage(request, config, cancellable);
 }
 
-ImageResult requestOpenAIImage(const CommunicationRequestData& request, const AppConfig& config) {
+ImageResult requestOpenAIImage(const CommunicationRequestData& request, const AppConfig& config,
+                               GCancellable* cancellable) {
     const std::string base = getOpenAIBaseUrl(config);
     const std::string key = readMediaApiKey(config, "openai_api_key", "OpenAI API key not found.", base);
     checkPromptLength(request.aiModel, request.userMessage);
     JsonNodeHandle body = openAIImageBody(request);
     std::string reply = postModelRequest(base + "/v1/images/generations", makeOpenAIHeaders(key), body.get(), "openai",
-                                         request.aiModel, getHttpTimeoutSeconds(config))
+                                         request.aiModel, getHttpTimeoutSeconds(config), cancellable)
                             .body;
     body.reset();
     return saveOpenAIImage(reply, request.aiModel, config);
 }
 
-ImageResult requestGoogleImage(const CommunicationRequestData& request, const AppConfig& config) {
+ImageResult requestGoogleImage(const CommunicationRequestData& request, const AppConfig& config,
+                               GCancellable* cancellable) {
     const std::string key =
         readMediaApiKey(config, "gemini_api_key", "Gemini API key not found.", getGeminiBaseUrl(config));
     const bool imagen = isImagenModel(request.aiModel);
@@ -144,7 +146,7 @@ ImageResult requestGoogleImage(const CommunicationRequestData& request, const Ap
     JsonNodeHandle body =
         imagen ? imagenBody(request, config.getValue("enable_imagen_watermark") == "true") : geminiImageBody(request);
     std::string reply = postModelRequest(*url, makeGeminiHeaders(key), body.get(), "google_gemini", request.aiModel,
-                                         getHttpTimeoutSeconds(config))
+                                         getHttpTimeoutSeconds(config), cancellable)
                             .body;
     body.reset();
     return saveGoogleImage(reply, request.aiModel, config);

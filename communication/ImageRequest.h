@@ -3,6 +3,7 @@
 #include "communication/CommunicationData.h"
 #include "config/AppConfig.h"
 
+#include <gio/gio.h>
 #include <string>
 #include <utility>
 
@@ -19,12 +20,15 @@ struct ImageResult {
 
 // Sends the image prompt (userMessage) to the provider of aiModel and saves the picture under a new,
 // time-stamped name. Throws std::runtime_error with a message for the user.
-ImageResult requestImage(const CommunicationRequestData& request, const AppConfig& config);
+ImageResult requestImage(const CommunicationRequestData& request, const AppConfig& config,
+                         GCancellable* cancellable = nullptr);
 
 // The two families behind requestImage: OpenAI image generation, and Google (Imagen for model ids
 // containing "imagen", Gemini image output otherwise).
-ImageResult requestOpenAIImage(const CommunicationRequestData& request, const AppConfig& config);
-ImageResult requestGoogleImage(const CommunicationRequestData& request, const AppConfig& config);
+ImageResult requestOpenAIImage(const CommunicationRequestData& request, const AppConfig& config,
+                               GCancellable* cancellable = nullptr);
+ImageResult requestGoogleImage(const CommunicationRequestData& request, const AppConfig& config,
+                               GCancellable* cancellable = nullptr);
 
 // MIME type of an image format word ("jpeg" and "jpg" give "image/jpeg"); "image/png" for unknown words.
 std::string imageMimeType(const std::string& format);

@@ -128,13 +128,14 @@ void forgetRefusedMembers() {
 }
 
 HttpReply postModelRequest(const std::string& url, const HttpHeaders& headers, JsonNode* body,
-                           const std::string& provider, const std::string& modelId, unsigned timeoutSeconds) {
+                           const std::string& provider, const std::string& modelId, unsigned timeoutSeconds,
+                           GCancellable* cancellable) {
     for (const std::string& path : refusedMembersOf(modelId)) {
         removeMemberPath(body, path);
     }
     // Each pass removes one more member the body carried, so this ends.
     for (;;) {
-        HttpReply reply = sendJsonRequest(url, headers, body, timeoutSeconds);
+        HttpReply reply = sendJsonRequest(url, headers, body, timeoutSeconds, cancellable);
         if (reply.status >= 200 && reply.status <= 299) {
             return reply;
         }

@@ -2,6 +2,7 @@
 
 #include "communication/HttpExchange.h"
 
+#include <gio/gio.h>
 #include <json-glib/json-glib.h>
 
 #include <optional>
@@ -35,4 +36,5 @@ void forgetRefusedMembers(); // for tests
 // remembering it and sending once more without that member. Returns a reply with a 2xx status; throws like
 // postJsonRequest otherwise. The body loses the members it was sent without.
 HttpReply postModelRequest(const std::string& url, const HttpHeaders& headers, JsonNode* body,
-                           const std::string& provider, const std::string& modelId, unsigned timeoutSeconds);
+                           const std::string& provider, const std::string& modelId, unsigned timeoutSeconds,
+                           GCancellable* cancellable = nullptr);

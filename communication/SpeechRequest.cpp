@@ -80,7 +80,8 @@ std::string documentMessage(const std::string& body) {
 
 } // namespace
 
-std::string requestOpenAISpeech(const CommunicationRequestData& request, const AppConfig& config) {
+std::string requestOpenAISpeech(const CommunicationRequestData& request, const AppConfig& config,
+                                GCancellable* cancellable) {
     if (characterCount(request.userText) > openAIInputLimit) {
         throw std::runtime_error("Input text cannot exceed 4096 characters.");
     }
@@ -92,7 +93,7 @@ std::string requestOpenAISpeech(const CommunicationRequestData& request, const A
 
     JsonNodeHandle body = openAISpeechBody(request, format);
     const HttpReply reply = postModelRequest(base + "/v1/audio/speech", makeOpenAIHeaders(key), body.get(), "openai",
-                                             request.aiModel, getHttpTimeoutSeconds(config));
+                                             request.aiModel, getHttpTimeoutSeconds(config), cancellable);
     const std::string& audio = reply.body;
     if (isBlankReply(audio)) {
         throw std::runtime_error(kEmptyReplyMessage);
@@ -114,7 +115,8 @@ std::string requestOpenAISpeech(const CommunicationRequestData& request, const A
     return written;
 }
 
-std::string requestGeminiSpeech(const CommunicationRequestData& request, const AppConfig& config) {
+std::string requestGeminiSpeech(const CommunicationRequestData& request, const AppConfig& config,
+                                GCancellable* cancellable) {
     const std::string key =
         readMediaApiKey(config, "gemini_api_key", "Gemini API key not found.", getGeminiBaseUrl(config));
     // The model id goes into the address, so only ids that cannot change its meaning are sent.
@@ -127,7 +129,7 @@ std::string requestGeminiSpeech(const CommunicationRequestData& request, const A
 
     JsonNodeHandle body = geminiSpeechBody(request);
     const std::string replyBody = postModelRequest(*url, makeGeminiHeaders(key), body.get(), "google_gemini",
-                                                   request.aiModel, getHttpTimeoutSeconds(config))
+                                                   request.aiModel, getHttpTimeoutSeconds(config), cancellable)
                                       .body;
     body.reset();
     return saveGeminiSpeech(replyBody, path, pattern);

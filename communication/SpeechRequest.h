@@ -3,12 +3,15 @@
 #include "communication/CommunicationData.h"
 #include "config/AppConfig.h"
 
+#include <gio/gio.h>
 #include <string>
 
 // Turn userText into an audio file in the configured folder and return the path of the written file.
 // Both throw std::runtime_error with a message for the user.
-std::string requestOpenAISpeech(const CommunicationRequestData& request, const AppConfig& config);
-std::string requestGeminiSpeech(const CommunicationRequestData& request, const AppConfig& config);
+std::string requestOpenAISpeech(const CommunicationRequestData& request, const AppConfig& config,
+                                GCancellable* cancellable = nullptr);
+std::string requestGeminiSpeech(const CommunicationRequestData& request, const AppConfig& config,
+                                GCancellable* cancellable = nullptr);
 
 // Saves the audio of a Gemini speech reply (raw PCM, base64 in the first part's inline data) as a new file at
 // path, or at the next name that makeTimestampedPath offers for pattern when path is taken meanwhile. Throws

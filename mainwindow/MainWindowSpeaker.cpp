@@ -81,7 +81,7 @@ void MainWindow::playAudio() {
         return;
     }
     try {
-        (new AppMultimedia(file, playbackNotifier.makeCallback()))->start();
+        AppMultimedia::start(std::make_unique<AppMultimedia>(file, playbackNotifier.makeCallback()));
     } catch (const std::exception& error) {
         std::cerr << "创建 AppMultimedia 实例时出错: " << error.what() << "\n";
         playbackDispatcher.emit();

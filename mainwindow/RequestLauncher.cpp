@@ -12,9 +12,8 @@ namespace {
 
 void startWorker(CommunicationRequestData request, const std::shared_ptr<ResultQueue>& queue) {
     // The worker holds the queue, never the window: a result for a window that is gone is dropped there.
-    (new AppCommunication(std::move(request), [queue](const CommunicationCallbackData& result) {
-        queue->pushResult(result);
-    }))->start();
+    AppCommunication::start(std::make_unique<AppCommunication>(
+        std::move(request), [queue](const CommunicationCallbackData& result) { queue->pushResult(result); }));
 }
 
 CommunicationCallbackData failure(const std::string& role, const std::string& message) {

@@ -59,14 +59,10 @@ AppMultimedia::~AppMultimedia() {
     releasePlayer();
 }
 
-void AppMultimedia::start() {
-    // The thread handle is not kept: play() may finish and delete this object before std::thread returns.
-    try {
-        std::thread([this] { play(); }).detach();
-    } catch (...) {
-        delete this;
-        throw;
-    }
+void AppMultimedia::start(std::unique_ptr<AppMultimedia> player) {
+    // The thread's callable owns the player: it goes when playback and the callback are over. Should no thread
+    // be had, the callable and the player go with the exception.
+    std::thread([player = std::move(player)] { player->play(); }).detach();
 }
 
 void AppMultimedia::play() {
@@ -150,7 +146,6 @@ void AppMultimedia::releasePlayer() {
 void AppMultimedia::finish() {
     releasePlayer();
     std::function<void()> callback = std::move(onFinished);
-    delete this;
     if (callback) {
         try {
             callback();

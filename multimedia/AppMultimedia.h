@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -12,9 +13,9 @@ struct libvlc_event_t;
 
 // Plays one audio file once through libVLC and reports the end through onFinished.
 //
-// Create it with new, call start() and never touch it again: playback runs on a detached thread of its own,
-// onFinished is invoked exactly once (off the main thread) when playback has ended or could not start, and
-// the object deletes itself. By the time onFinished runs, every libVLC resource has been released.
+// Hand it to start(): playback runs on a detached thread that owns the object, onFinished is invoked exactly
+// once (off the main thread) when playback has ended or could not start, and the object goes with the thread.
+// By the time onFinished runs, every libVLC resource has been released.
 //
 // Extra libVLC arguments can be given through the environment variable PARLAVOX_VLC_ARGS (shell syntax),
 // for example "--aout=adummy" for silent playback in tests.
@@ -28,9 +29,9 @@ public:
     AppMultimedia(const AppMultimedia&) = delete;
     AppMultimedia& operator=(const AppMultimedia&) = delete;
 
-    // Starts playback on a detached thread and returns at once. If the thread cannot be created, the object
-    // deletes itself, onFinished is not invoked, and the std::system_error is passed on.
-    void start();
+    // Starts playback on a detached thread and returns at once. If the thread cannot be created, the player is
+    // destroyed, onFinished is not invoked, and the std::system_error is passed on.
+    static void start(std::unique_ptr<AppMultimedia> player);
 
     // Writes a WAV file (mono, 16-bit, 24000 Hz) holding pcmBytes unchanged after a 44-byte header.
     // True when the file was written completely. The file appears under wavPath only when complete; on

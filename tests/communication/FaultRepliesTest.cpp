@@ -172,10 +172,11 @@ protected:
             if (!applies(kinds[index])) {
                 continue;
             }
-            (new AppCommunication(requestFor(kinds[index]), [shared, index](const CommunicationCallbackData& result) {
-                std::lock_guard lock(shared->mutex);
-                shared->results[index].push_back(result);
-            }))->start();
+            AppCommunication::start(std::make_unique<AppCommunication>(
+                requestFor(kinds[index]), [shared, index](const CommunicationCallbackData& result) {
+                    std::lock_guard lock(shared->mutex);
+                    shared->results[index].push_back(result);
+                }));
         }
         EXPECT_TRUE(iterateUntil([&] { return AppCommunication::liveCount() == before; }, std::chrono::seconds(60)));
         std::lock_guard lock(shared->mutex);

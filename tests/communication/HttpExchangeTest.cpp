@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,25 @@ TEST(HttpExchange, CredentialsNeverReachTheMessage) {
     EXPECT_EQ(failureOf(server.url() + "/v1/messages", {{"x-api-key", "abc\r\nX-Injected: 1"}}),
               "Invalid request header.");
     EXPECT_EQ(server.requestCount(), 1u);
+}
+
+TEST(HttpExchange, CancellingEndsAnExchangeThatWaitsForItsReply) {
+    FakeProviderServer server;
+    server.queueReply(delayedReply(std::chrono::seconds(20), R"({"late":true})"));
+    GCancellable* cancellable = g_cancellable_new();
+    std::thread cancelling([&] {
+        server.waitForRequests(1);
+        g_cancellable_cancel(cancellable);
+    });
+    std::string message = "no failure";
+    try {
+        postJsonRequest(server.url() + "/v1/chat/completions", {}, textBody("x").get(), 60, cancellable);
+    } catch (const std::runtime_error& error) {
+        message = error.what();
+    }
+    cancelling.join();
+    g_object_unref(cancellable);
+    EXPECT_EQ(message, "Operation was cancelled");
 }
 
 TEST(ServiceSettings, BaseAddressesFallBackToThePublicHosts) {

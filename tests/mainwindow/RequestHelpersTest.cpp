@@ -6,8 +6,10 @@
 #include "mainwindow/ChatTexts.h"
 #include "mainwindow/ResultQueue.h"
 #include "mainwindow/SelectedFileNames.h"
+#include "mainwindow/WorkerChannel.h"
 #include "support/TestEnvironment.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -202,4 +204,46 @@ TEST(ResultQueue, DeliversInArrivalOrderAndNothingOnceClosed) {
     EXPECT_FALSE(queue->pushResult({"writer", "after close", "", ""}));
     EXPECT_FALSE(queue->pushFileReports({{"/p/a.txt", "x"}}));
     EXPECT_EQ(wakes, 4 * perThread + 2);
+}
+
+TEST(WorkerChannel, RunsMessagesInOrderOnTheMainLoopAndNothingOnceClosed) {
+    WorkerChannel channel;
+    constexpr int perThread = 200;
+    std::vector<std::vector<int>> seen(4);
+    const std::thread::id mainThread = std::this_thread::get_id();
+    bool offMainLoop = false;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([&, sender = channel.sender(), t]() {
+            for (int i = 0; i < perThread; ++i) {
+                EXPECT_TRUE(sender.post([&, t, i]() {
+                    seen[t].push_back(i);
+                    offMainLoop = offMainLoop || std::this_thread::get_id() != mainThread;
+                }));
+            }
+        });
+    }
+    for (auto& worker : workers) {
+        worker.join();
+    }
+    ASSERT_TRUE(parlavox_test::iterateUntil([&]() {
+        return std::all_of(seen.begin(), seen.end(), [](const auto& list) { return list.size() == perThread; });
+    }));
+    for (const auto& list : seen) {
+        // Each worker's messages run in the order it posted them.
+        EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
+    }
+    EXPECT_FALSE(offMainLoop);
+
+    // Posted but not yet run when the channel closes: dropped, like everything posted afterwards.
+    bool ran = false;
+    const WorkerChannel::Sender sender = channel.sender();
+    EXPECT_TRUE(sender.post([&ran]() { ran = true; }));
+    EXPECT_FALSE(g_cancellable_is_cancelled(sender.cancellable()));
+    channel.close();
+    EXPECT_TRUE(sender.isClosed());
+    EXPECT_TRUE(g_cancellable_is_cancelled(sender.cancellable()));
+    EXPECT_FALSE(sender.post([&ran]() { ran = true; }));
+    parlavox_test::iterateFor(std::chrono::milliseconds(50));
+    EXPECT_FALSE(ran);
 }

@@ -58,13 +58,13 @@ struct Outcome {
 Outcome playToTheEnd(const std::string& path) {
     auto record = std::make_shared<FinishRecord>();
     std::thread::id mainThread = std::this_thread::get_id();
-    auto* player = new AppMultimedia(path, [record, mainThread] {
+    auto player = std::make_unique<AppMultimedia>(path, [record, mainThread] {
         std::lock_guard lock(record->mutex);
         ++record->calls;
         record->onMainThread = record->onMainThread || std::this_thread::get_id() == mainThread;
         record->signal.notify_all();
     });
-    player->start();
+    AppMultimedia::start(std::move(player));
     std::unique_lock lock(record->mutex);
     record->signal.wait_for(lock, 60s, [&] { return record->calls > 0; });
     record->signal.wait_for(lock, 500ms, [&] { return record->calls > 1; });

@@ -15,10 +15,11 @@ CommunicationOutcome runCommunication(CommunicationRequestData request, std::chr
     };
     auto shared = std::make_shared<Shared>();
     const int workersBefore = AppCommunication::liveCount();
-    (new AppCommunication(std::move(request), [shared](const CommunicationCallbackData& result) {
-        std::lock_guard lock(shared->mutex);
-        shared->results.push_back(result);
-    }))->start();
+    AppCommunication::start(
+        std::make_unique<AppCommunication>(std::move(request), [shared](const CommunicationCallbackData& result) {
+            std::lock_guard lock(shared->mutex);
+            shared->results.push_back(result);
+        }));
 
     auto finished = [&] {
         std::lock_guard lock(shared->mutex);
