@@ -1,7 +1,6 @@
 #include "mainwindow/MainWindow.h"
 
 #include "layout/AppLayoutBuilder.h"
-#include "mainwindow/WindowTexts.h"
 
 #include <glib.h>
 #include <glibmm/fileutils.h>
@@ -129,7 +128,7 @@ Gtk::Widget* MainWindow::getNamedWidget(std::string_view name) const {
 }
 
 std::string MainWindow::getText(const std::string& key) const {
-    return getWindowText(appTexts, interfaceLanguagePosition, key);
+    return areaContext.text(key);
 }
 
 bool MainWindow::lastAudioFileExists() const {

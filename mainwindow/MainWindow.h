@@ -23,11 +23,13 @@
 
 #include "config/AppConfig.h"
 #include "contextmenu/AppContextMenu.h"
+#include "mainwindow/ImageOptionBar.h"
 #include "mainwindow/PlaybackNotifier.h"
 #include "mainwindow/ResultQueue.h"
 #include "mainwindow/RoleConfig.h"
 #include "mainwindow/SelectedFileInfo.h"
 #include "mainwindow/TextFeeder.h"
+#include "mainwindow/WindowAreaContext.h"
 #include "settings/AppSettings.h"
 #include "text/AppCatalog.h"
 #include "text/AppTexts.h"
@@ -179,27 +181,8 @@ private:
     void updatePlayAudioButtonSensitivity();
     void updatePlayAudioButtonLabel();
 
-    // Image generation workflow: the option toolbar, its handlers and Show Image.
+    // Image generation workflow: the option toolbar (ImageOptionBar) and Show Image.
     void adjustImageGenerationToolbar();
-    void restoreImageRoleValues();
-    // An option drop-down with its remembered position, its key in the role's settings file and its name.
-    struct ImageOptionControl {
-        Gtk::DropDown* dropDown;
-        int* position;
-        const char* key;
-        const char* name;
-    };
-    std::array<ImageOptionControl, 6> imageOptionControls();
-    // Saved image options as the toolbar reads them: a number (or the fallback), and the two compressions
-    // pulled into their ranges.
-    int savedImageNumber(const char* key, int fallback) const;
-    int savedImagenCompressionQuality() const;
-    int savedOpenAIOutputCompression() const;
-    void whenImageOptionChanged(Gtk::DropDown& dropDown);
-    void whenEntryImagenCompressionQualityChanged();
-    void whenEntryOpenAIOutputCompressionChanged();
-    // Marks an entry whose text is not a percentage, naming the number that is sent instead.
-    void markCompressionEntry(Gtk::Entry& entry, int sent);
     void whenButtonShowImageClicked();
 
     std::string getText(const std::string& key) const;
@@ -235,14 +218,6 @@ private:
     int textModelPosition = 0;
     int ttsModelPosition = 0;
     int imageGenerationModelPosition = 0;
-    int imageSizePosition = 0;
-    int imageQualityPosition = 0;
-    int imageStylePosition = 0;
-    int imageBackgroundPosition = 0;
-    int imagenAspectRatioPosition = 0;
-    int imagenAddWatermarkPosition = 0;
-    int imagenCompressionQuality = 95;
-    int openAIOutputCompression = 100;
 
     // Drop-down update guards: set while a list is replaced and its saved position selected.
     bool updatingAIRoleDropdown = false;
@@ -270,6 +245,16 @@ private:
     std::map<std::string, FileReadReport> attachmentProblems;
     Glib::RefPtr<Gtk::FileChooserNative> fileChooser;
 
+    // Per role id: the stored values of the role's elements, by element name.
+    RoleWidgetValues roleWidgetValues;
+    // Stored with the roles that switch between explanation and log: whether the explanation was shown.
+    static constexpr const char* explanationShownValue = "explanationShownData";
+    bool restoringRoleValues = false;
+
+    // What the areas below read from the window.
+    WindowAreaContext areaContext{appConfig,   appCatalog,     appTexts,         interfaceLanguagePosition,
+                                  currentRole, currentAIModel, roleWidgetValues, restoringRoleValues};
+
     sigc::connection submitSensitivityTimer;
     sigc::connection paneLayoutAfterFrame;
 
@@ -291,7 +276,6 @@ private:
     Gtk::Box containerMainRightUpper{Gtk::Orientation::VERTICAL, 0};
     Gtk::Box boxUserMessageHeader{Gtk::Orientation::HORIZONTAL, 5};
     Gtk::Box boxSubmitToolbar{Gtk::Orientation::HORIZONTAL};
-    Gtk::Box boxToolBarImageGeneration{Gtk::Orientation::HORIZONTAL};
     Gtk::Box containerMainRightLower{Gtk::Orientation::VERTICAL, 0};
     Gtk::Box boxAIExplanationHeader{Gtk::Orientation::HORIZONTAL, 5};
 
@@ -316,24 +300,7 @@ private:
     Gtk::ScrolledWindow scrolledwindowSpeakerInstruction;
     Gtk::TextView textviewSpeakerInstruction;
 
-    Gtk::Label labelImageSize;
-    Gtk::Label labelImageQuality;
-    Gtk::Label labelImageStyle;
-    Gtk::Label labelImageBackground;
-    Gtk::Label labelImagenAspectRatio;
-    Gtk::Label labelImagenAddWatermark;
-    Gtk::Label labelImagenCompressionQuality;
-    Gtk::Label labelOpenAIOutputCompression;
-
-    Gtk::DropDown dropdownImageSize;
-    Gtk::DropDown dropdownImageQuality;
-    Gtk::DropDown dropdownImageStyle;
-    Gtk::DropDown dropdownImageBackground;
-    Gtk::DropDown dropdownImagenAspectRatio;
-    Gtk::DropDown dropdownImagenAddWatermark;
-
-    Gtk::Entry entryImagenCompressionQuality;
-    Gtk::Entry entryOpenAIOutputCompression;
+    ImageOptionBar imageOptionBar{areaContext};
 
     Gtk::Button buttonSelectFiles;
     Gtk::ScrolledWindow scrolledwindowSelectedFiles;
@@ -372,16 +339,10 @@ private:
     Gtk::ScrolledWindow scrolledwindowAIExplanation;
     Gtk::ScrolledWindow scrolledwindowChatHistory;
 
-    // Per role id: the stored values of the role's elements, by element name.
-    std::map<std::string, std::map<std::string, std::any>> roleWidgetValues;
-    // Stored with the roles that switch between explanation and log: whether the explanation was shown.
-    static constexpr const char* explanationShownValue = "explanationShownData";
     std::map<std::string_view, Gtk::Widget*> namedWidgets;
     std::map<std::string, RoleConfig> roleConfigs;
-    bool restoringRoleValues = false;
 
-    // Speaker and image workflows: the image toolbar's rebuild guard, and the playbacks' way back to
-    // playbackDispatcher (declared after it, so it is closed before the dispatcher goes away).
-    bool updatingImageToolbar = false;
+    // The playbacks' way back to playbackDispatcher (declared after it, so it is closed before the dispatcher goes
+    // away).
     PlaybackNotifier playbackNotifier{playbackDispatcher};
 };

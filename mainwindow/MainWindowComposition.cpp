@@ -76,17 +76,8 @@ void MainWindow::buildWidgetTree() {
     Builder::addToBox(boxUserMessageHeader, {&labelUserMessage, &buttonSelectFiles, &labelSelectedFilesCount,
                                              makeSpacer(), &boxSubmitToolbar});
     scrolledwindowSelectedFiles.set_child(boxSelectedFiles);
-    Builder::addToToolbar(boxToolBarImageGeneration, "  ||  ",
-                          {{&labelImageSize, &dropdownImageSize, 120},
-                           {&labelImageQuality, &dropdownImageQuality, 120},
-                           {&labelImageStyle, &dropdownImageStyle, 120},
-                           {&labelImageBackground, &dropdownImageBackground, 120},
-                           {&labelImagenAspectRatio, &dropdownImagenAspectRatio, 90},
-                           {&labelImagenAddWatermark, &dropdownImagenAddWatermark, 90},
-                           {&labelImagenCompressionQuality, &entryImagenCompressionQuality, 80},
-                           {&labelOpenAIOutputCompression, &entryOpenAIOutputCompression, 80}});
-    Builder::addToBox(containerMainRightUpper, {&boxUserMessageHeader, &scrolledwindowSelectedFiles,
-                                                &boxToolBarImageGeneration, &scrolledwindowUserMessage});
+    Builder::addToBox(containerMainRightUpper, {&boxUserMessageHeader, &scrolledwindowSelectedFiles, &imageOptionBar,
+                                                &scrolledwindowUserMessage});
 
     Builder::addToBox(boxAIExplanationHeader, {&labelAIExplanation, &labelChatHistory, makeSpacer(),
                                                &buttonExplanationOrHistory, &buttonClearChatHistory});
@@ -134,13 +125,6 @@ void MainWindow::configureWidgets() {
     scrolledwindowSelectedFiles.set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::NEVER);
     scrolledwindowSelectedFiles.set_vexpand(false);
 
-    // An option caption shows only together with its control, when the image model offers that option.
-    for (Gtk::Label* caption :
-         {&labelImageSize, &labelImageQuality, &labelImageStyle, &labelImageBackground, &labelImagenAspectRatio,
-          &labelImagenAddWatermark, &labelImagenCompressionQuality, &labelOpenAIOutputCompression}) {
-        caption->set_visible(false);
-    }
-
     buttonExplanationOrHistory.set_size_request(140, -1);
     buttonClearChatHistory.set_size_request(100, -1);
 
@@ -185,15 +169,6 @@ void MainWindow::connectSignals() {
         sigc::mem_fun(*this, &MainWindow::whenButtonClearChatHistoryClicked));
     textviewChatHistory.get_buffer()->signal_changed().connect(
         sigc::mem_fun(*this, &MainWindow::whenChatHistoryChanged));
-    for (Gtk::DropDown* option : {&dropdownImageSize, &dropdownImageQuality, &dropdownImageStyle,
-                                  &dropdownImageBackground, &dropdownImagenAspectRatio, &dropdownImagenAddWatermark}) {
-        option->property_selected().signal_changed().connect(
-            sigc::bind(sigc::mem_fun(*this, &MainWindow::whenImageOptionChanged), std::ref(*option)));
-    }
-    entryImagenCompressionQuality.signal_changed().connect(
-        sigc::mem_fun(*this, &MainWindow::whenEntryImagenCompressionQualityChanged));
-    entryOpenAIOutputCompression.signal_changed().connect(
-        sigc::mem_fun(*this, &MainWindow::whenEntryOpenAIOutputCompressionChanged));
     signalAIRoleChanged.connect(sigc::mem_fun(appSettings, &AppSettings::whenRoleChanged));
     signalInterfaceLanguageChanged.connect(sigc::mem_fun(appSettings, &AppSettings::whenInterfaceLanguageChanged));
     appSettings.signalSettingsChanged.connect(sigc::mem_fun(*this, &MainWindow::populateAIModelDropdown));
@@ -210,8 +185,8 @@ void MainWindow::attachContextMenu() {
           &textviewTeacherExplanation, &textviewAIExplanation, &textviewChatHistory}) {
         contextMenu.applyContextMenu(*view);
     }
-    contextMenu.applyContextMenu(entryImagenCompressionQuality);
-    contextMenu.applyContextMenu(entryOpenAIOutputCompression);
+    contextMenu.applyContextMenu(imageOptionBar.entryImagenCompressionQuality);
+    contextMenu.applyContextMenu(imageOptionBar.entryOpenAIOutputCompression);
 }
 
 void MainWindow::registerNamedWidgets() {
@@ -224,7 +199,6 @@ void MainWindow::registerNamedWidgets() {
         {"containerMainRightUpper", &containerMainRightUpper},
         {"containerMainRightLower", &containerMainRightLower},
         {"boxToolbarSpeaker", &boxToolbarSpeaker},
-        {"boxToolBarImageGeneration", &boxToolBarImageGeneration},
         {"labelAIRole", &labelAIRole},
         {"labelInterfaceLanguage", &labelInterfaceLanguage},
         {"labelAIModel", &labelAIModel},
@@ -245,12 +219,6 @@ void MainWindow::registerNamedWidgets() {
         {"dropdownAIModel", &dropdownAIModel},
         {"dropdownTTSVoice", &dropdownTTSVoice},
         {"dropdownTranslationLanguage", &dropdownTranslationLanguage},
-        {"dropdownImageSize", &dropdownImageSize},
-        {"dropdownImageQuality", &dropdownImageQuality},
-        {"dropdownImageStyle", &dropdownImageStyle},
-        {"dropdownImageBackground", &dropdownImageBackground},
-        {"dropdownImagenAspectRatio", &dropdownImagenAspectRatio},
-        {"dropdownImagenAddWatermark", &dropdownImagenAddWatermark},
         {"buttonSettings", &buttonSettings},
         {"buttonProcessTTS", &buttonProcessTTS},
         {"buttonPlayAudio", &buttonPlayAudio},
@@ -270,7 +238,6 @@ void MainWindow::registerNamedWidgets() {
         {"scrolledwindowSelectedFiles", &scrolledwindowSelectedFiles},
         {"scrolledwindowSpeakerInstruction", &scrolledwindowSpeakerInstruction},
         {"checkbuttonChatContext", &checkbuttonChatContext},
-        {"entryImagenCompressionQuality", &entryImagenCompressionQuality},
-        {"entryOpenAIOutputCompression", &entryOpenAIOutputCompression},
     };
+    imageOptionBar.registerNamedWidgets(namedWidgets);
 }

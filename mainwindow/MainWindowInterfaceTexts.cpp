@@ -32,14 +32,7 @@ void MainWindow::applyInterfaceTexts() {
     labelChatContext.set_text(getText("chat_context"));
     buttonSubmit.set_label(getText("submit"));
     buttonShowImage.set_label(getText("show_image"));
-    labelImageSize.set_text(getText("image_size"));
-    labelImageQuality.set_text(getText("image_quality"));
-    labelImageStyle.set_text(getText("image_style"));
-    labelImageBackground.set_text(getText("image_background"));
-    labelImagenAspectRatio.set_text(getText("imagen_aspect_ratio"));
-    labelImagenAddWatermark.set_text(getText("imagen_add_watermark"));
-    labelImagenCompressionQuality.set_text(getText("imagen_compression_quality"));
-    labelOpenAIOutputCompression.set_text(getText("output_compression"));
+    imageOptionBar.applyInterfaceTexts();
     buttonSelectFiles.set_label(getText("select_files"));
     labelSelectedFilesCount.set_text(getText("selected_files_count") + std::to_string(selectedFiles.size()));
     labelUserMessage.set_text(getText("user_message"));
@@ -51,8 +44,6 @@ void MainWindow::applyInterfaceTexts() {
     updatePlayAudioButtonLabel();
     updateExplanationOrHistoryButtonLabel();
     updateSpeakerConfigurationTooltip();
-    markCompressionEntry(entryImagenCompressionQuality, imagenCompressionQuality);
-    markCompressionEntry(entryOpenAIOutputCompression, openAIOutputCompression);
     applyAccessibleTexts();
     updateStartHints();
 }

@@ -78,13 +78,13 @@ void MainWindow::labelInputsForAccessibility() {
         {&textviewChatHistory, &labelChatHistory},
         {&textviewSpeakerInstruction, &labelSpeakerInstruction},
         {&checkbuttonChatContext, &labelChatContext},
-        {&dropdownImageSize, &labelImageSize},
-        {&dropdownImageQuality, &labelImageQuality},
-        {&dropdownImageStyle, &labelImageStyle},
-        {&dropdownImageBackground, &labelImageBackground},
-        {&dropdownImagenAspectRatio, &labelImagenAspectRatio},
-        {&dropdownImagenAddWatermark, &labelImagenAddWatermark},
-        {&entryImagenCompressionQuality, &labelImagenCompressionQuality},
+        {&imageOptionBar.dropdownImageSize, &imageOptionBar.labelImageSize},
+        {&imageOptionBar.dropdownImageQuality, &imageOptionBar.labelImageQuality},
+        {&imageOptionBar.dropdownImageStyle, &imageOptionBar.labelImageStyle},
+        {&imageOptionBar.dropdownImageBackground, &imageOptionBar.labelImageBackground},
+        {&imageOptionBar.dropdownImagenAspectRatio, &imageOptionBar.labelImagenAspectRatio},
+        {&imageOptionBar.dropdownImagenAddWatermark, &imageOptionBar.labelImagenAddWatermark},
+        {&imageOptionBar.entryImagenCompressionQuality, &imageOptionBar.labelImagenCompressionQuality},
     };
     for (const auto& [input, caption] : captions) {
         setAccessibleLabelledBy(*input, *caption);
@@ -93,7 +93,7 @@ void MainWindow::labelInputsForAccessibility() {
 
 void MainWindow::applyAccessibleTexts() {
     // This entry's visible caption has no text, so it is named directly.
-    setAccessibleLabel(entryOpenAIOutputCompression, getText("output_compression_name"));
+    setAccessibleLabel(imageOptionBar.entryOpenAIOutputCompression, getText("output_compression_name"));
     // The remove buttons of the attached files carry the file name in the interface language.
     updateSelectedFilesPanel();
 }

@@ -1,6 +1,5 @@
 #include "mainwindow/MainWindow.h"
 
-#include "communication/OutputPaths.h"
 #include "mainwindow/ChatTexts.h"
 #include "mainwindow/RequestLauncher.h"
 #include "mainwindow/WidgetValues.h"
@@ -90,18 +89,7 @@ CommunicationRequestData MainWindow::collectRequestData() const {
     }
     // Attached files are read later, off the main loop (launchCommunication).
 
-    request.imageFormat = getImageOutputPath(appConfig, currentAIModel).second;
-    request.imageSize = getSelectedItemText(dropdownImageSize);
-    request.imageQuality = getSelectedItemText(dropdownImageQuality);
-    request.imageStyle = getSelectedItemText(dropdownImageStyle);
-    request.imageBackground = getSelectedItemText(dropdownImageBackground);
-    request.imagenAspectRatio = getSelectedItemText(dropdownImagenAspectRatio);
-    if (request.imagenAspectRatio.empty()) {
-        request.imagenAspectRatio = "1:1";
-    }
-    request.imagenWatermark = getSelectedItemText(dropdownImagenAddWatermark) == "true";
-    request.imagenCompressionQuality = imagenCompressionQuality;
-    request.outputCompression = openAIOutputCompression;
+    imageOptionBar.fillRequest(request);
     return request;
 }
 

@@ -78,8 +78,7 @@ void MainWindow::clearRoleInputs() {
           &textviewAIExplanation, &textviewChatHistory, &textviewSpeakerInstruction}) {
         view->get_buffer()->set_text("");
     }
-    entryImagenCompressionQuality.set_text("");
-    entryOpenAIOutputCompression.set_text("");
+    imageOptionBar.clearEntries();
     checkbuttonChatContext.set_active(false);
 }
 

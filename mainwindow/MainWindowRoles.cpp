@@ -137,14 +137,14 @@ void MainWindow::initializeRoleConfigs() {
         {"buttonClearChatHistory", T},
         {"boxToolBarImageGeneration", T},
         {"buttonShowImage", I},
-        {"dropdownImageSize", selIfShown(dropdownImageSize)},
-        {"dropdownImageQuality", selIfShown(dropdownImageQuality)},
-        {"dropdownImageStyle", selIfShown(dropdownImageStyle)},
-        {"dropdownImageBackground", selIfShown(dropdownImageBackground)},
-        {"dropdownImagenAspectRatio", selIfShown(dropdownImagenAspectRatio)},
-        {"dropdownImagenAddWatermark", selIfShown(dropdownImagenAddWatermark)},
-        {"entryImagenCompressionQuality", textIfShown(entryImagenCompressionQuality)},
-        {"entryOpenAIOutputCompression", textIfShown(entryOpenAIOutputCompression)},
+        {"dropdownImageSize", selIfShown(imageOptionBar.dropdownImageSize)},
+        {"dropdownImageQuality", selIfShown(imageOptionBar.dropdownImageQuality)},
+        {"dropdownImageStyle", selIfShown(imageOptionBar.dropdownImageStyle)},
+        {"dropdownImageBackground", selIfShown(imageOptionBar.dropdownImageBackground)},
+        {"dropdownImagenAspectRatio", selIfShown(imageOptionBar.dropdownImagenAspectRatio)},
+        {"dropdownImagenAddWatermark", selIfShown(imageOptionBar.dropdownImagenAddWatermark)},
+        {"entryImagenCompressionQuality", textIfShown(imageOptionBar.entryImagenCompressionQuality)},
+        {"entryOpenAIOutputCompression", textIfShown(imageOptionBar.entryOpenAIOutputCompression)},
     });
 
     roleConfigs = {
