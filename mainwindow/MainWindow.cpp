@@ -3,7 +3,6 @@
 #include "layout/AppLayoutBuilder.h"
 
 #include <glib.h>
-#include <glibmm/fileutils.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -56,22 +55,20 @@ void MainWindow::refreshAfterConstruction() {
 }
 
 void MainWindow::resetSessionState() {
-    audioPlayedOnce = false;
+    speakerArea.resetSession();
     explanationShown = true;
     chatContextEnabled = checkbuttonChatContext.get_active();
     imageAvailable = false;
     updatingAIRoleDropdown = false;
     updatingInterfaceLanguageDropdown = false;
     updatingAIModelDropdown = false;
-    updatingTTSVoiceDropdown = false;
     updatingTranslationLanguageDropdown = false;
     selectedFiles.clear();
     updateSelectedFilesPanel();
-    lastAudioFilePath.clear();
     lastImageFilePath.clear();
     populateInterfaceLanguageDropdown();
     populateAIRoleDropdown();
-    populateTTSVoiceDropdown();
+    speakerArea.populateTTSVoiceDropdown();
     populateTranslationLanguageDropdown();
     applyInterfaceTexts();
     adjustAIRoleInterface();
@@ -129,8 +126,4 @@ Gtk::Widget* MainWindow::getNamedWidget(std::string_view name) const {
 
 std::string MainWindow::getText(const std::string& key) const {
     return areaContext.text(key);
-}
-
-bool MainWindow::lastAudioFileExists() const {
-    return !lastAudioFilePath.empty() && Glib::file_test(lastAudioFilePath, Glib::FileTest::EXISTS);
 }

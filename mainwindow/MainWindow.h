@@ -28,6 +28,7 @@
 #include "mainwindow/ResultQueue.h"
 #include "mainwindow/RoleConfig.h"
 #include "mainwindow/SelectedFileInfo.h"
+#include "mainwindow/SpeakerArea.h"
 #include "mainwindow/TextFeeder.h"
 #include "mainwindow/WindowAreaContext.h"
 #include "settings/AppSettings.h"
@@ -172,21 +173,16 @@ private:
     // Closes the result queue and the file chooser, when the window closes or is destroyed.
     void stopPendingWorkflows();
 
-    // Speaker workflow: voices, the speaker area, playback.
-    void populateTTSVoiceDropdown();
-    void whenDropdownTTSVoiceChanged();
+    // Speaker workflow: the speaker area (SpeakerArea) and playback.
     void updateSpeakerArea();
     void playAudio();
     void whenPlaybackEnded();
-    void updatePlayAudioButtonSensitivity();
-    void updatePlayAudioButtonLabel();
 
     // Image generation workflow: the option toolbar (ImageOptionBar) and Show Image.
     void adjustImageGenerationToolbar();
     void whenButtonShowImageClicked();
 
     std::string getText(const std::string& key) const;
-    bool lastAudioFileExists() const;
 
     // Which API keys were present when they were last read (on a model, settings or language change).
     ApiKeyPresence apiKeyPresence;
@@ -213,7 +209,6 @@ private:
     int aiRolePosition = 0;
     int interfaceLanguagePosition = 0;
     int translationLanguagePosition = 0;
-    int ttsVoicePosition = 0;
     int aiModelPosition = 0;
     int textModelPosition = 0;
     int ttsModelPosition = 0;
@@ -223,11 +218,7 @@ private:
     bool updatingAIRoleDropdown = false;
     bool updatingInterfaceLanguageDropdown = false;
     bool updatingAIModelDropdown = false;
-    bool updatingTTSVoiceDropdown = false;
     bool updatingTranslationLanguageDropdown = false;
-    bool audioPlayedOnce = false;
-    // From a click on Read until the playback has ended: Read stays insensitive meanwhile.
-    bool audioPlaying = false;
     bool chatContextEnabled = false;
     bool explanationShown = true;
     bool imageAvailable = false;
@@ -235,9 +226,7 @@ private:
     std::string currentRole;
     std::string currentAIModel;
     std::string interfaceLanguage;
-    std::string ttsVoice;
     std::string translationLanguage;
-    std::string lastAudioFilePath;
     std::string lastImageFilePath;
 
     std::vector<SelectedFileInfo> selectedFiles;
@@ -267,9 +256,7 @@ private:
     Gtk::Paned panedLeftUpper{Gtk::Orientation::VERTICAL};
     Gtk::Box containerMainLeftUpper{Gtk::Orientation::VERTICAL, 5};
     Gtk::Box boxUserTextHeader{Gtk::Orientation::HORIZONTAL, 5};
-    Gtk::Box boxSpeakerArea{Gtk::Orientation::VERTICAL, 5};
-    Gtk::Box boxSpeakerInstructionHeader{Gtk::Orientation::HORIZONTAL, 5};
-    Gtk::Box boxToolbarSpeaker{Gtk::Orientation::HORIZONTAL};
+    SpeakerArea speakerArea{areaContext};
     Gtk::Box containerMainLeftLower{Gtk::Orientation::VERTICAL, 5};
     Gtk::Box boxAITextHeader{Gtk::Orientation::HORIZONTAL, 5};
     Gtk::Paned panedRight{Gtk::Orientation::VERTICAL};
@@ -285,8 +272,6 @@ private:
     Gtk::Label labelUserText;
     Gtk::Label labelBlackboard;
     Gtk::Label labelTranslationLanguage;
-    Gtk::Label labelSpeakerInstruction;
-    Gtk::Label labelTTSVoice;
     Gtk::Label labelAIText;
     Gtk::Label labelTeacherExplanation;
     Gtk::Label labelUserMessage;
@@ -297,9 +282,6 @@ private:
     // Not a named widget: the role mechanism never shows it; updateStartHints does.
     Gtk::Label labelStartHint;
 
-    Gtk::ScrolledWindow scrolledwindowSpeakerInstruction;
-    Gtk::TextView textviewSpeakerInstruction;
-
     ImageOptionBar imageOptionBar{areaContext};
 
     Gtk::Button buttonSelectFiles;
@@ -309,17 +291,13 @@ private:
     Gtk::DropDown dropdownAIRole;
     Gtk::DropDown dropdownInterfaceLanguage;
     Gtk::DropDown dropdownAIModel;
-    Gtk::DropDown dropdownTTSVoice;
     Gtk::DropDown dropdownTranslationLanguage;
 
     Gtk::Button buttonSettings;
-    Gtk::Button buttonProcessTTS;
-    Gtk::Button buttonPlayAudio;
     Gtk::Button buttonSubmit;
     Gtk::Button buttonExplanationOrHistory;
     Gtk::Button buttonClearChatHistory;
     Gtk::Button buttonShowImage;
-    Gtk::Button buttonSpeakerConfiguration;
 
     Gtk::CheckButton checkbuttonChatContext;
 

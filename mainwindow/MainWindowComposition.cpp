@@ -1,34 +1,9 @@
 #include "mainwindow/MainWindow.h"
 
 #include "layout/AppLayoutBuilder.h"
+#include "mainwindow/FormLayout.h"
 
 #include <gtkmm/separator.h>
-
-namespace {
-
-// An expanding, empty box that pushes the widgets after it to the end of a row.
-Gtk::Widget* makeSpacer() {
-    auto* spacer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
-    spacer->set_hexpand(true);
-    return spacer;
-}
-
-void setUpScrolledTextView(Gtk::ScrolledWindow& scrolledWindow, Gtk::TextView& view, bool editable, bool acceptsTab) {
-    scrolledWindow.set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::AUTOMATIC);
-    scrolledWindow.set_vexpand(true);
-    scrolledWindow.set_has_frame(true);
-    scrolledWindow.set_child(view);
-    view.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
-    // Text does not touch the frame.
-    view.set_left_margin(6);
-    view.set_right_margin(6);
-    view.set_top_margin(4);
-    view.set_bottom_margin(4);
-    view.set_editable(editable);
-    view.set_accepts_tab(acceptsTab);
-}
-
-} // namespace
 
 void MainWindow::buildWidgetTree() {
     using Builder = AppLayoutBuilder;
@@ -50,19 +25,11 @@ void MainWindow::buildWidgetTree() {
     panedLeft.set_start_child(panedLeftUpper);
     panedLeft.set_end_child(containerMainLeftLower);
     panedLeftUpper.set_start_child(containerMainLeftUpper);
-    panedLeftUpper.set_end_child(boxSpeakerArea);
+    panedLeftUpper.set_end_child(speakerArea);
 
     Builder::addToBox(boxUserTextHeader, {&labelUserText, &labelBlackboard, makeSpacer(), &labelTranslationLanguage,
                                           &dropdownTranslationLanguage});
     Builder::addToBox(containerMainLeftUpper, {&boxUserTextHeader, &scrolledwindowUserText, &scrolledwindowBlackboard});
-
-    Builder::addToBox(boxSpeakerInstructionHeader, {&labelSpeakerInstruction, makeSpacer()});
-    Builder::addToToolbar(boxToolbarSpeaker, "  ",
-                          {{&buttonSpeakerConfiguration, 160},
-                           {&labelTTSVoice, &dropdownTTSVoice, 250},
-                           {&buttonProcessTTS, &buttonPlayAudio, 90, 90}});
-    Builder::addToBox(boxSpeakerArea,
-                      {&boxSpeakerInstructionHeader, &boxToolbarSpeaker, &scrolledwindowSpeakerInstruction});
 
     Builder::addToBox(boxAITextHeader, {&labelAIText, &labelTeacherExplanation, makeSpacer()});
     Builder::addToBox(containerMainLeftLower,
@@ -110,11 +77,6 @@ void MainWindow::configureWidgets() {
     labelTranslationLanguage.set_margin_start(10);
     dropdownTranslationLanguage.set_size_request(120, -1);
 
-    boxSpeakerArea.set_margin(5);
-    boxSpeakerArea.set_vexpand(true);
-    boxSpeakerInstructionHeader.set_margin(5);
-    boxToolbarSpeaker.set_margin_bottom(5);
-
     containerMainLeftLower.set_margin(5);
     containerMainLeftLower.set_vexpand(true);
 
@@ -135,9 +97,7 @@ void MainWindow::configureWidgets() {
     setUpScrolledTextView(scrolledwindowUserMessage, textviewUserMessage, true, false);
     setUpScrolledTextView(scrolledwindowAIExplanation, textviewAIExplanation, false, true);
     setUpScrolledTextView(scrolledwindowChatHistory, textviewChatHistory, false, true);
-    setUpScrolledTextView(scrolledwindowSpeakerInstruction, textviewSpeakerInstruction, true, true);
     textviewChatHistory.set_name("chat_history_view");
-    textviewSpeakerInstruction.set_size_request(-1, 60);
 }
 
 void MainWindow::connectSignals() {
@@ -148,12 +108,12 @@ void MainWindow::connectSignals() {
     onSelected(dropdownInterfaceLanguage, &MainWindow::whenDropdownInterfaceLanguageChanged);
     onSelected(dropdownAIModel, &MainWindow::whenDropdownAIModelChanged);
     buttonSettings.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonSettingsClicked));
-    buttonSpeakerConfiguration.signal_clicked().connect(
+    speakerArea.buttonSpeakerConfiguration.signal_clicked().connect(
         sigc::mem_fun(*this, &MainWindow::whenButtonSpeakerConfigurationClicked));
     onSelected(dropdownTranslationLanguage, &MainWindow::whenDropdownTranslationLanguageChanged);
-    onSelected(dropdownTTSVoice, &MainWindow::whenDropdownTTSVoiceChanged);
-    buttonProcessTTS.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonProcessTTSClicked));
-    buttonPlayAudio.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::playAudio));
+    speakerArea.buttonProcessTTS.signal_clicked().connect(
+        sigc::mem_fun(*this, &MainWindow::whenButtonProcessTTSClicked));
+    speakerArea.buttonPlayAudio.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::playAudio));
     textviewUserText.get_buffer()->signal_changed().connect(
         sigc::mem_fun(*this, &MainWindow::scheduleSubmitSensitivityUpdate));
     buttonSelectFiles.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonSelectFilesClicked));
@@ -181,8 +141,8 @@ void MainWindow::connectSignals() {
 
 void MainWindow::attachContextMenu() {
     for (Gtk::TextView* view :
-         {&textviewUserMessage, &textviewUserText, &textviewAIText, &textviewSpeakerInstruction, &textviewBlackboard,
-          &textviewTeacherExplanation, &textviewAIExplanation, &textviewChatHistory}) {
+         {&textviewUserMessage, &textviewUserText, &textviewAIText, &speakerArea.textviewSpeakerInstruction,
+          &textviewBlackboard, &textviewTeacherExplanation, &textviewAIExplanation, &textviewChatHistory}) {
         contextMenu.applyContextMenu(*view);
     }
     contextMenu.applyContextMenu(imageOptionBar.entryImagenCompressionQuality);
@@ -198,14 +158,11 @@ void MainWindow::registerNamedWidgets() {
         {"containerMainLeftLower", &containerMainLeftLower},
         {"containerMainRightUpper", &containerMainRightUpper},
         {"containerMainRightLower", &containerMainRightLower},
-        {"boxToolbarSpeaker", &boxToolbarSpeaker},
         {"labelAIRole", &labelAIRole},
         {"labelInterfaceLanguage", &labelInterfaceLanguage},
         {"labelAIModel", &labelAIModel},
-        {"labelSpeakerInstruction", &labelSpeakerInstruction},
         {"labelUserText", &labelUserText},
         {"labelBlackboard", &labelBlackboard},
-        {"labelTTSVoice", &labelTTSVoice},
         {"labelTranslationLanguage", &labelTranslationLanguage},
         {"labelAIText", &labelAIText},
         {"labelTeacherExplanation", &labelTeacherExplanation},
@@ -217,16 +174,12 @@ void MainWindow::registerNamedWidgets() {
         {"dropdownAIRole", &dropdownAIRole},
         {"dropdownInterfaceLanguage", &dropdownInterfaceLanguage},
         {"dropdownAIModel", &dropdownAIModel},
-        {"dropdownTTSVoice", &dropdownTTSVoice},
         {"dropdownTranslationLanguage", &dropdownTranslationLanguage},
         {"buttonSettings", &buttonSettings},
-        {"buttonProcessTTS", &buttonProcessTTS},
-        {"buttonPlayAudio", &buttonPlayAudio},
         {"buttonSubmit", &buttonSubmit},
         {"buttonExplanationOrHistory", &buttonExplanationOrHistory},
         {"buttonClearChatHistory", &buttonClearChatHistory},
         {"buttonShowImage", &buttonShowImage},
-        {"buttonSpeakerConfiguration", &buttonSpeakerConfiguration},
         {"buttonSelectFiles", &buttonSelectFiles},
         {"scrolledwindowUserText", &scrolledwindowUserText},
         {"scrolledwindowBlackboard", &scrolledwindowBlackboard},
@@ -236,8 +189,8 @@ void MainWindow::registerNamedWidgets() {
         {"scrolledwindowAIExplanation", &scrolledwindowAIExplanation},
         {"scrolledwindowChatHistory", &scrolledwindowChatHistory},
         {"scrolledwindowSelectedFiles", &scrolledwindowSelectedFiles},
-        {"scrolledwindowSpeakerInstruction", &scrolledwindowSpeakerInstruction},
         {"checkbuttonChatContext", &checkbuttonChatContext},
     };
+    speakerArea.registerNamedWidgets(namedWidgets);
     imageOptionBar.registerNamedWidgets(namedWidgets);
 }

@@ -1,11 +1,8 @@
 #include "mainwindow/MainWindow.h"
 
-#include "communication/OutputPaths.h"
 #include "mainwindow/FlagGuard.h"
 
 #include <gtkmm/stringlist.h>
-
-#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -21,11 +18,8 @@ void MainWindow::applyInterfaceTexts() {
     labelAIModel.set_text(getText("ai_model"));
     buttonSettings.set_label(getText("settings"));
     labelUserText.set_text(getText("user_text"));
-    labelSpeakerInstruction.set_text(getText("user_message"));
     labelBlackboard.set_text(getText("blackboard"));
-    labelTTSVoice.set_text(getText("tts_voice"));
-    buttonProcessTTS.set_label(getText("process"));
-    buttonSpeakerConfiguration.set_label(getText("speaker_settings"));
+    speakerArea.applyInterfaceTexts();
     labelTranslationLanguage.set_text(getText("translation_language"));
     labelAIText.set_text(getText("ai_text"));
     labelTeacherExplanation.set_text(getText("explanation"));
@@ -41,9 +35,7 @@ void MainWindow::applyInterfaceTexts() {
     labelChatHistory.set_text(getText("chat_history"));
     contextMenu.setMenuTexts(getText("context_cut"), getText("context_copy"), getText("context_paste"),
                              getText("context_select_all"));
-    updatePlayAudioButtonLabel();
     updateExplanationOrHistoryButtonLabel();
-    updateSpeakerConfigurationTooltip();
     applyAccessibleTexts();
     updateStartHints();
 }
@@ -64,16 +56,5 @@ void MainWindow::fillAIRoleDropdown() {
 }
 
 void MainWindow::updateSpeakerConfigurationTooltip() {
-    std::string folder = "?";
-    try {
-        const std::filesystem::path path(getSpeechOutputPath(appConfig, currentAIModel).first);
-        const std::u8string parent = path.parent_path().u8string();
-        folder = std::string(parent.begin(), parent.end());
-    } catch (const std::exception&) {
-    }
-    std::string tooltip = getText("speaker_configuration_tooltip");
-    if (const auto placeholder = tooltip.find("{0}"); placeholder != std::string::npos) {
-        tooltip.replace(placeholder, 3, folder);
-    }
-    buttonSpeakerConfiguration.set_tooltip_text(tooltip);
+    speakerArea.updateSpeakerConfigurationTooltip();
 }

@@ -31,15 +31,16 @@ void MainWindow::whenButtonSubmitClicked() {
 void MainWindow::whenButtonProcessTTSClicked() {
     // Like Submit, the entry goes to the end of the log, wherever the user left the cursor.
     appendChatEntry(userEntry(buildCharacterCountText()));
-    buttonProcessTTS.set_sensitive(false);
+    speakerArea.buttonProcessTTS.set_sensitive(false);
     requestCommunication();
 }
 
 std::string MainWindow::buildCharacterCountText() const {
     const Glib::ustring userText = getTextViewText(textviewUserText);
     std::string count = replacePlaceholder(getText("text_characters_count"), std::to_string(userText.size()));
-    if (scrolledwindowSpeakerInstruction.get_visible()) {
-        if (const Glib::ustring instruction = getTextViewText(textviewSpeakerInstruction); !instruction.empty()) {
+    if (speakerArea.scrolledwindowSpeakerInstruction.get_visible()) {
+        if (const Glib::ustring instruction = getTextViewText(speakerArea.textviewSpeakerInstruction);
+            !instruction.empty()) {
             count += "\n\n" + instruction.raw();
         }
     }
@@ -56,7 +57,7 @@ void MainWindow::requestCommunication() {
     // then sees the log complete, and the answer's own hand-back of its button is behind it.
     textFeeder.finish();
     buttonSubmit.set_sensitive(false);
-    buttonProcessTTS.set_sensitive(false);
+    speakerArea.buttonProcessTTS.set_sensitive(false);
     try {
         launchCommunication(collectRequestData(), selectedFiles, resultQueue);
     } catch (const std::exception& error) {
@@ -71,14 +72,14 @@ CommunicationRequestData MainWindow::collectRequestData() const {
     request.aiModel = currentAIModel;
     request.interfaceLanguage = interfaceLanguage;
     request.translationLanguage = translationLanguage;
-    request.ttsVoice = ttsVoice;
+    request.ttsVoice = speakerArea.getVoice();
     if (!ignoresUserText(currentRole)) {
         request.userText = getTextViewText(textviewUserText);
     }
     if (currentRole == "speaker") {
         // OpenAI's tts-1 models take no instruction.
         if (!isPlainOpenAISpeechModel(currentAIModel)) {
-            request.userMessage = getTextViewText(textviewSpeakerInstruction);
+            request.userMessage = getTextViewText(speakerArea.textviewSpeakerInstruction);
         }
     } else {
         request.userMessage = getTextViewText(textviewUserMessage);

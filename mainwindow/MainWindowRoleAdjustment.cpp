@@ -75,7 +75,7 @@ void MainWindow::whenFramePainted() {
 void MainWindow::clearRoleInputs() {
     for (Gtk::TextView* view :
          {&textviewUserText, &textviewBlackboard, &textviewAIText, &textviewTeacherExplanation, &textviewUserMessage,
-          &textviewAIExplanation, &textviewChatHistory, &textviewSpeakerInstruction}) {
+          &textviewAIExplanation, &textviewChatHistory, &speakerArea.textviewSpeakerInstruction}) {
         view->get_buffer()->set_text("");
     }
     imageOptionBar.clearEntries();
@@ -131,8 +131,8 @@ void MainWindow::updateControlsSensitivity() {
     // Read here, where the model list was reloaded (role, settings, language); the start hints use it too.
     apiKeyPresence = getUsableKeyPresence(appConfig);
     const bool speechPossible = modelSelected && apiKeyPresence.openAI;
-    buttonProcessTTS.set_sensitive(speechPossible);
-    updatePlayAudioButtonSensitivity();
+    speakerArea.buttonProcessTTS.set_sensitive(speechPossible);
+    speakerArea.updatePlayAudioButtonSensitivity();
     if (speechPossible) {
         updateSubmitSensitivity();
         return;
@@ -141,7 +141,7 @@ void MainWindow::updateControlsSensitivity() {
         updateSubmitSensitivity();
     } else {
         buttonSubmit.set_sensitive(false);
-        buttonProcessTTS.set_sensitive(false);
+        speakerArea.buttonProcessTTS.set_sensitive(false);
     }
 }
 
@@ -157,7 +157,7 @@ void MainWindow::updateSubmitSensitivity() {
     } else if (currentRole == "programmer") {
         buttonSubmit.set_sensitive(userMessage || (modelSelected && !selectedFiles.empty()));
     } else if (currentRole == "speaker") {
-        buttonProcessTTS.set_sensitive(userText);
+        speakerArea.buttonProcessTTS.set_sensitive(userText);
     }
 }
 

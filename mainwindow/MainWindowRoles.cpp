@@ -29,7 +29,7 @@ void MainWindow::initializeRoleConfigs() {
     const ElementValueGetter F = [this] { return std::any(!selectedFiles.empty()); };
     const ElementValueGetter files = [this] { return std::any(selectedFiles); };
     const ElementValueGetter I = [this] { return std::any(imageAvailable); };
-    const ElementValueGetter A = [this] { return std::any(lastAudioFileExists()); };
+    const ElementValueGetter A = [this] { return std::any(speakerArea.lastAudioFileExists()); };
 
     // The top bar and the frame every role has.
     const RoleConfig frame = {
@@ -115,12 +115,12 @@ void MainWindow::initializeRoleConfigs() {
         {"scrolledwindowChatHistory", text(scrolledwindowChatHistory)},
         {"buttonClearChatHistory", T},
         {"labelSpeakerInstruction", T},
-        {"scrolledwindowSpeakerInstruction", text(scrolledwindowSpeakerInstruction)},
+        {"scrolledwindowSpeakerInstruction", text(speakerArea.scrolledwindowSpeakerInstruction)},
         // Every speech model has voices and Process; updateSpeakerArea leaves out the instruction where a model
         // takes none.
         {"boxToolbarSpeaker", T},
         {"labelTTSVoice", T},
-        {"dropdownTTSVoice", sel(dropdownTTSVoice)},
+        {"dropdownTTSVoice", sel(speakerArea.dropdownTTSVoice)},
         {"buttonProcessTTS", T},
         {"buttonSpeakerConfiguration", T},
         {"buttonPlayAudio", A},
