@@ -63,8 +63,7 @@ void MainWindow::resetSessionState() {
     updatingInterfaceLanguageDropdown = false;
     updatingAIModelDropdown = false;
     updatingTranslationLanguageDropdown = false;
-    selectedFiles.clear();
-    updateSelectedFilesPanel();
+    attachedFiles.clearFiles();
     lastImageFilePath.clear();
     populateInterfaceLanguageDropdown();
     populateAIRoleDropdown();

@@ -23,6 +23,7 @@
 
 #include "config/AppConfig.h"
 #include "contextmenu/AppContextMenu.h"
+#include "mainwindow/AttachedFilesStrip.h"
 #include "mainwindow/ImageOptionBar.h"
 #include "mainwindow/PlaybackNotifier.h"
 #include "mainwindow/ResultQueue.h"
@@ -71,7 +72,7 @@ public:
     const std::string& getCurrentAIModel() const { return currentAIModel; }
     int getInterfaceLanguagePosition() const { return interfaceLanguagePosition; }
     // Attached files: the open file chooser, if any.
-    Glib::RefPtr<Gtk::FileChooserNative> getFileChooser() const { return fileChooser; }
+    Glib::RefPtr<Gtk::FileChooserNative> getFileChooser() const { return attachedFiles.getFileChooser(); }
     // The settings dialog the window owns (shown by the settings button and Ctrl+comma).
     AppSettings& getSettingsDialog() { return appSettings; }
     // The line that tells a first-time user why nothing can be sent yet (hidden when all is set).
@@ -140,14 +141,6 @@ private:
     void whenChatHistoryChanged();
     void scrollChatHistoryToEnd();
 
-    // Attached files.
-    void updateSelectedFilesPanel();
-    void removeSelectedFile(SelectedFileInfo file);
-    void whenButtonSelectFilesClicked();
-    void whenFileChooserResponse(int response);
-    void attachFiles(const std::vector<std::string>& paths);
-    void applyFileReadReports(const std::vector<FileReadReport>& reports);
-
     // Request dispatch and result presentation (text workflows; speech and image results have their own branch).
     void whenButtonSubmitClicked();
     void whenButtonProcessTTSClicked();
@@ -173,13 +166,11 @@ private:
     // Closes the result queue and the file chooser, when the window closes or is destroyed.
     void stopPendingWorkflows();
 
-    // Speaker workflow: the speaker area (SpeakerArea) and playback.
-    void updateSpeakerArea();
+    // Speaker workflow: playback of the speaker area's last audio file.
     void playAudio();
     void whenPlaybackEnded();
 
-    // Image generation workflow: the option toolbar (ImageOptionBar) and Show Image.
-    void adjustImageGenerationToolbar();
+    // Image generation workflow: Show Image.
     void whenButtonShowImageClicked();
 
     std::string getText(const std::string& key) const;
@@ -229,11 +220,6 @@ private:
     std::string translationLanguage;
     std::string lastImageFilePath;
 
-    std::vector<SelectedFileInfo> selectedFiles;
-    // Attached files: what went wrong when a file was last read, by full path; the open file chooser.
-    std::map<std::string, FileReadReport> attachmentProblems;
-    Glib::RefPtr<Gtk::FileChooserNative> fileChooser;
-
     // Per role id: the stored values of the role's elements, by element name.
     RoleWidgetValues roleWidgetValues;
     // Stored with the roles that switch between explanation and log: whether the explanation was shown.
@@ -275,7 +261,6 @@ private:
     Gtk::Label labelAIText;
     Gtk::Label labelTeacherExplanation;
     Gtk::Label labelUserMessage;
-    Gtk::Label labelSelectedFilesCount;
     Gtk::Label labelChatContext;
     Gtk::Label labelAIExplanation;
     Gtk::Label labelChatHistory;
@@ -284,9 +269,7 @@ private:
 
     ImageOptionBar imageOptionBar{areaContext};
 
-    Gtk::Button buttonSelectFiles;
-    Gtk::ScrolledWindow scrolledwindowSelectedFiles;
-    Gtk::Box boxSelectedFiles{Gtk::Orientation::HORIZONTAL, 5};
+    AttachedFilesStrip attachedFiles{areaContext};
 
     Gtk::DropDown dropdownAIRole;
     Gtk::DropDown dropdownInterfaceLanguage;

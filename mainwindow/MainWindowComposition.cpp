@@ -40,11 +40,10 @@ void MainWindow::buildWidgetTree() {
 
     Builder::addToToolbar(boxSubmitToolbar, "    ",
                           {{&labelChatContext, &checkbuttonChatContext}, {&buttonShowImage}, {&buttonSubmit}});
-    Builder::addToBox(boxUserMessageHeader, {&labelUserMessage, &buttonSelectFiles, &labelSelectedFilesCount,
-                                             makeSpacer(), &boxSubmitToolbar});
-    scrolledwindowSelectedFiles.set_child(boxSelectedFiles);
-    Builder::addToBox(containerMainRightUpper, {&boxUserMessageHeader, &scrolledwindowSelectedFiles, &imageOptionBar,
-                                                &scrolledwindowUserMessage});
+    Builder::addToBox(boxUserMessageHeader, {&labelUserMessage, &attachedFiles.buttonSelectFiles,
+                                             &attachedFiles.labelSelectedFilesCount, makeSpacer(), &boxSubmitToolbar});
+    Builder::addToBox(containerMainRightUpper,
+                      {&boxUserMessageHeader, &attachedFiles, &imageOptionBar, &scrolledwindowUserMessage});
 
     Builder::addToBox(boxAIExplanationHeader, {&labelAIExplanation, &labelChatHistory, makeSpacer(),
                                                &buttonExplanationOrHistory, &buttonClearChatHistory});
@@ -84,9 +83,6 @@ void MainWindow::configureWidgets() {
     containerMainRightUpper.set_margin(5);
     containerMainRightLower.set_margin(5);
 
-    scrolledwindowSelectedFiles.set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::NEVER);
-    scrolledwindowSelectedFiles.set_vexpand(false);
-
     buttonExplanationOrHistory.set_size_request(140, -1);
     buttonClearChatHistory.set_size_request(100, -1);
 
@@ -116,7 +112,7 @@ void MainWindow::connectSignals() {
     speakerArea.buttonPlayAudio.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::playAudio));
     textviewUserText.get_buffer()->signal_changed().connect(
         sigc::mem_fun(*this, &MainWindow::scheduleSubmitSensitivityUpdate));
-    buttonSelectFiles.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonSelectFilesClicked));
+    attachedFiles.signalFilesChanged.connect(sigc::mem_fun(*this, &MainWindow::updateSubmitSensitivity));
     checkbuttonChatContext.signal_toggled().connect(
         sigc::mem_fun(*this, &MainWindow::whenCheckbuttonChatContextToggled));
     buttonShowImage.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonShowImageClicked));
@@ -170,7 +166,6 @@ void MainWindow::registerNamedWidgets() {
         {"labelChatContext", &labelChatContext},
         {"labelAIExplanation", &labelAIExplanation},
         {"labelChatHistory", &labelChatHistory},
-        {"labelSelectedFilesCount", &labelSelectedFilesCount},
         {"dropdownAIRole", &dropdownAIRole},
         {"dropdownInterfaceLanguage", &dropdownInterfaceLanguage},
         {"dropdownAIModel", &dropdownAIModel},
@@ -180,7 +175,6 @@ void MainWindow::registerNamedWidgets() {
         {"buttonExplanationOrHistory", &buttonExplanationOrHistory},
         {"buttonClearChatHistory", &buttonClearChatHistory},
         {"buttonShowImage", &buttonShowImage},
-        {"buttonSelectFiles", &buttonSelectFiles},
         {"scrolledwindowUserText", &scrolledwindowUserText},
         {"scrolledwindowBlackboard", &scrolledwindowBlackboard},
         {"scrolledwindowAIText", &scrolledwindowAIText},
@@ -188,9 +182,9 @@ void MainWindow::registerNamedWidgets() {
         {"scrolledwindowUserMessage", &scrolledwindowUserMessage},
         {"scrolledwindowAIExplanation", &scrolledwindowAIExplanation},
         {"scrolledwindowChatHistory", &scrolledwindowChatHistory},
-        {"scrolledwindowSelectedFiles", &scrolledwindowSelectedFiles},
         {"checkbuttonChatContext", &checkbuttonChatContext},
     };
     speakerArea.registerNamedWidgets(namedWidgets);
+    attachedFiles.registerNamedWidgets(namedWidgets);
     imageOptionBar.registerNamedWidgets(namedWidgets);
 }

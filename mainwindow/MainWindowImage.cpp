@@ -4,10 +4,6 @@
 #include <giomm/file.h>
 #include <glibmm/fileutils.h>
 
-void MainWindow::adjustImageGenerationToolbar() {
-    imageOptionBar.adjustImageGenerationToolbar();
-}
-
 void MainWindow::whenButtonShowImageClicked() {
     if (lastImageFilePath.empty() || !Glib::file_test(lastImageFilePath, Glib::FileTest::EXISTS)) {
         imageAvailable = false;

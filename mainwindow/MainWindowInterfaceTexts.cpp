@@ -27,8 +27,7 @@ void MainWindow::applyInterfaceTexts() {
     buttonSubmit.set_label(getText("submit"));
     buttonShowImage.set_label(getText("show_image"));
     imageOptionBar.applyInterfaceTexts();
-    buttonSelectFiles.set_label(getText("select_files"));
-    labelSelectedFilesCount.set_text(getText("selected_files_count") + std::to_string(selectedFiles.size()));
+    attachedFiles.applyInterfaceTexts();
     labelUserMessage.set_text(getText("user_message"));
     buttonClearChatHistory.set_label(getText("clear"));
     labelAIExplanation.set_text(getText("explanation"));

@@ -95,5 +95,5 @@ void MainWindow::applyAccessibleTexts() {
     // This entry's visible caption has no text, so it is named directly.
     setAccessibleLabel(imageOptionBar.entryOpenAIOutputCompression, getText("output_compression_name"));
     // The remove buttons of the attached files carry the file name in the interface language.
-    updateSelectedFilesPanel();
+    attachedFiles.updateSelectedFilesPanel();
 }

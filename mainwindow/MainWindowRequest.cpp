@@ -59,7 +59,7 @@ void MainWindow::requestCommunication() {
     buttonSubmit.set_sensitive(false);
     speakerArea.buttonProcessTTS.set_sensitive(false);
     try {
-        launchCommunication(collectRequestData(), selectedFiles, resultQueue);
+        launchCommunication(collectRequestData(), attachedFiles.getFiles(), resultQueue);
     } catch (const std::exception& error) {
         // Shown like any failed request, which also gives the start button back.
         resultQueue->pushResult({currentRole, error.what(), "error", ""});
@@ -100,7 +100,7 @@ void MainWindow::whenCommunicationDispatched() {
         return;
     }
     if (const std::vector<FileReadReport> reports = resultQueue->takeFileReports(); !reports.empty()) {
-        applyFileReadReports(reports);
+        attachedFiles.applyFileReadReports(reports);
     }
     while (std::optional<CommunicationCallbackData> result = resultQueue->takeResult()) {
         communicationResult = std::move(*result);
@@ -113,8 +113,5 @@ void MainWindow::whenCommunicationDispatched() {
 
 void MainWindow::stopPendingWorkflows() {
     resultQueue->close();
-    if (fileChooser) {
-        fileChooser->hide();
-        fileChooser.reset();
-    }
+    attachedFiles.closeFileChooser();
 }

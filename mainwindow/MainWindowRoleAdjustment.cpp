@@ -47,7 +47,7 @@ void MainWindow::adjustAIRoleInterface() {
         }
     }
 
-    updateSelectedFilesPanel();
+    attachedFiles.updateSelectedFilesPanel();
     schedulePaneLayout();
     updateExplanationOrHistoryButtonLabel();
     populateAIModelDropdown();
@@ -155,7 +155,7 @@ void MainWindow::updateSubmitSensitivity() {
     } else if (currentRole == "teacher" || currentRole == "custom_role" || currentRole == "image_generation") {
         buttonSubmit.set_sensitive(userMessage);
     } else if (currentRole == "programmer") {
-        buttonSubmit.set_sensitive(userMessage || (modelSelected && !selectedFiles.empty()));
+        buttonSubmit.set_sensitive(userMessage || (modelSelected && !attachedFiles.getFiles().empty()));
     } else if (currentRole == "speaker") {
         speakerArea.buttonProcessTTS.set_sensitive(userText);
     }

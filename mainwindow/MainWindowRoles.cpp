@@ -26,8 +26,8 @@ void MainWindow::initializeRoleConfigs() {
     const ElementValueGetter textIfNotE = [this] {
         return !explanationShown ? std::any(getScrolledTextViewText(scrolledwindowChatHistory)) : std::any(false);
     };
-    const ElementValueGetter F = [this] { return std::any(!selectedFiles.empty()); };
-    const ElementValueGetter files = [this] { return std::any(selectedFiles); };
+    const ElementValueGetter F = [this] { return std::any(!attachedFiles.getFiles().empty()); };
+    const ElementValueGetter files = [this] { return std::any(attachedFiles.getFiles()); };
     const ElementValueGetter I = [this] { return std::any(imageAvailable); };
     const ElementValueGetter A = [this] { return std::any(speakerArea.lastAudioFileExists()); };
 

@@ -5,10 +5,6 @@
 
 #include <iostream>
 
-void MainWindow::updateSpeakerArea() {
-    speakerArea.updateSpeakerArea();
-}
-
 void MainWindow::playAudio() {
     if (!speakerArea.beginPlayback()) {
         return;
