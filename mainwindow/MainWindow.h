@@ -6,7 +6,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/dropdown.h>
-#include <gtkmm/entry.h>
 #include <gtkmm/filechoosernative.h>
 #include <gtkmm/label.h>
 #include <gtkmm/paned.h>
@@ -14,7 +13,6 @@
 #include <gtkmm/textview.h>
 
 #include <any>
-#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -226,7 +224,7 @@ private:
     static constexpr const char* explanationShownValue = "explanationShownData";
     bool restoringRoleValues = false;
 
-    // What the areas below read from the window.
+    // What the areas of the form read from the window.
     WindowAreaContext areaContext{appConfig,   appCatalog,     appTexts,         interfaceLanguagePosition,
                                   currentRole, currentAIModel, roleWidgetValues, restoringRoleValues};
 
@@ -242,7 +240,6 @@ private:
     Gtk::Paned panedLeftUpper{Gtk::Orientation::VERTICAL};
     Gtk::Box containerMainLeftUpper{Gtk::Orientation::VERTICAL, 5};
     Gtk::Box boxUserTextHeader{Gtk::Orientation::HORIZONTAL, 5};
-    SpeakerArea speakerArea{areaContext};
     Gtk::Box containerMainLeftLower{Gtk::Orientation::VERTICAL, 5};
     Gtk::Box boxAITextHeader{Gtk::Orientation::HORIZONTAL, 5};
     Gtk::Paned panedRight{Gtk::Orientation::VERTICAL};
@@ -251,6 +248,11 @@ private:
     Gtk::Box boxSubmitToolbar{Gtk::Orientation::HORIZONTAL};
     Gtk::Box containerMainRightLower{Gtk::Orientation::VERTICAL, 0};
     Gtk::Box boxAIExplanationHeader{Gtk::Orientation::HORIZONTAL, 5};
+
+    // The areas with widgets and state of their own; each registers its widgets in namedWidgets.
+    SpeakerArea speakerArea{areaContext};
+    ImageOptionBar imageOptionBar{areaContext};
+    AttachedFilesStrip attachedFiles{areaContext};
 
     Gtk::Label labelAIRole;
     Gtk::Label labelInterfaceLanguage;
@@ -266,10 +268,6 @@ private:
     Gtk::Label labelChatHistory;
     // Not a named widget: the role mechanism never shows it; updateStartHints does.
     Gtk::Label labelStartHint;
-
-    ImageOptionBar imageOptionBar{areaContext};
-
-    AttachedFilesStrip attachedFiles{areaContext};
 
     Gtk::DropDown dropdownAIRole;
     Gtk::DropDown dropdownInterfaceLanguage;
