@@ -246,26 +246,22 @@ void ImageOptionBar::whenImageOptionChanged(Gtk::DropDown& dropDown) {
 }
 
 void ImageOptionBar::whenEntryImagenCompressionQualityChanged() {
-    const std::optional<int> quality = readPercentage(entryImagenCompressionQuality);
-    if (quality) {
-        imagenCompressionQuality = *quality;
-        // Texts put in by the program are what the file already says, or defaults not chosen by the user.
-        if (!context.restoringRoleValues && !updatingImageToolbar) {
-            context.config.setRoleValue(imageRole, "imagen_compression_quality", std::to_string(*quality));
-        }
-    }
-    markCompressionEntry(entryImagenCompressionQuality, imagenCompressionQuality);
+    whenCompressionEntryChanged(entryImagenCompressionQuality, imagenCompressionQuality, "imagen_compression_quality");
 }
 
 void ImageOptionBar::whenEntryOpenAIOutputCompressionChanged() {
-    const std::optional<int> compression = readPercentage(entryOpenAIOutputCompression);
-    if (compression) {
-        openAIOutputCompression = *compression;
+    whenCompressionEntryChanged(entryOpenAIOutputCompression, openAIOutputCompression, "openai_output_compression");
+}
+
+void ImageOptionBar::whenCompressionEntryChanged(Gtk::Entry& entry, int& sent, const char* key) {
+    if (const std::optional<int> number = readPercentage(entry)) {
+        sent = *number;
+        // Texts put in by the program are what the file already says, or defaults not chosen by the user.
         if (!context.restoringRoleValues && !updatingImageToolbar) {
-            context.config.setRoleValue(imageRole, "openai_output_compression", std::to_string(*compression));
+            context.config.setRoleValue(imageRole, key, std::to_string(*number));
         }
     }
-    markCompressionEntry(entryOpenAIOutputCompression, openAIOutputCompression);
+    markCompressionEntry(entry, sent);
 }
 
 void ImageOptionBar::markCompressionEntry(Gtk::Entry& entry, int sent) {

@@ -75,6 +75,8 @@ private:
     void whenImageOptionChanged(Gtk::DropDown& dropDown);
     void whenEntryImagenCompressionQualityChanged();
     void whenEntryOpenAIOutputCompressionChanged();
+    // A percentage in the entry becomes the number sent and is saved under the key; any text is marked or not.
+    void whenCompressionEntryChanged(Gtk::Entry& entry, int& sent, const char* key);
     // Marks an entry whose text is not a percentage, naming the number that is sent instead.
     void markCompressionEntry(Gtk::Entry& entry, int sent);
 
