@@ -1,10 +1,8 @@
 #include "mainwindow/MainWindow.h"
 
 #include "layout/AppLayoutBuilder.h"
-#include "mainwindow/WindowTexts.h"
 
 #include <glib.h>
-#include <glibmm/fileutils.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -57,22 +55,19 @@ void MainWindow::refreshAfterConstruction() {
 }
 
 void MainWindow::resetSessionState() {
-    audioPlayedOnce = false;
+    speakerArea.resetSession();
     explanationShown = true;
     chatContextEnabled = checkbuttonChatContext.get_active();
     imageAvailable = false;
     updatingAIRoleDropdown = false;
     updatingInterfaceLanguageDropdown = false;
     updatingAIModelDropdown = false;
-    updatingTTSVoiceDropdown = false;
     updatingTranslationLanguageDropdown = false;
-    selectedFiles.clear();
-    updateSelectedFilesPanel();
-    lastAudioFilePath.clear();
+    attachedFiles.clearFiles();
     lastImageFilePath.clear();
     populateInterfaceLanguageDropdown();
     populateAIRoleDropdown();
-    populateTTSVoiceDropdown();
+    speakerArea.populateTTSVoiceDropdown();
     populateTranslationLanguageDropdown();
     applyInterfaceTexts();
     adjustAIRoleInterface();
@@ -129,9 +124,5 @@ Gtk::Widget* MainWindow::getNamedWidget(std::string_view name) const {
 }
 
 std::string MainWindow::getText(const std::string& key) const {
-    return getWindowText(appTexts, interfaceLanguagePosition, key);
-}
-
-bool MainWindow::lastAudioFileExists() const {
-    return !lastAudioFilePath.empty() && Glib::file_test(lastAudioFilePath, Glib::FileTest::EXISTS);
+    return areaContext.text(key);
 }

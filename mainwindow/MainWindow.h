@@ -6,7 +6,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/dropdown.h>
-#include <gtkmm/entry.h>
 #include <gtkmm/filechoosernative.h>
 #include <gtkmm/label.h>
 #include <gtkmm/paned.h>
@@ -14,7 +13,6 @@
 #include <gtkmm/textview.h>
 
 #include <any>
-#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,11 +21,15 @@
 
 #include "config/AppConfig.h"
 #include "contextmenu/AppContextMenu.h"
+#include "mainwindow/AttachedFilesStrip.h"
+#include "mainwindow/ImageOptionBar.h"
 #include "mainwindow/PlaybackNotifier.h"
 #include "mainwindow/ResultQueue.h"
 #include "mainwindow/RoleConfig.h"
 #include "mainwindow/SelectedFileInfo.h"
+#include "mainwindow/SpeakerArea.h"
 #include "mainwindow/TextFeeder.h"
+#include "mainwindow/WindowAreaContext.h"
 #include "settings/AppSettings.h"
 #include "text/AppCatalog.h"
 #include "text/AppTexts.h"
@@ -68,7 +70,7 @@ public:
     const std::string& getCurrentAIModel() const { return currentAIModel; }
     int getInterfaceLanguagePosition() const { return interfaceLanguagePosition; }
     // Attached files: the open file chooser, if any.
-    Glib::RefPtr<Gtk::FileChooserNative> getFileChooser() const { return fileChooser; }
+    Glib::RefPtr<Gtk::FileChooserNative> getFileChooser() const { return attachedFiles.getFileChooser(); }
     // The settings dialog the window owns (shown by the settings button and Ctrl+comma).
     AppSettings& getSettingsDialog() { return appSettings; }
     // The line that tells a first-time user why nothing can be sent yet (hidden when all is set).
@@ -137,14 +139,6 @@ private:
     void whenChatHistoryChanged();
     void scrollChatHistoryToEnd();
 
-    // Attached files.
-    void updateSelectedFilesPanel();
-    void removeSelectedFile(SelectedFileInfo file);
-    void whenButtonSelectFilesClicked();
-    void whenFileChooserResponse(int response);
-    void attachFiles(const std::vector<std::string>& paths);
-    void applyFileReadReports(const std::vector<FileReadReport>& reports);
-
     // Request dispatch and result presentation (text workflows; speech and image results have their own branch).
     void whenButtonSubmitClicked();
     void whenButtonProcessTTSClicked();
@@ -170,40 +164,14 @@ private:
     // Closes the result queue and the file chooser, when the window closes or is destroyed.
     void stopPendingWorkflows();
 
-    // Speaker workflow: voices, the speaker area, playback.
-    void populateTTSVoiceDropdown();
-    void whenDropdownTTSVoiceChanged();
-    void updateSpeakerArea();
+    // Speaker workflow: playback of the speaker area's last audio file.
     void playAudio();
     void whenPlaybackEnded();
-    void updatePlayAudioButtonSensitivity();
-    void updatePlayAudioButtonLabel();
 
-    // Image generation workflow: the option toolbar, its handlers and Show Image.
-    void adjustImageGenerationToolbar();
-    void restoreImageRoleValues();
-    // An option drop-down with its remembered position, its key in the role's settings file and its name.
-    struct ImageOptionControl {
-        Gtk::DropDown* dropDown;
-        int* position;
-        const char* key;
-        const char* name;
-    };
-    std::array<ImageOptionControl, 6> imageOptionControls();
-    // Saved image options as the toolbar reads them: a number (or the fallback), and the two compressions
-    // pulled into their ranges.
-    int savedImageNumber(const char* key, int fallback) const;
-    int savedImagenCompressionQuality() const;
-    int savedOpenAIOutputCompression() const;
-    void whenImageOptionChanged(Gtk::DropDown& dropDown);
-    void whenEntryImagenCompressionQualityChanged();
-    void whenEntryOpenAIOutputCompressionChanged();
-    // Marks an entry whose text is not a percentage, naming the number that is sent instead.
-    void markCompressionEntry(Gtk::Entry& entry, int sent);
+    // Image generation workflow: Show Image.
     void whenButtonShowImageClicked();
 
     std::string getText(const std::string& key) const;
-    bool lastAudioFileExists() const;
 
     // Which API keys were present when they were last read (on a model, settings or language change).
     ApiKeyPresence apiKeyPresence;
@@ -230,29 +198,16 @@ private:
     int aiRolePosition = 0;
     int interfaceLanguagePosition = 0;
     int translationLanguagePosition = 0;
-    int ttsVoicePosition = 0;
     int aiModelPosition = 0;
     int textModelPosition = 0;
     int ttsModelPosition = 0;
     int imageGenerationModelPosition = 0;
-    int imageSizePosition = 0;
-    int imageQualityPosition = 0;
-    int imageStylePosition = 0;
-    int imageBackgroundPosition = 0;
-    int imagenAspectRatioPosition = 0;
-    int imagenAddWatermarkPosition = 0;
-    int imagenCompressionQuality = 95;
-    int openAIOutputCompression = 100;
 
     // Drop-down update guards: set while a list is replaced and its saved position selected.
     bool updatingAIRoleDropdown = false;
     bool updatingInterfaceLanguageDropdown = false;
     bool updatingAIModelDropdown = false;
-    bool updatingTTSVoiceDropdown = false;
     bool updatingTranslationLanguageDropdown = false;
-    bool audioPlayedOnce = false;
-    // From a click on Read until the playback has ended: Read stays insensitive meanwhile.
-    bool audioPlaying = false;
     bool chatContextEnabled = false;
     bool explanationShown = true;
     bool imageAvailable = false;
@@ -260,15 +215,18 @@ private:
     std::string currentRole;
     std::string currentAIModel;
     std::string interfaceLanguage;
-    std::string ttsVoice;
     std::string translationLanguage;
-    std::string lastAudioFilePath;
     std::string lastImageFilePath;
 
-    std::vector<SelectedFileInfo> selectedFiles;
-    // Attached files: what went wrong when a file was last read, by full path; the open file chooser.
-    std::map<std::string, FileReadReport> attachmentProblems;
-    Glib::RefPtr<Gtk::FileChooserNative> fileChooser;
+    // Per role id: the stored values of the role's elements, by element name.
+    RoleWidgetValues roleWidgetValues;
+    // Stored with the roles that switch between explanation and log: whether the explanation was shown.
+    static constexpr const char* explanationShownValue = "explanationShownData";
+    bool restoringRoleValues = false;
+
+    // What the areas of the form read from the window.
+    WindowAreaContext areaContext{appConfig,   appCatalog,     appTexts,         interfaceLanguagePosition,
+                                  currentRole, currentAIModel, roleWidgetValues, restoringRoleValues};
 
     sigc::connection submitSensitivityTimer;
     sigc::connection paneLayoutAfterFrame;
@@ -282,18 +240,19 @@ private:
     Gtk::Paned panedLeftUpper{Gtk::Orientation::VERTICAL};
     Gtk::Box containerMainLeftUpper{Gtk::Orientation::VERTICAL, 5};
     Gtk::Box boxUserTextHeader{Gtk::Orientation::HORIZONTAL, 5};
-    Gtk::Box boxSpeakerArea{Gtk::Orientation::VERTICAL, 5};
-    Gtk::Box boxSpeakerInstructionHeader{Gtk::Orientation::HORIZONTAL, 5};
-    Gtk::Box boxToolbarSpeaker{Gtk::Orientation::HORIZONTAL};
     Gtk::Box containerMainLeftLower{Gtk::Orientation::VERTICAL, 5};
     Gtk::Box boxAITextHeader{Gtk::Orientation::HORIZONTAL, 5};
     Gtk::Paned panedRight{Gtk::Orientation::VERTICAL};
     Gtk::Box containerMainRightUpper{Gtk::Orientation::VERTICAL, 0};
     Gtk::Box boxUserMessageHeader{Gtk::Orientation::HORIZONTAL, 5};
     Gtk::Box boxSubmitToolbar{Gtk::Orientation::HORIZONTAL};
-    Gtk::Box boxToolBarImageGeneration{Gtk::Orientation::HORIZONTAL};
     Gtk::Box containerMainRightLower{Gtk::Orientation::VERTICAL, 0};
     Gtk::Box boxAIExplanationHeader{Gtk::Orientation::HORIZONTAL, 5};
+
+    // The areas with widgets and state of their own; each registers its widgets in namedWidgets.
+    SpeakerArea speakerArea{areaContext};
+    ImageOptionBar imageOptionBar{areaContext};
+    AttachedFilesStrip attachedFiles{areaContext};
 
     Gtk::Label labelAIRole;
     Gtk::Label labelInterfaceLanguage;
@@ -301,58 +260,25 @@ private:
     Gtk::Label labelUserText;
     Gtk::Label labelBlackboard;
     Gtk::Label labelTranslationLanguage;
-    Gtk::Label labelSpeakerInstruction;
-    Gtk::Label labelTTSVoice;
     Gtk::Label labelAIText;
     Gtk::Label labelTeacherExplanation;
     Gtk::Label labelUserMessage;
-    Gtk::Label labelSelectedFilesCount;
     Gtk::Label labelChatContext;
     Gtk::Label labelAIExplanation;
     Gtk::Label labelChatHistory;
     // Not a named widget: the role mechanism never shows it; updateStartHints does.
     Gtk::Label labelStartHint;
 
-    Gtk::ScrolledWindow scrolledwindowSpeakerInstruction;
-    Gtk::TextView textviewSpeakerInstruction;
-
-    Gtk::Label labelImageSize;
-    Gtk::Label labelImageQuality;
-    Gtk::Label labelImageStyle;
-    Gtk::Label labelImageBackground;
-    Gtk::Label labelImagenAspectRatio;
-    Gtk::Label labelImagenAddWatermark;
-    Gtk::Label labelImagenCompressionQuality;
-    Gtk::Label labelOpenAIOutputCompression;
-
-    Gtk::DropDown dropdownImageSize;
-    Gtk::DropDown dropdownImageQuality;
-    Gtk::DropDown dropdownImageStyle;
-    Gtk::DropDown dropdownImageBackground;
-    Gtk::DropDown dropdownImagenAspectRatio;
-    Gtk::DropDown dropdownImagenAddWatermark;
-
-    Gtk::Entry entryImagenCompressionQuality;
-    Gtk::Entry entryOpenAIOutputCompression;
-
-    Gtk::Button buttonSelectFiles;
-    Gtk::ScrolledWindow scrolledwindowSelectedFiles;
-    Gtk::Box boxSelectedFiles{Gtk::Orientation::HORIZONTAL, 5};
-
     Gtk::DropDown dropdownAIRole;
     Gtk::DropDown dropdownInterfaceLanguage;
     Gtk::DropDown dropdownAIModel;
-    Gtk::DropDown dropdownTTSVoice;
     Gtk::DropDown dropdownTranslationLanguage;
 
     Gtk::Button buttonSettings;
-    Gtk::Button buttonProcessTTS;
-    Gtk::Button buttonPlayAudio;
     Gtk::Button buttonSubmit;
     Gtk::Button buttonExplanationOrHistory;
     Gtk::Button buttonClearChatHistory;
     Gtk::Button buttonShowImage;
-    Gtk::Button buttonSpeakerConfiguration;
 
     Gtk::CheckButton checkbuttonChatContext;
 
@@ -372,16 +298,10 @@ private:
     Gtk::ScrolledWindow scrolledwindowAIExplanation;
     Gtk::ScrolledWindow scrolledwindowChatHistory;
 
-    // Per role id: the stored values of the role's elements, by element name.
-    std::map<std::string, std::map<std::string, std::any>> roleWidgetValues;
-    // Stored with the roles that switch between explanation and log: whether the explanation was shown.
-    static constexpr const char* explanationShownValue = "explanationShownData";
     std::map<std::string_view, Gtk::Widget*> namedWidgets;
     std::map<std::string, RoleConfig> roleConfigs;
-    bool restoringRoleValues = false;
 
-    // Speaker and image workflows: the image toolbar's rebuild guard, and the playbacks' way back to
-    // playbackDispatcher (declared after it, so it is closed before the dispatcher goes away).
-    bool updatingImageToolbar = false;
+    // The playbacks' way back to playbackDispatcher (declared after it, so it is closed before the dispatcher goes
+    // away).
     PlaybackNotifier playbackNotifier{playbackDispatcher};
 };

@@ -1,34 +1,9 @@
 #include "mainwindow/MainWindow.h"
 
 #include "layout/AppLayoutBuilder.h"
+#include "mainwindow/FormLayout.h"
 
 #include <gtkmm/separator.h>
-
-namespace {
-
-// An expanding, empty box that pushes the widgets after it to the end of a row.
-Gtk::Widget* makeSpacer() {
-    auto* spacer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
-    spacer->set_hexpand(true);
-    return spacer;
-}
-
-void setUpScrolledTextView(Gtk::ScrolledWindow& scrolledWindow, Gtk::TextView& view, bool editable, bool acceptsTab) {
-    scrolledWindow.set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::AUTOMATIC);
-    scrolledWindow.set_vexpand(true);
-    scrolledWindow.set_has_frame(true);
-    scrolledWindow.set_child(view);
-    view.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
-    // Text does not touch the frame.
-    view.set_left_margin(6);
-    view.set_right_margin(6);
-    view.set_top_margin(4);
-    view.set_bottom_margin(4);
-    view.set_editable(editable);
-    view.set_accepts_tab(acceptsTab);
-}
-
-} // namespace
 
 void MainWindow::buildWidgetTree() {
     using Builder = AppLayoutBuilder;
@@ -50,19 +25,11 @@ void MainWindow::buildWidgetTree() {
     panedLeft.set_start_child(panedLeftUpper);
     panedLeft.set_end_child(containerMainLeftLower);
     panedLeftUpper.set_start_child(containerMainLeftUpper);
-    panedLeftUpper.set_end_child(boxSpeakerArea);
+    panedLeftUpper.set_end_child(speakerArea);
 
     Builder::addToBox(boxUserTextHeader, {&labelUserText, &labelBlackboard, makeSpacer(), &labelTranslationLanguage,
                                           &dropdownTranslationLanguage});
     Builder::addToBox(containerMainLeftUpper, {&boxUserTextHeader, &scrolledwindowUserText, &scrolledwindowBlackboard});
-
-    Builder::addToBox(boxSpeakerInstructionHeader, {&labelSpeakerInstruction, makeSpacer()});
-    Builder::addToToolbar(boxToolbarSpeaker, "  ",
-                          {{&buttonSpeakerConfiguration, 160},
-                           {&labelTTSVoice, &dropdownTTSVoice, 250},
-                           {&buttonProcessTTS, &buttonPlayAudio, 90, 90}});
-    Builder::addToBox(boxSpeakerArea,
-                      {&boxSpeakerInstructionHeader, &boxToolbarSpeaker, &scrolledwindowSpeakerInstruction});
 
     Builder::addToBox(boxAITextHeader, {&labelAIText, &labelTeacherExplanation, makeSpacer()});
     Builder::addToBox(containerMainLeftLower,
@@ -73,20 +40,10 @@ void MainWindow::buildWidgetTree() {
 
     Builder::addToToolbar(boxSubmitToolbar, "    ",
                           {{&labelChatContext, &checkbuttonChatContext}, {&buttonShowImage}, {&buttonSubmit}});
-    Builder::addToBox(boxUserMessageHeader, {&labelUserMessage, &buttonSelectFiles, &labelSelectedFilesCount,
-                                             makeSpacer(), &boxSubmitToolbar});
-    scrolledwindowSelectedFiles.set_child(boxSelectedFiles);
-    Builder::addToToolbar(boxToolBarImageGeneration, "  ||  ",
-                          {{&labelImageSize, &dropdownImageSize, 120},
-                           {&labelImageQuality, &dropdownImageQuality, 120},
-                           {&labelImageStyle, &dropdownImageStyle, 120},
-                           {&labelImageBackground, &dropdownImageBackground, 120},
-                           {&labelImagenAspectRatio, &dropdownImagenAspectRatio, 90},
-                           {&labelImagenAddWatermark, &dropdownImagenAddWatermark, 90},
-                           {&labelImagenCompressionQuality, &entryImagenCompressionQuality, 80},
-                           {&labelOpenAIOutputCompression, &entryOpenAIOutputCompression, 80}});
-    Builder::addToBox(containerMainRightUpper, {&boxUserMessageHeader, &scrolledwindowSelectedFiles,
-                                                &boxToolBarImageGeneration, &scrolledwindowUserMessage});
+    Builder::addToBox(boxUserMessageHeader, {&labelUserMessage, &attachedFiles.buttonSelectFiles,
+                                             &attachedFiles.labelSelectedFilesCount, makeSpacer(), &boxSubmitToolbar});
+    Builder::addToBox(containerMainRightUpper,
+                      {&boxUserMessageHeader, &attachedFiles, &imageOptionBar, &scrolledwindowUserMessage});
 
     Builder::addToBox(boxAIExplanationHeader, {&labelAIExplanation, &labelChatHistory, makeSpacer(),
                                                &buttonExplanationOrHistory, &buttonClearChatHistory});
@@ -119,27 +76,12 @@ void MainWindow::configureWidgets() {
     labelTranslationLanguage.set_margin_start(10);
     dropdownTranslationLanguage.set_size_request(120, -1);
 
-    boxSpeakerArea.set_margin(5);
-    boxSpeakerArea.set_vexpand(true);
-    boxSpeakerInstructionHeader.set_margin(5);
-    boxToolbarSpeaker.set_margin_bottom(5);
-
     containerMainLeftLower.set_margin(5);
     containerMainLeftLower.set_vexpand(true);
 
     // Both sides keep the same distance from the window edge and the divider.
     containerMainRightUpper.set_margin(5);
     containerMainRightLower.set_margin(5);
-
-    scrolledwindowSelectedFiles.set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::NEVER);
-    scrolledwindowSelectedFiles.set_vexpand(false);
-
-    // An option caption shows only together with its control, when the image model offers that option.
-    for (Gtk::Label* caption :
-         {&labelImageSize, &labelImageQuality, &labelImageStyle, &labelImageBackground, &labelImagenAspectRatio,
-          &labelImagenAddWatermark, &labelImagenCompressionQuality, &labelOpenAIOutputCompression}) {
-        caption->set_visible(false);
-    }
 
     buttonExplanationOrHistory.set_size_request(140, -1);
     buttonClearChatHistory.set_size_request(100, -1);
@@ -151,9 +93,7 @@ void MainWindow::configureWidgets() {
     setUpScrolledTextView(scrolledwindowUserMessage, textviewUserMessage, true, false);
     setUpScrolledTextView(scrolledwindowAIExplanation, textviewAIExplanation, false, true);
     setUpScrolledTextView(scrolledwindowChatHistory, textviewChatHistory, false, true);
-    setUpScrolledTextView(scrolledwindowSpeakerInstruction, textviewSpeakerInstruction, true, true);
     textviewChatHistory.set_name("chat_history_view");
-    textviewSpeakerInstruction.set_size_request(-1, 60);
 }
 
 void MainWindow::connectSignals() {
@@ -164,15 +104,15 @@ void MainWindow::connectSignals() {
     onSelected(dropdownInterfaceLanguage, &MainWindow::whenDropdownInterfaceLanguageChanged);
     onSelected(dropdownAIModel, &MainWindow::whenDropdownAIModelChanged);
     buttonSettings.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonSettingsClicked));
-    buttonSpeakerConfiguration.signal_clicked().connect(
+    speakerArea.buttonSpeakerConfiguration.signal_clicked().connect(
         sigc::mem_fun(*this, &MainWindow::whenButtonSpeakerConfigurationClicked));
     onSelected(dropdownTranslationLanguage, &MainWindow::whenDropdownTranslationLanguageChanged);
-    onSelected(dropdownTTSVoice, &MainWindow::whenDropdownTTSVoiceChanged);
-    buttonProcessTTS.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonProcessTTSClicked));
-    buttonPlayAudio.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::playAudio));
+    speakerArea.buttonProcessTTS.signal_clicked().connect(
+        sigc::mem_fun(*this, &MainWindow::whenButtonProcessTTSClicked));
+    speakerArea.buttonPlayAudio.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::playAudio));
     textviewUserText.get_buffer()->signal_changed().connect(
         sigc::mem_fun(*this, &MainWindow::scheduleSubmitSensitivityUpdate));
-    buttonSelectFiles.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonSelectFilesClicked));
+    attachedFiles.signalFilesChanged.connect(sigc::mem_fun(*this, &MainWindow::updateSubmitSensitivity));
     checkbuttonChatContext.signal_toggled().connect(
         sigc::mem_fun(*this, &MainWindow::whenCheckbuttonChatContextToggled));
     buttonShowImage.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonShowImageClicked));
@@ -185,15 +125,6 @@ void MainWindow::connectSignals() {
         sigc::mem_fun(*this, &MainWindow::whenButtonClearChatHistoryClicked));
     textviewChatHistory.get_buffer()->signal_changed().connect(
         sigc::mem_fun(*this, &MainWindow::whenChatHistoryChanged));
-    for (Gtk::DropDown* option : {&dropdownImageSize, &dropdownImageQuality, &dropdownImageStyle,
-                                  &dropdownImageBackground, &dropdownImagenAspectRatio, &dropdownImagenAddWatermark}) {
-        option->property_selected().signal_changed().connect(
-            sigc::bind(sigc::mem_fun(*this, &MainWindow::whenImageOptionChanged), std::ref(*option)));
-    }
-    entryImagenCompressionQuality.signal_changed().connect(
-        sigc::mem_fun(*this, &MainWindow::whenEntryImagenCompressionQualityChanged));
-    entryOpenAIOutputCompression.signal_changed().connect(
-        sigc::mem_fun(*this, &MainWindow::whenEntryOpenAIOutputCompressionChanged));
     signalAIRoleChanged.connect(sigc::mem_fun(appSettings, &AppSettings::whenRoleChanged));
     signalInterfaceLanguageChanged.connect(sigc::mem_fun(appSettings, &AppSettings::whenInterfaceLanguageChanged));
     appSettings.signalSettingsChanged.connect(sigc::mem_fun(*this, &MainWindow::populateAIModelDropdown));
@@ -206,12 +137,12 @@ void MainWindow::connectSignals() {
 
 void MainWindow::attachContextMenu() {
     for (Gtk::TextView* view :
-         {&textviewUserMessage, &textviewUserText, &textviewAIText, &textviewSpeakerInstruction, &textviewBlackboard,
-          &textviewTeacherExplanation, &textviewAIExplanation, &textviewChatHistory}) {
+         {&textviewUserMessage, &textviewUserText, &textviewAIText, &speakerArea.textviewSpeakerInstruction,
+          &textviewBlackboard, &textviewTeacherExplanation, &textviewAIExplanation, &textviewChatHistory}) {
         contextMenu.applyContextMenu(*view);
     }
-    contextMenu.applyContextMenu(entryImagenCompressionQuality);
-    contextMenu.applyContextMenu(entryOpenAIOutputCompression);
+    contextMenu.applyContextMenu(imageOptionBar.entryImagenCompressionQuality);
+    contextMenu.applyContextMenu(imageOptionBar.entryOpenAIOutputCompression);
 }
 
 void MainWindow::registerNamedWidgets() {
@@ -223,15 +154,11 @@ void MainWindow::registerNamedWidgets() {
         {"containerMainLeftLower", &containerMainLeftLower},
         {"containerMainRightUpper", &containerMainRightUpper},
         {"containerMainRightLower", &containerMainRightLower},
-        {"boxToolbarSpeaker", &boxToolbarSpeaker},
-        {"boxToolBarImageGeneration", &boxToolBarImageGeneration},
         {"labelAIRole", &labelAIRole},
         {"labelInterfaceLanguage", &labelInterfaceLanguage},
         {"labelAIModel", &labelAIModel},
-        {"labelSpeakerInstruction", &labelSpeakerInstruction},
         {"labelUserText", &labelUserText},
         {"labelBlackboard", &labelBlackboard},
-        {"labelTTSVoice", &labelTTSVoice},
         {"labelTranslationLanguage", &labelTranslationLanguage},
         {"labelAIText", &labelAIText},
         {"labelTeacherExplanation", &labelTeacherExplanation},
@@ -239,27 +166,15 @@ void MainWindow::registerNamedWidgets() {
         {"labelChatContext", &labelChatContext},
         {"labelAIExplanation", &labelAIExplanation},
         {"labelChatHistory", &labelChatHistory},
-        {"labelSelectedFilesCount", &labelSelectedFilesCount},
         {"dropdownAIRole", &dropdownAIRole},
         {"dropdownInterfaceLanguage", &dropdownInterfaceLanguage},
         {"dropdownAIModel", &dropdownAIModel},
-        {"dropdownTTSVoice", &dropdownTTSVoice},
         {"dropdownTranslationLanguage", &dropdownTranslationLanguage},
-        {"dropdownImageSize", &dropdownImageSize},
-        {"dropdownImageQuality", &dropdownImageQuality},
-        {"dropdownImageStyle", &dropdownImageStyle},
-        {"dropdownImageBackground", &dropdownImageBackground},
-        {"dropdownImagenAspectRatio", &dropdownImagenAspectRatio},
-        {"dropdownImagenAddWatermark", &dropdownImagenAddWatermark},
         {"buttonSettings", &buttonSettings},
-        {"buttonProcessTTS", &buttonProcessTTS},
-        {"buttonPlayAudio", &buttonPlayAudio},
         {"buttonSubmit", &buttonSubmit},
         {"buttonExplanationOrHistory", &buttonExplanationOrHistory},
         {"buttonClearChatHistory", &buttonClearChatHistory},
         {"buttonShowImage", &buttonShowImage},
-        {"buttonSpeakerConfiguration", &buttonSpeakerConfiguration},
-        {"buttonSelectFiles", &buttonSelectFiles},
         {"scrolledwindowUserText", &scrolledwindowUserText},
         {"scrolledwindowBlackboard", &scrolledwindowBlackboard},
         {"scrolledwindowAIText", &scrolledwindowAIText},
@@ -267,10 +182,9 @@ void MainWindow::registerNamedWidgets() {
         {"scrolledwindowUserMessage", &scrolledwindowUserMessage},
         {"scrolledwindowAIExplanation", &scrolledwindowAIExplanation},
         {"scrolledwindowChatHistory", &scrolledwindowChatHistory},
-        {"scrolledwindowSelectedFiles", &scrolledwindowSelectedFiles},
-        {"scrolledwindowSpeakerInstruction", &scrolledwindowSpeakerInstruction},
         {"checkbuttonChatContext", &checkbuttonChatContext},
-        {"entryImagenCompressionQuality", &entryImagenCompressionQuality},
-        {"entryOpenAIOutputCompression", &entryOpenAIOutputCompression},
     };
+    speakerArea.registerNamedWidgets(namedWidgets);
+    attachedFiles.registerNamedWidgets(namedWidgets);
+    imageOptionBar.registerNamedWidgets(namedWidgets);
 }

@@ -1,11 +1,8 @@
 #include "mainwindow/MainWindow.h"
 
-#include "communication/OutputPaths.h"
 #include "mainwindow/FlagGuard.h"
 
 #include <gtkmm/stringlist.h>
-
-#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -21,38 +18,23 @@ void MainWindow::applyInterfaceTexts() {
     labelAIModel.set_text(getText("ai_model"));
     buttonSettings.set_label(getText("settings"));
     labelUserText.set_text(getText("user_text"));
-    labelSpeakerInstruction.set_text(getText("user_message"));
     labelBlackboard.set_text(getText("blackboard"));
-    labelTTSVoice.set_text(getText("tts_voice"));
-    buttonProcessTTS.set_label(getText("process"));
-    buttonSpeakerConfiguration.set_label(getText("speaker_settings"));
+    speakerArea.applyInterfaceTexts();
     labelTranslationLanguage.set_text(getText("translation_language"));
     labelAIText.set_text(getText("ai_text"));
     labelTeacherExplanation.set_text(getText("explanation"));
     labelChatContext.set_text(getText("chat_context"));
     buttonSubmit.set_label(getText("submit"));
     buttonShowImage.set_label(getText("show_image"));
-    labelImageSize.set_text(getText("image_size"));
-    labelImageQuality.set_text(getText("image_quality"));
-    labelImageStyle.set_text(getText("image_style"));
-    labelImageBackground.set_text(getText("image_background"));
-    labelImagenAspectRatio.set_text(getText("imagen_aspect_ratio"));
-    labelImagenAddWatermark.set_text(getText("imagen_add_watermark"));
-    labelImagenCompressionQuality.set_text(getText("imagen_compression_quality"));
-    labelOpenAIOutputCompression.set_text(getText("output_compression"));
-    buttonSelectFiles.set_label(getText("select_files"));
-    labelSelectedFilesCount.set_text(getText("selected_files_count") + std::to_string(selectedFiles.size()));
+    imageOptionBar.applyInterfaceTexts();
+    attachedFiles.applyInterfaceTexts();
     labelUserMessage.set_text(getText("user_message"));
     buttonClearChatHistory.set_label(getText("clear"));
     labelAIExplanation.set_text(getText("explanation"));
     labelChatHistory.set_text(getText("chat_history"));
     contextMenu.setMenuTexts(getText("context_cut"), getText("context_copy"), getText("context_paste"),
                              getText("context_select_all"));
-    updatePlayAudioButtonLabel();
     updateExplanationOrHistoryButtonLabel();
-    updateSpeakerConfigurationTooltip();
-    markCompressionEntry(entryImagenCompressionQuality, imagenCompressionQuality);
-    markCompressionEntry(entryOpenAIOutputCompression, openAIOutputCompression);
     applyAccessibleTexts();
     updateStartHints();
 }
@@ -73,16 +55,5 @@ void MainWindow::fillAIRoleDropdown() {
 }
 
 void MainWindow::updateSpeakerConfigurationTooltip() {
-    std::string folder = "?";
-    try {
-        const std::filesystem::path path(getSpeechOutputPath(appConfig, currentAIModel).first);
-        const std::u8string parent = path.parent_path().u8string();
-        folder = std::string(parent.begin(), parent.end());
-    } catch (const std::exception&) {
-    }
-    std::string tooltip = getText("speaker_configuration_tooltip");
-    if (const auto placeholder = tooltip.find("{0}"); placeholder != std::string::npos) {
-        tooltip.replace(placeholder, 3, folder);
-    }
-    buttonSpeakerConfiguration.set_tooltip_text(tooltip);
+    speakerArea.updateSpeakerConfigurationTooltip();
 }

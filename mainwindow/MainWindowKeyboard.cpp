@@ -38,7 +38,7 @@ void MainWindow::setUpKeyboardShortcuts() {
     add_controller(windowShortcuts);
 
     // Ctrl+Enter in an input sends it, and never becomes a line break, even when nothing can be sent yet.
-    for (Gtk::TextView* view : {&textviewUserText, &textviewUserMessage, &textviewSpeakerInstruction}) {
+    for (Gtk::TextView* view : {&textviewUserText, &textviewUserMessage, &speakerArea.textviewSpeakerInstruction}) {
         auto submit = Gtk::ShortcutController::create();
         submit->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
         submit->add_shortcut(makeShortcut("<Control>Return|<Control>KP_Enter", [this]() { activateStartButton(); }));
@@ -53,7 +53,7 @@ bool MainWindow::activateStartButton() {
         updateSubmitSensitivity();
     }
     // Exactly what a click on the shown start button does, and only when that button could be clicked.
-    for (Gtk::Button* button : {&buttonSubmit, &buttonProcessTTS}) {
+    for (Gtk::Button* button : {&buttonSubmit, &speakerArea.buttonProcessTTS}) {
         if (button->is_visible() && button->is_sensitive()) {
             return button->activate();
         }
@@ -68,7 +68,7 @@ void MainWindow::labelInputsForAccessibility() {
         {&dropdownInterfaceLanguage, &labelInterfaceLanguage},
         {&dropdownAIModel, &labelAIModel},
         {&dropdownTranslationLanguage, &labelTranslationLanguage},
-        {&dropdownTTSVoice, &labelTTSVoice},
+        {&speakerArea.dropdownTTSVoice, &speakerArea.labelTTSVoice},
         {&textviewUserText, &labelUserText},
         {&textviewBlackboard, &labelBlackboard},
         {&textviewAIText, &labelAIText},
@@ -76,15 +76,15 @@ void MainWindow::labelInputsForAccessibility() {
         {&textviewUserMessage, &labelUserMessage},
         {&textviewAIExplanation, &labelAIExplanation},
         {&textviewChatHistory, &labelChatHistory},
-        {&textviewSpeakerInstruction, &labelSpeakerInstruction},
+        {&speakerArea.textviewSpeakerInstruction, &speakerArea.labelSpeakerInstruction},
         {&checkbuttonChatContext, &labelChatContext},
-        {&dropdownImageSize, &labelImageSize},
-        {&dropdownImageQuality, &labelImageQuality},
-        {&dropdownImageStyle, &labelImageStyle},
-        {&dropdownImageBackground, &labelImageBackground},
-        {&dropdownImagenAspectRatio, &labelImagenAspectRatio},
-        {&dropdownImagenAddWatermark, &labelImagenAddWatermark},
-        {&entryImagenCompressionQuality, &labelImagenCompressionQuality},
+        {&imageOptionBar.dropdownImageSize, &imageOptionBar.labelImageSize},
+        {&imageOptionBar.dropdownImageQuality, &imageOptionBar.labelImageQuality},
+        {&imageOptionBar.dropdownImageStyle, &imageOptionBar.labelImageStyle},
+        {&imageOptionBar.dropdownImageBackground, &imageOptionBar.labelImageBackground},
+        {&imageOptionBar.dropdownImagenAspectRatio, &imageOptionBar.labelImagenAspectRatio},
+        {&imageOptionBar.dropdownImagenAddWatermark, &imageOptionBar.labelImagenAddWatermark},
+        {&imageOptionBar.entryImagenCompressionQuality, &imageOptionBar.labelImagenCompressionQuality},
     };
     for (const auto& [input, caption] : captions) {
         setAccessibleLabelledBy(*input, *caption);
@@ -93,7 +93,7 @@ void MainWindow::labelInputsForAccessibility() {
 
 void MainWindow::applyAccessibleTexts() {
     // This entry's visible caption has no text, so it is named directly.
-    setAccessibleLabel(entryOpenAIOutputCompression, getText("output_compression_name"));
+    setAccessibleLabel(imageOptionBar.entryOpenAIOutputCompression, getText("output_compression_name"));
     // The remove buttons of the attached files carry the file name in the interface language.
-    updateSelectedFilesPanel();
+    attachedFiles.updateSelectedFilesPanel();
 }

@@ -1,6 +1,5 @@
 #include "mainwindow/MainWindow.h"
 
-#include "communication/OutputPaths.h"
 #include "mainwindow/ChatTexts.h"
 #include "mainwindow/RequestLauncher.h"
 #include "mainwindow/WidgetValues.h"
@@ -32,15 +31,16 @@ void MainWindow::whenButtonSubmitClicked() {
 void MainWindow::whenButtonProcessTTSClicked() {
     // Like Submit, the entry goes to the end of the log, wherever the user left the cursor.
     appendChatEntry(userEntry(buildCharacterCountText()));
-    buttonProcessTTS.set_sensitive(false);
+    speakerArea.buttonProcessTTS.set_sensitive(false);
     requestCommunication();
 }
 
 std::string MainWindow::buildCharacterCountText() const {
     const Glib::ustring userText = getTextViewText(textviewUserText);
     std::string count = replacePlaceholder(getText("text_characters_count"), std::to_string(userText.size()));
-    if (scrolledwindowSpeakerInstruction.get_visible()) {
-        if (const Glib::ustring instruction = getTextViewText(textviewSpeakerInstruction); !instruction.empty()) {
+    if (speakerArea.scrolledwindowSpeakerInstruction.get_visible()) {
+        if (const Glib::ustring instruction = getTextViewText(speakerArea.textviewSpeakerInstruction);
+            !instruction.empty()) {
             count += "\n\n" + instruction.raw();
         }
     }
@@ -57,9 +57,9 @@ void MainWindow::requestCommunication() {
     // then sees the log complete, and the answer's own hand-back of its button is behind it.
     textFeeder.finish();
     buttonSubmit.set_sensitive(false);
-    buttonProcessTTS.set_sensitive(false);
+    speakerArea.buttonProcessTTS.set_sensitive(false);
     try {
-        launchCommunication(collectRequestData(), selectedFiles, resultQueue);
+        launchCommunication(collectRequestData(), attachedFiles.getFiles(), resultQueue);
     } catch (const std::exception& error) {
         // Shown like any failed request, which also gives the start button back.
         resultQueue->pushResult(CommunicationCallbackData::failure(currentRole, error.what()));
@@ -72,14 +72,14 @@ CommunicationRequestData MainWindow::collectRequestData() const {
     request.aiModel = currentAIModel;
     request.interfaceLanguage = interfaceLanguage;
     request.translationLanguage = translationLanguage;
-    request.ttsVoice = ttsVoice;
+    request.ttsVoice = speakerArea.getVoice();
     if (!ignoresUserText(currentRole)) {
         request.userText = getTextViewText(textviewUserText);
     }
     if (currentRole == "speaker") {
         // OpenAI's tts-1 models take no instruction.
         if (!isPlainOpenAISpeechModel(currentAIModel)) {
-            request.userMessage = getTextViewText(textviewSpeakerInstruction);
+            request.userMessage = getTextViewText(speakerArea.textviewSpeakerInstruction);
         }
     } else {
         request.userMessage = getTextViewText(textviewUserMessage);
@@ -90,18 +90,7 @@ CommunicationRequestData MainWindow::collectRequestData() const {
     }
     // Attached files are read later, off the main loop (launchCommunication).
 
-    request.imageFormat = getImageOutputPath(appConfig, currentAIModel).second;
-    request.imageSize = getSelectedItemText(dropdownImageSize);
-    request.imageQuality = getSelectedItemText(dropdownImageQuality);
-    request.imageStyle = getSelectedItemText(dropdownImageStyle);
-    request.imageBackground = getSelectedItemText(dropdownImageBackground);
-    request.imagenAspectRatio = getSelectedItemText(dropdownImagenAspectRatio);
-    if (request.imagenAspectRatio.empty()) {
-        request.imagenAspectRatio = "1:1";
-    }
-    request.imagenWatermark = getSelectedItemText(dropdownImagenAddWatermark) == "true";
-    request.imagenCompressionQuality = imagenCompressionQuality;
-    request.outputCompression = openAIOutputCompression;
+    imageOptionBar.fillRequest(request);
     return request;
 }
 
@@ -111,7 +100,7 @@ void MainWindow::whenCommunicationDispatched() {
         return;
     }
     if (const std::vector<FileReadReport> reports = resultQueue->takeFileReports(); !reports.empty()) {
-        applyFileReadReports(reports);
+        attachedFiles.applyFileReadReports(reports);
     }
     while (std::optional<CommunicationCallbackData> result = resultQueue->takeResult()) {
         communicationResult = std::move(*result);
@@ -124,8 +113,5 @@ void MainWindow::whenCommunicationDispatched() {
 
 void MainWindow::stopPendingWorkflows() {
     resultQueue->close();
-    if (fileChooser) {
-        fileChooser->hide();
-        fileChooser.reset();
-    }
+    attachedFiles.closeFileChooser();
 }

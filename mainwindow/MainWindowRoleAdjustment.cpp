@@ -47,7 +47,7 @@ void MainWindow::adjustAIRoleInterface() {
         }
     }
 
-    updateSelectedFilesPanel();
+    attachedFiles.updateSelectedFilesPanel();
     schedulePaneLayout();
     updateExplanationOrHistoryButtonLabel();
     populateAIModelDropdown();
@@ -75,11 +75,10 @@ void MainWindow::whenFramePainted() {
 void MainWindow::clearRoleInputs() {
     for (Gtk::TextView* view :
          {&textviewUserText, &textviewBlackboard, &textviewAIText, &textviewTeacherExplanation, &textviewUserMessage,
-          &textviewAIExplanation, &textviewChatHistory, &textviewSpeakerInstruction}) {
+          &textviewAIExplanation, &textviewChatHistory, &speakerArea.textviewSpeakerInstruction}) {
         view->get_buffer()->set_text("");
     }
-    entryImagenCompressionQuality.set_text("");
-    entryOpenAIOutputCompression.set_text("");
+    imageOptionBar.clearEntries();
     checkbuttonChatContext.set_active(false);
 }
 
@@ -132,8 +131,8 @@ void MainWindow::updateControlsSensitivity() {
     // Read here, where the model list was reloaded (role, settings, language); the start hints use it too.
     apiKeyPresence = getUsableKeyPresence(appConfig);
     const bool speechPossible = modelSelected && apiKeyPresence.openAI;
-    buttonProcessTTS.set_sensitive(speechPossible);
-    updatePlayAudioButtonSensitivity();
+    speakerArea.buttonProcessTTS.set_sensitive(speechPossible);
+    speakerArea.updatePlayAudioButtonSensitivity();
     if (speechPossible) {
         updateSubmitSensitivity();
         return;
@@ -142,7 +141,7 @@ void MainWindow::updateControlsSensitivity() {
         updateSubmitSensitivity();
     } else {
         buttonSubmit.set_sensitive(false);
-        buttonProcessTTS.set_sensitive(false);
+        speakerArea.buttonProcessTTS.set_sensitive(false);
     }
 }
 
@@ -156,9 +155,9 @@ void MainWindow::updateSubmitSensitivity() {
     } else if (currentRole == "teacher" || currentRole == "custom_role" || currentRole == "image_generation") {
         buttonSubmit.set_sensitive(userMessage);
     } else if (currentRole == "programmer") {
-        buttonSubmit.set_sensitive(userMessage || (modelSelected && !selectedFiles.empty()));
+        buttonSubmit.set_sensitive(userMessage || (modelSelected && !attachedFiles.getFiles().empty()));
     } else if (currentRole == "speaker") {
-        buttonProcessTTS.set_sensitive(userText);
+        speakerArea.buttonProcessTTS.set_sensitive(userText);
     }
 }
 

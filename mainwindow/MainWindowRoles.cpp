@@ -26,10 +26,10 @@ void MainWindow::initializeRoleConfigs() {
     const ElementValueGetter textIfNotE = [this] {
         return !explanationShown ? std::any(getScrolledTextViewText(scrolledwindowChatHistory)) : std::any(false);
     };
-    const ElementValueGetter F = [this] { return std::any(!selectedFiles.empty()); };
-    const ElementValueGetter files = [this] { return std::any(selectedFiles); };
+    const ElementValueGetter F = [this] { return std::any(!attachedFiles.getFiles().empty()); };
+    const ElementValueGetter files = [this] { return std::any(attachedFiles.getFiles()); };
     const ElementValueGetter I = [this] { return std::any(imageAvailable); };
-    const ElementValueGetter A = [this] { return std::any(lastAudioFileExists()); };
+    const ElementValueGetter A = [this] { return std::any(speakerArea.lastAudioFileExists()); };
 
     // The top bar and the frame every role has.
     const RoleConfig frame = {
@@ -115,12 +115,12 @@ void MainWindow::initializeRoleConfigs() {
         {"scrolledwindowChatHistory", text(scrolledwindowChatHistory)},
         {"buttonClearChatHistory", T},
         {"labelSpeakerInstruction", T},
-        {"scrolledwindowSpeakerInstruction", text(scrolledwindowSpeakerInstruction)},
+        {"scrolledwindowSpeakerInstruction", text(speakerArea.scrolledwindowSpeakerInstruction)},
         // Every speech model has voices and Process; updateSpeakerArea leaves out the instruction where a model
         // takes none.
         {"boxToolbarSpeaker", T},
         {"labelTTSVoice", T},
-        {"dropdownTTSVoice", sel(dropdownTTSVoice)},
+        {"dropdownTTSVoice", sel(speakerArea.dropdownTTSVoice)},
         {"buttonProcessTTS", T},
         {"buttonSpeakerConfiguration", T},
         {"buttonPlayAudio", A},
@@ -137,14 +137,14 @@ void MainWindow::initializeRoleConfigs() {
         {"buttonClearChatHistory", T},
         {"boxToolBarImageGeneration", T},
         {"buttonShowImage", I},
-        {"dropdownImageSize", selIfShown(dropdownImageSize)},
-        {"dropdownImageQuality", selIfShown(dropdownImageQuality)},
-        {"dropdownImageStyle", selIfShown(dropdownImageStyle)},
-        {"dropdownImageBackground", selIfShown(dropdownImageBackground)},
-        {"dropdownImagenAspectRatio", selIfShown(dropdownImagenAspectRatio)},
-        {"dropdownImagenAddWatermark", selIfShown(dropdownImagenAddWatermark)},
-        {"entryImagenCompressionQuality", textIfShown(entryImagenCompressionQuality)},
-        {"entryOpenAIOutputCompression", textIfShown(entryOpenAIOutputCompression)},
+        {"dropdownImageSize", selIfShown(imageOptionBar.dropdownImageSize)},
+        {"dropdownImageQuality", selIfShown(imageOptionBar.dropdownImageQuality)},
+        {"dropdownImageStyle", selIfShown(imageOptionBar.dropdownImageStyle)},
+        {"dropdownImageBackground", selIfShown(imageOptionBar.dropdownImageBackground)},
+        {"dropdownImagenAspectRatio", selIfShown(imageOptionBar.dropdownImagenAspectRatio)},
+        {"dropdownImagenAddWatermark", selIfShown(imageOptionBar.dropdownImagenAddWatermark)},
+        {"entryImagenCompressionQuality", textIfShown(imageOptionBar.entryImagenCompressionQuality)},
+        {"entryOpenAIOutputCompression", textIfShown(imageOptionBar.entryOpenAIOutputCompression)},
     });
 
     roleConfigs = {

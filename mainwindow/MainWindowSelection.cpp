@@ -99,8 +99,8 @@ void MainWindow::populateAIModelDropdown() {
 
     updateControlsSensitivity();
     updateStartHints();
-    updateSpeakerArea();
-    adjustImageGenerationToolbar();
+    speakerArea.updateSpeakerArea();
+    imageOptionBar.adjustImageGenerationToolbar();
 }
 
 void MainWindow::whenDropdownAIRoleChanged() {
@@ -118,8 +118,7 @@ void MainWindow::whenDropdownAIRoleChanged() {
     signalAIRoleChanged.emit(position);
     imageAvailable = false;
     if (currentRole != "programmer") {
-        selectedFiles.clear();
-        updateSelectedFilesPanel();
+        attachedFiles.clearFiles();
     }
     adjustAIRoleInterface();
 }
@@ -172,8 +171,8 @@ void MainWindow::whenDropdownAIModelChanged() {
             currentAIModel = catalogue.modelNames[index];
         }
     }
-    adjustImageGenerationToolbar();
-    updateSpeakerArea();
+    imageOptionBar.adjustImageGenerationToolbar();
+    speakerArea.updateSpeakerArea();
     updateSpeakerConfigurationTooltip();
     // A model the user picked may need another provider's key; while a role's values are put back, the list was
     // just reloaded and the keys read with it.
@@ -246,7 +245,7 @@ void MainWindow::restoreRoleWidgetValues(const std::string& roleId) {
         }
         if (name == "selectedFilesData") {
             if (const auto* files = std::any_cast<std::vector<SelectedFileInfo>>(&value)) {
-                selectedFiles = *files;
+                attachedFiles.setFiles(*files);
             }
             continue;
         }

@@ -13,5 +13,5 @@ void MainWindow::updateStartHints() {
     // request would fail instead.
     dropdownAIModel.set_tooltip_text(hint.kind == StartHint::Kind::NoModel ? hint.text : std::string());
     buttonSubmit.set_tooltip_text(hint.text);
-    buttonProcessTTS.set_tooltip_text(hint.text);
+    speakerArea.buttonProcessTTS.set_tooltip_text(hint.text);
 }

@@ -1,4 +1,4 @@
-#include "mainwindow/MainWindow.h"
+#include "mainwindow/AttachedFilesStrip.h"
 
 #include "mainwindow/ChatTexts.h"
 #include "mainwindow/SelectedFileNames.h"
@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/filefilter.h>
 #include <gtkmm/frame.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 
@@ -24,13 +25,29 @@ Glib::RefPtr<Gtk::FileFilter> makeFilter(const char* name, std::initializer_list
 
 } // namespace
 
-void MainWindow::whenButtonSelectFilesClicked() {
+AttachedFilesStrip::AttachedFilesStrip(WindowAreaContext& context) : context(context) {
+    set_child(boxSelectedFiles);
+    set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::NEVER);
+    set_vexpand(false);
+    buttonSelectFiles.signal_clicked().connect(sigc::mem_fun(*this, &AttachedFilesStrip::whenButtonSelectFilesClicked));
+}
+
+void AttachedFilesStrip::registerNamedWidgets(std::map<std::string_view, Gtk::Widget*>& namedWidgets) {
+    namedWidgets.insert({{"buttonSelectFiles", &buttonSelectFiles},
+                         {"labelSelectedFilesCount", &labelSelectedFilesCount},
+                         {"scrolledwindowSelectedFiles", this}});
+}
+
+void AttachedFilesStrip::whenButtonSelectFilesClicked() {
     if (fileChooser) {
         // Already open: bring it forward instead of stacking a second one.
         fileChooser->show();
         return;
     }
-    fileChooser = Gtk::FileChooserNative::create(getText("select_files"), *this, Gtk::FileChooser::Action::OPEN);
+    fileChooser = Gtk::FileChooserNative::create(context.text("select_files"), Gtk::FileChooser::Action::OPEN);
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) {
+        fileChooser->set_transient_for(*window);
+    }
     fileChooser->set_modal(true);
     fileChooser->set_select_multiple(true);
     fileChooser->add_filter(
@@ -39,11 +56,11 @@ void MainWindow::whenButtonSelectFilesClicked() {
                     "*.cs",  "*.py",  "*.h",    "*.cpp",  "*.c",   "*.rc",  "*.rc.in",  "*.h.in", "*.json",
                     "*.md",  "*.css", "*.ts",   "*.java", "*.php", "*.rb",  "*.go",     "*.rs",   "*.swift"}));
     fileChooser->add_filter(makeFilter("All files", {"*"}));
-    fileChooser->signal_response().connect(sigc::mem_fun(*this, &MainWindow::whenFileChooserResponse));
+    fileChooser->signal_response().connect(sigc::mem_fun(*this, &AttachedFilesStrip::whenFileChooserResponse));
     fileChooser->show();
 }
 
-void MainWindow::whenFileChooserResponse(int response) {
+void AttachedFilesStrip::whenFileChooserResponse(int response) {
     // The chooser stays referenced until its answer is in.
     const Glib::RefPtr<Gtk::FileChooserNative> chooser = std::move(fileChooser);
     if (!chooser) {
@@ -71,16 +88,28 @@ void MainWindow::whenFileChooserResponse(int response) {
     attachFiles(paths);
 }
 
-void MainWindow::attachFiles(const std::vector<std::string>& paths) {
+void AttachedFilesStrip::closeFileChooser() {
+    if (fileChooser) {
+        fileChooser->hide();
+        fileChooser.reset();
+    }
+}
+
+void AttachedFilesStrip::attachFiles(const std::vector<std::string>& paths) {
     if (paths.empty()) {
         return;
     }
     selectedFiles = buildSelectedFileInfos(mergeSelectedPaths(selectedFiles, paths));
     updateSelectedFilesPanel();
-    updateSubmitSensitivity();
+    signalFilesChanged.emit();
 }
 
-void MainWindow::applyFileReadReports(const std::vector<FileReadReport>& reports) {
+void AttachedFilesStrip::clearFiles() {
+    selectedFiles.clear();
+    updateSelectedFilesPanel();
+}
+
+void AttachedFilesStrip::applyFileReadReports(const std::vector<FileReadReport>& reports) {
     for (const FileReadReport& report : reports) {
         if (report.problem.empty() && !report.textRepaired) {
             attachmentProblems.erase(report.fullPath);
@@ -91,7 +120,7 @@ void MainWindow::applyFileReadReports(const std::vector<FileReadReport>& reports
     updateSelectedFilesPanel();
 }
 
-void MainWindow::updateSelectedFilesPanel() {
+void AttachedFilesStrip::updateSelectedFilesPanel() {
     while (Gtk::Widget* chip = boxSelectedFiles.get_first_child()) {
         boxSelectedFiles.remove(*chip);
     }
@@ -106,7 +135,8 @@ void MainWindow::updateSelectedFilesPanel() {
             // The last request could not send this file, or not all of it as it is; say so where the file is shown.
             name->add_css_class("error");
             const std::string& reason = problem->second.problem;
-            tooltip.append("\n").append(reason.empty() ? getText("attachment_text_repaired") : makeValidUtf8(reason));
+            tooltip.append("\n").append(reason.empty() ? context.text("attachment_text_repaired")
+                                                       : makeValidUtf8(reason));
         }
         name->set_tooltip_text(tooltip);
         auto* remove = Gtk::make_managed<Gtk::Button>("x");
@@ -114,11 +144,12 @@ void MainWindow::updateSelectedFilesPanel() {
         remove->set_halign(Gtk::Align::CENTER);
         remove->add_css_class("flat");
         // "x" says nothing to a screen reader; the name says which file goes.
-        remove->set_tooltip_text(getText("remove"));
-        const std::string removeName = getText("remove") + " " + makeValidUtf8(file.displayName);
+        remove->set_tooltip_text(context.text("remove"));
+        const std::string removeName = context.text("remove") + " " + makeValidUtf8(file.displayName);
         gtk_accessible_update_property(GTK_ACCESSIBLE(remove->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                        removeName.c_str(), -1);
-        remove->signal_clicked().connect(sigc::bind(sigc::mem_fun(*this, &MainWindow::removeSelectedFile), file));
+        remove->signal_clicked().connect(
+            sigc::bind(sigc::mem_fun(*this, &AttachedFilesStrip::removeSelectedFile), file));
         row->append(*name);
         row->append(*remove);
         auto* frame = Gtk::make_managed<Gtk::Frame>();
@@ -126,14 +157,23 @@ void MainWindow::updateSelectedFilesPanel() {
         boxSelectedFiles.append(*frame);
     }
     const bool anyFile = !selectedFiles.empty();
-    scrolledwindowSelectedFiles.set_visible(anyFile);
-    labelSelectedFilesCount.set_text(getText("selected_files_count") + std::to_string(selectedFiles.size()));
+    set_visible(anyFile);
+    labelSelectedFilesCount.set_text(countText());
     labelSelectedFilesCount.set_visible(anyFile);
 }
 
-void MainWindow::removeSelectedFile(SelectedFileInfo file) {
+void AttachedFilesStrip::removeSelectedFile(SelectedFileInfo file) {
     // By value: the chip whose button runs this is destroyed on the way.
     std::erase_if(selectedFiles, [&file](const SelectedFileInfo& entry) { return entry.fullPath == file.fullPath; });
     updateSelectedFilesPanel();
-    updateSubmitSensitivity();
+    signalFilesChanged.emit();
+}
+
+std::string AttachedFilesStrip::countText() const {
+    return context.text("selected_files_count") + std::to_string(selectedFiles.size());
+}
+
+void AttachedFilesStrip::applyInterfaceTexts() {
+    buttonSelectFiles.set_label(context.text("select_files"));
+    labelSelectedFilesCount.set_text(countText());
 }

@@ -1,0 +1,310 @@
+#include "mainwindow/ImageOptionBar.h"
+
+#include "communication/ImageModels.h"
+#include "communication/OutputPaths.h"
+#include "layout/AppLayoutBuilder.h"
+#include "mainwindow/ChatTexts.h"
+#include "mainwindow/FlagGuard.h"
+#include "mainwindow/ImageOptions.h"
+#include "mainwindow/WidgetValues.h"
+
+#include <gtkmm/stringlist.h>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+const std::string imageRole = "image_generation";
+
+void showOption(Gtk::Widget& caption, Gtk::Widget& control, bool shown) {
+    caption.set_visible(shown);
+    control.set_visible(shown);
+}
+
+void fillDropDown(Gtk::DropDown& dropDown, const std::vector<std::string>& items) {
+    dropDown.set_model(Gtk::StringList::create(std::vector<Glib::ustring>(items.begin(), items.end())));
+}
+
+// Selects a saved position pulled into the list and returns the position selected.
+int selectClamped(Gtk::DropDown& dropDown, int position) {
+    const auto model = dropDown.get_model();
+    const int size = model ? static_cast<int>(model->get_n_items()) : 0;
+    const int clamped = clampPosition(position, size);
+    dropDown.set_selected(static_cast<guint>(clamped));
+    return clamped;
+}
+
+// The number a compression entry holds, when it is a percentage (0 to 100).
+std::optional<int> readPercentage(const Gtk::Entry& entry) {
+    const std::optional<int> number = parseLeadingInteger(entry.get_text());
+    if (!number || *number < 0 || *number > 100) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+// Whether the text is exactly a whole number from 0 to 100, as a user would write it.
+bool isPercentageText(const std::string& text) {
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    return std::stoi(text) <= 100;
+}
+
+} // namespace
+
+ImageOptionBar::ImageOptionBar(WindowAreaContext& context) : Gtk::Box(Gtk::Orientation::HORIZONTAL), context(context) {
+    AppLayoutBuilder::addToToolbar(*this, "  ||  ",
+                                   {{&labelImageSize, &dropdownImageSize, 120},
+                                    {&labelImageQuality, &dropdownImageQuality, 120},
+                                    {&labelImageStyle, &dropdownImageStyle, 120},
+                                    {&labelImageBackground, &dropdownImageBackground, 120},
+                                    {&labelImagenAspectRatio, &dropdownImagenAspectRatio, 90},
+                                    {&labelImagenAddWatermark, &dropdownImagenAddWatermark, 90},
+                                    {&labelImagenCompressionQuality, &entryImagenCompressionQuality, 80},
+                                    {&labelOpenAIOutputCompression, &entryOpenAIOutputCompression, 80}});
+    // An option caption shows only together with its control, when the image model offers that option.
+    for (Gtk::Label* caption :
+         {&labelImageSize, &labelImageQuality, &labelImageStyle, &labelImageBackground, &labelImagenAspectRatio,
+          &labelImagenAddWatermark, &labelImagenCompressionQuality, &labelOpenAIOutputCompression}) {
+        caption->set_visible(false);
+    }
+    for (const auto& option : imageOptionControls()) {
+        option.dropDown->property_selected().signal_changed().connect(
+            sigc::bind(sigc::mem_fun(*this, &ImageOptionBar::whenImageOptionChanged), std::ref(*option.dropDown)));
+    }
+    entryImagenCompressionQuality.signal_changed().connect(
+        sigc::mem_fun(*this, &ImageOptionBar::whenEntryImagenCompressionQualityChanged));
+    entryOpenAIOutputCompression.signal_changed().connect(
+        sigc::mem_fun(*this, &ImageOptionBar::whenEntryOpenAIOutputCompressionChanged));
+}
+
+void ImageOptionBar::registerNamedWidgets(std::map<std::string_view, Gtk::Widget*>& namedWidgets) {
+    namedWidgets.insert({{"boxToolBarImageGeneration", this},
+                         {"entryImagenCompressionQuality", &entryImagenCompressionQuality},
+                         {"entryOpenAIOutputCompression", &entryOpenAIOutputCompression}});
+    for (const auto& option : imageOptionControls()) {
+        namedWidgets.insert({option.name, option.dropDown});
+    }
+}
+
+void ImageOptionBar::adjustImageGenerationToolbar() {
+    if (context.currentRole != imageRole) {
+        return;
+    }
+    const std::string& model = context.currentAIModel;
+    // Once the user has been in the role, its values in memory win over the saved positions.
+    const bool storedValuesExist = context.roleWidgetValues.contains(imageRole);
+    const ImageModelClass modelClass = classifyImageModel(model, context.config.getProviderOfModel(model));
+    const bool gptImage = modelClass == ImageModelClass::OpenAI && isGptImageModel(model);
+    const bool watermarkAllowed = context.config.getValue("enable_imagen_watermark") == "true";
+    const std::string format = getImageOutputPath(context.config, model).second;
+    const ImageOptionVisibility shown = getImageOptionVisibility(modelClass, model, watermarkAllowed, format);
+
+    showOption(labelImageSize, dropdownImageSize, shown.size);
+    showOption(labelImageQuality, dropdownImageQuality, shown.quality);
+    showOption(labelImageStyle, dropdownImageStyle, shown.style);
+    showOption(labelImageBackground, dropdownImageBackground, shown.background);
+    showOption(labelImagenAspectRatio, dropdownImagenAspectRatio, shown.aspectRatio);
+    showOption(labelImagenAddWatermark, dropdownImagenAddWatermark, shown.watermark);
+    showOption(labelImagenCompressionQuality, entryImagenCompressionQuality, shown.imagenCompressionQuality);
+    showOption(labelOpenAIOutputCompression, entryOpenAIOutputCompression, shown.openAIOutputCompression);
+
+    const auto savedNumber = [this](const char* key, int fallback) { return savedImageNumber(key, fallback); };
+    const AppCatalog& catalog = context.catalog;
+
+    // Gemini image models take the same aspect ratios as Imagen, from the same saved position.
+    if (modelClass == ImageModelClass::Imagen || modelClass == ImageModelClass::GeminiImage) {
+        {
+            FlagGuard guard(updatingImageToolbar);
+            fillDropDown(dropdownImagenAspectRatio, catalog.imagenAspectRatios);
+            fillDropDown(dropdownImagenAddWatermark, catalog.imagenWatermarkValues);
+            if (!storedValuesExist) {
+                imagenAspectRatioPosition =
+                    selectClamped(dropdownImagenAspectRatio, savedNumber("imagen_aspect_ratio_index", 0));
+                if (shown.watermark) {
+                    imagenAddWatermarkPosition =
+                        selectClamped(dropdownImagenAddWatermark, savedNumber("imagen_add_watermark_index", 0));
+                }
+                entryImagenCompressionQuality.set_text(std::to_string(savedImagenCompressionQuality()));
+                return;
+            }
+        }
+        restoreImageRoleValues();
+        return;
+    }
+
+    if (modelClass == ImageModelClass::OpenAI) {
+        {
+            FlagGuard guard(updatingImageToolbar);
+            if (gptImage && !storedValuesExist) {
+                entryOpenAIOutputCompression.set_text(std::to_string(savedOpenAIOutputCompression()));
+            }
+            // Hidden lists are filled too: a request carries every option's current text.
+            fillDropDown(dropdownImageSize, getImageSizes(catalog, model));
+            fillDropDown(dropdownImageQuality, getImageQualities(catalog, model));
+            fillDropDown(dropdownImageStyle, catalog.dalle3Styles);
+            fillDropDown(dropdownImageBackground, catalog.gptImage1Backgrounds);
+            if (!storedValuesExist) {
+                imageSizePosition = selectClamped(dropdownImageSize, savedNumber("image_size_index", 0));
+                imageQualityPosition = selectClamped(dropdownImageQuality, savedNumber("image_quality_index", 0));
+                if (shown.style) {
+                    imageStylePosition = selectClamped(dropdownImageStyle, savedNumber("image_style_index", 0));
+                }
+                if (shown.background) {
+                    imageBackgroundPosition =
+                        selectClamped(dropdownImageBackground, savedNumber("image_background_index", 0));
+                }
+                return;
+            }
+        }
+        restoreImageRoleValues();
+        return;
+    }
+
+    if (storedValuesExist) {
+        restoreImageRoleValues();
+    }
+}
+
+std::array<ImageOptionBar::ImageOptionControl, 6> ImageOptionBar::imageOptionControls() {
+    return {{
+        {&dropdownImageSize, &imageSizePosition, "image_size_index", "dropdownImageSize"},
+        {&dropdownImageQuality, &imageQualityPosition, "image_quality_index", "dropdownImageQuality"},
+        {&dropdownImageStyle, &imageStylePosition, "image_style_index", "dropdownImageStyle"},
+        {&dropdownImageBackground, &imageBackgroundPosition, "image_background_index", "dropdownImageBackground"},
+        {&dropdownImagenAspectRatio, &imagenAspectRatioPosition, "imagen_aspect_ratio_index",
+         "dropdownImagenAspectRatio"},
+        {&dropdownImagenAddWatermark, &imagenAddWatermarkPosition, "imagen_add_watermark_index",
+         "dropdownImagenAddWatermark"},
+    }};
+}
+
+void ImageOptionBar::restoreImageRoleValues() {
+    // Only the option controls: a settings change ends here too, and the prompt, the log and the model are the
+    // user's current work. A choice the role has not stored, or that the new list lacks, falls back to its saved
+    // position, so what is shown is what the file says and what a request sends.
+    FlagGuard guard(updatingImageToolbar);
+    const auto role = context.roleWidgetValues.find(imageRole);
+    for (const auto& [dropDown, position, key, name] : imageOptionControls()) {
+        const std::any* value = nullptr;
+        if (role != context.roleWidgetValues.end()) {
+            if (const auto found = role->second.find(name); found != role->second.end()) {
+                value = &found->second;
+            }
+        }
+        const auto* text = value != nullptr ? std::any_cast<Glib::ustring>(value) : nullptr;
+        if (text != nullptr && selectItemWithText(*dropDown, *text)) {
+            *position = static_cast<int>(dropDown->get_selected());
+        } else if (dropDown->get_visible()) {
+            *position = selectClamped(*dropDown, savedImageNumber(key, 0));
+        }
+    }
+    // An entry that was hidden when the role was stored has no stored text: it shows the saved number.
+    if (entryImagenCompressionQuality.get_visible() && entryImagenCompressionQuality.get_text().empty()) {
+        entryImagenCompressionQuality.set_text(std::to_string(savedImagenCompressionQuality()));
+    }
+    if (entryOpenAIOutputCompression.get_visible() && entryOpenAIOutputCompression.get_text().empty()) {
+        entryOpenAIOutputCompression.set_text(std::to_string(savedOpenAIOutputCompression()));
+    }
+}
+
+int ImageOptionBar::savedImageNumber(const char* key, int fallback) const {
+    return parseLeadingInteger(context.config.getRoleValue(imageRole, key)).value_or(fallback);
+}
+
+int ImageOptionBar::savedImagenCompressionQuality() const {
+    const int quality = savedImageNumber("imagen_compression_quality", 0);
+    return quality < 1 || quality > 100 ? 95 : quality;
+}
+
+int ImageOptionBar::savedOpenAIOutputCompression() const {
+    const int compression = savedImageNumber("openai_output_compression", 100);
+    return compression < 0 || compression > 100 ? 100 : compression;
+}
+
+void ImageOptionBar::whenImageOptionChanged(Gtk::DropDown& dropDown) {
+    if (context.restoringRoleValues || updatingImageToolbar) {
+        return;
+    }
+    const guint selected = dropDown.get_selected();
+    if (selected == GTK_INVALID_LIST_POSITION) {
+        return;
+    }
+    for (const auto& [option, position, key, name] : imageOptionControls()) {
+        if (option == &dropDown) {
+            *position = static_cast<int>(selected);
+            context.config.setRoleValue(imageRole, key, std::to_string(selected));
+            // The role's stored choice follows too: a refill of the lists puts this one back.
+            if (const auto stored = context.roleWidgetValues.find(imageRole);
+                stored != context.roleWidgetValues.end()) {
+                stored->second[name] = getSelectedItemText(dropDown);
+            }
+        }
+    }
+}
+
+void ImageOptionBar::whenEntryImagenCompressionQualityChanged() {
+    whenCompressionEntryChanged(entryImagenCompressionQuality, imagenCompressionQuality, "imagen_compression_quality");
+}
+
+void ImageOptionBar::whenEntryOpenAIOutputCompressionChanged() {
+    whenCompressionEntryChanged(entryOpenAIOutputCompression, openAIOutputCompression, "openai_output_compression");
+}
+
+void ImageOptionBar::whenCompressionEntryChanged(Gtk::Entry& entry, int& sent, const char* key) {
+    if (const std::optional<int> number = readPercentage(entry)) {
+        sent = *number;
+        // Texts put in by the program are what the file already says, or defaults not chosen by the user.
+        if (!context.restoringRoleValues && !updatingImageToolbar) {
+            context.config.setRoleValue(imageRole, key, std::to_string(*number));
+        }
+    }
+    markCompressionEntry(entry, sent);
+}
+
+void ImageOptionBar::markCompressionEntry(Gtk::Entry& entry, int sent) {
+    // A text that is not a percentage keeps the number sent before: say so, so that what is shown is never
+    // silently different from what is sent.
+    if (isPercentageText(entry.get_text())) {
+        entry.remove_css_class("error");
+        entry.set_tooltip_text("");
+        return;
+    }
+    entry.add_css_class("error");
+    entry.set_tooltip_text(replacePlaceholder(context.text("compression_not_a_percentage"), std::to_string(sent)));
+}
+
+void ImageOptionBar::clearEntries() {
+    entryImagenCompressionQuality.set_text("");
+    entryOpenAIOutputCompression.set_text("");
+}
+
+void ImageOptionBar::applyInterfaceTexts() {
+    labelImageSize.set_text(context.text("image_size"));
+    labelImageQuality.set_text(context.text("image_quality"));
+    labelImageStyle.set_text(context.text("image_style"));
+    labelImageBackground.set_text(context.text("image_background"));
+    labelImagenAspectRatio.set_text(context.text("imagen_aspect_ratio"));
+    labelImagenAddWatermark.set_text(context.text("imagen_add_watermark"));
+    labelImagenCompressionQuality.set_text(context.text("imagen_compression_quality"));
+    labelOpenAIOutputCompression.set_text(context.text("output_compression"));
+    markCompressionEntry(entryImagenCompressionQuality, imagenCompressionQuality);
+    markCompressionEntry(entryOpenAIOutputCompression, openAIOutputCompression);
+}
+
+void ImageOptionBar::fillRequest(CommunicationRequestData& request) const {
+    request.imageFormat = getImageOutputPath(context.config, context.currentAIModel).second;
+    request.imageSize = getSelectedItemText(dropdownImageSize);
+    request.imageQuality = getSelectedItemText(dropdownImageQuality);
+    request.imageStyle = getSelectedItemText(dropdownImageStyle);
+    request.imageBackground = getSelectedItemText(dropdownImageBackground);
+    request.imagenAspectRatio = getSelectedItemText(dropdownImagenAspectRatio);
+    if (request.imagenAspectRatio.empty()) {
+        request.imagenAspectRatio = "1:1";
+    }
+    request.imagenWatermark = getSelectedItemText(dropdownImagenAddWatermark) == "true";
+    request.imagenCompressionQuality = imagenCompressionQuality;
+    request.outputCompression = openAIOutputCompression;
+}

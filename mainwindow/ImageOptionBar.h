@@ -1,0 +1,97 @@
+#pragma once
+
+#include "communication/CommunicationData.h"
+#include "mainwindow/WindowAreaContext.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/dropdown.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+
+#include <array>
+#include <map>
+#include <string_view>
+
+// The image role's option toolbar: eight caption/control pairs, of which the current image model decides which are
+// shown. Every choice is remembered in the role's settings file; a request carries the options' current values.
+// The window places the bar in its form and registers its widgets under their names, so the role table shows,
+// stores and restores them like any other element.
+class ImageOptionBar : public Gtk::Box {
+public:
+    explicit ImageOptionBar(WindowAreaContext& context);
+    ImageOptionBar(const ImageOptionBar&) = delete;
+    ImageOptionBar& operator=(const ImageOptionBar&) = delete;
+
+    // The bar itself under "boxToolBarImageGeneration", the option drop-downs and the two entries.
+    void registerNamedWidgets(std::map<std::string_view, Gtk::Widget*>& namedWidgets);
+
+    // Shows the options of the current model, fills their lists and selects the remembered choices: the role's
+    // values in memory once the user has been in the role, the saved positions before. Only in the image role.
+    void adjustImageGenerationToolbar();
+    // Empties both compression entries (a role's inputs are cleared before its values come back).
+    void clearEntries();
+    // Captions, and the marks of compression entries that hold no percentage, in the interface language.
+    void applyInterfaceTexts();
+    // The image fields of a request: the options as shown, the output format of the current model.
+    void fillRequest(CommunicationRequestData& request) const;
+
+    Gtk::Label labelImageSize;
+    Gtk::Label labelImageQuality;
+    Gtk::Label labelImageStyle;
+    Gtk::Label labelImageBackground;
+    Gtk::Label labelImagenAspectRatio;
+    Gtk::Label labelImagenAddWatermark;
+    Gtk::Label labelImagenCompressionQuality;
+    Gtk::Label labelOpenAIOutputCompression;
+
+    Gtk::DropDown dropdownImageSize;
+    Gtk::DropDown dropdownImageQuality;
+    Gtk::DropDown dropdownImageStyle;
+    Gtk::DropDown dropdownImageBackground;
+    Gtk::DropDown dropdownImagenAspectRatio;
+    Gtk::DropDown dropdownImagenAddWatermark;
+
+    Gtk::Entry entryImagenCompressionQuality;
+    Gtk::Entry entryOpenAIOutputCompression;
+
+private:
+    // An option drop-down with its remembered position, its key in the role's settings file and its name.
+    struct ImageOptionControl {
+        Gtk::DropDown* dropDown;
+        int* position;
+        const char* key;
+        const char* name;
+    };
+    std::array<ImageOptionControl, 6> imageOptionControls();
+
+    // Puts the role's stored choices back into the option controls.
+    void restoreImageRoleValues();
+    // Saved image options as the toolbar reads them: a number (or the fallback), and the two compressions
+    // pulled into their ranges.
+    int savedImageNumber(const char* key, int fallback) const;
+    int savedImagenCompressionQuality() const;
+    int savedOpenAIOutputCompression() const;
+
+    void whenImageOptionChanged(Gtk::DropDown& dropDown);
+    void whenEntryImagenCompressionQualityChanged();
+    void whenEntryOpenAIOutputCompressionChanged();
+    // A percentage in the entry becomes the number sent and is saved under the key; any text is marked or not.
+    void whenCompressionEntryChanged(Gtk::Entry& entry, int& sent, const char* key);
+    // Marks an entry whose text is not a percentage, naming the number that is sent instead.
+    void markCompressionEntry(Gtk::Entry& entry, int sent);
+
+    WindowAreaContext& context;
+
+    // Remembered positions of the six drop-downs, and the two compressions a request sends.
+    int imageSizePosition = 0;
+    int imageQualityPosition = 0;
+    int imageStylePosition = 0;
+    int imageBackgroundPosition = 0;
+    int imagenAspectRatioPosition = 0;
+    int imagenAddWatermarkPosition = 0;
+    int imagenCompressionQuality = 95;
+    int openAIOutputCompression = 100;
+
+    // Set while the lists are rebuilt and their choices selected: the change handlers then write nothing.
+    bool updatingImageToolbar = false;
+};

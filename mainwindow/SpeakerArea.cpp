@@ -1,0 +1,169 @@
+#include "mainwindow/SpeakerArea.h"
+
+#include "communication/OutputPaths.h"
+#include "layout/AppLayoutBuilder.h"
+#include "mainwindow/FlagGuard.h"
+#include "mainwindow/FormLayout.h"
+
+#include <glibmm/fileutils.h>
+#include <gtkmm/stringlist.h>
+
+#include <filesystem>
+#include <initializer_list>
+
+namespace {
+
+// Each provider remembers its own voice.
+std::string voiceIndexKey(const std::string& providerId) {
+    return providerId == "google_gemini" ? "google_gemini_tts_voice_index" : "openai_tts_voice_index";
+}
+
+} // namespace
+
+SpeakerArea::SpeakerArea(WindowAreaContext& context) : Gtk::Box(Gtk::Orientation::VERTICAL, 5), context(context) {
+    AppLayoutBuilder::addToBox(boxSpeakerInstructionHeader, {&labelSpeakerInstruction, makeSpacer()});
+    AppLayoutBuilder::addToToolbar(boxToolbarSpeaker, "  ",
+                                   {{&buttonSpeakerConfiguration, 160},
+                                    {&labelTTSVoice, &dropdownTTSVoice, 250},
+                                    {&buttonProcessTTS, &buttonPlayAudio, 90, 90}});
+    AppLayoutBuilder::addToBox(*this,
+                               {&boxSpeakerInstructionHeader, &boxToolbarSpeaker, &scrolledwindowSpeakerInstruction});
+
+    set_margin(5);
+    set_vexpand(true);
+    boxSpeakerInstructionHeader.set_margin(5);
+    boxToolbarSpeaker.set_margin_bottom(5);
+    setUpScrolledTextView(scrolledwindowSpeakerInstruction, textviewSpeakerInstruction, true, true);
+    textviewSpeakerInstruction.set_size_request(-1, 60);
+
+    dropdownTTSVoice.property_selected().signal_changed().connect(
+        sigc::mem_fun(*this, &SpeakerArea::whenDropdownTTSVoiceChanged));
+}
+
+void SpeakerArea::registerNamedWidgets(std::map<std::string_view, Gtk::Widget*>& namedWidgets) {
+    namedWidgets.insert({
+        {"boxToolbarSpeaker", &boxToolbarSpeaker},
+        {"labelSpeakerInstruction", &labelSpeakerInstruction},
+        {"labelTTSVoice", &labelTTSVoice},
+        {"dropdownTTSVoice", &dropdownTTSVoice},
+        {"buttonProcessTTS", &buttonProcessTTS},
+        {"buttonPlayAudio", &buttonPlayAudio},
+        {"buttonSpeakerConfiguration", &buttonSpeakerConfiguration},
+        {"scrolledwindowSpeakerInstruction", &scrolledwindowSpeakerInstruction},
+    });
+}
+
+void SpeakerArea::resetSession() {
+    audioPlayedOnce = false;
+    updatingTTSVoiceDropdown = false;
+    lastAudioFilePath.clear();
+}
+
+void SpeakerArea::populateTTSVoiceDropdown() {
+    const std::string provider = context.config.getProviderOfModel(context.currentAIModel);
+    const std::vector<std::string> names = context.catalog.getVoiceDisplayNames(provider);
+    ttsVoicePosition =
+        AppConfig::parsePosition(context.config.getValue(voiceIndexKey(provider)), static_cast<int>(names.size()));
+    ttsVoice = context.catalog.getVoiceIdAt(provider, ttsVoicePosition);
+
+    FlagGuard guard(updatingTTSVoiceDropdown);
+    dropdownTTSVoice.set_model(Gtk::StringList::create(std::vector<Glib::ustring>(names.begin(), names.end())));
+    dropdownTTSVoice.set_selected(static_cast<guint>(ttsVoicePosition));
+}
+
+void SpeakerArea::whenDropdownTTSVoiceChanged() {
+    if (updatingTTSVoiceDropdown || context.restoringRoleValues) {
+        return;
+    }
+    const guint selected = dropdownTTSVoice.get_selected();
+    if (selected == GTK_INVALID_LIST_POSITION) {
+        return;
+    }
+    const std::string provider = context.config.getProviderOfModel(context.currentAIModel);
+    context.config.setValue(voiceIndexKey(provider), std::to_string(selected));
+    ttsVoicePosition = static_cast<int>(selected);
+    ttsVoice = context.catalog.getVoiceIdAt(provider, ttsVoicePosition);
+}
+
+void SpeakerArea::updateSpeakerArea() {
+    if (context.currentRole != "speaker") {
+        set_visible(false);
+        return;
+    }
+    populateTTSVoiceDropdown();
+    set_visible(true);
+    // OpenAI's tts-1 models take no instruction; their voices and Process stay.
+    const std::string& model = context.currentAIModel;
+    const bool plainOpenAISpeech =
+        (model == "tts-1" || model == "tts-1-hd") && context.config.getProviderOfModel(model) != "google_gemini";
+    for (Gtk::Widget* instruction : std::initializer_list<Gtk::Widget*>{
+             &boxSpeakerInstructionHeader, &labelSpeakerInstruction, &scrolledwindowSpeakerInstruction}) {
+        instruction->set_visible(!plainOpenAISpeech);
+    }
+}
+
+void SpeakerArea::applyInterfaceTexts() {
+    labelSpeakerInstruction.set_text(context.text("user_message"));
+    labelTTSVoice.set_text(context.text("tts_voice"));
+    buttonProcessTTS.set_label(context.text("process"));
+    buttonSpeakerConfiguration.set_label(context.text("speaker_settings"));
+    updatePlayAudioButtonLabel();
+    updateSpeakerConfigurationTooltip();
+}
+
+void SpeakerArea::updateSpeakerConfigurationTooltip() {
+    std::string folder = "?";
+    try {
+        const std::filesystem::path path(getSpeechOutputPath(context.config, context.currentAIModel).first);
+        const std::u8string parent = path.parent_path().u8string();
+        folder = std::string(parent.begin(), parent.end());
+    } catch (const std::exception&) {
+    }
+    std::string tooltip = context.text("speaker_configuration_tooltip");
+    if (const auto placeholder = tooltip.find("{0}"); placeholder != std::string::npos) {
+        tooltip.replace(placeholder, 3, folder);
+    }
+    buttonSpeakerConfiguration.set_tooltip_text(tooltip);
+}
+
+bool SpeakerArea::lastAudioFileExists() const {
+    return !lastAudioFilePath.empty() && Glib::file_test(lastAudioFilePath, Glib::FileTest::EXISTS);
+}
+
+void SpeakerArea::showReadButton() {
+    buttonPlayAudio.set_visible(lastAudioFileExists());
+    updatePlayAudioButtonSensitivity();
+}
+
+bool SpeakerArea::beginPlayback() {
+    if (!lastAudioFileExists()) {
+        return false;
+    }
+    audioPlayedOnce = true;
+    updatePlayAudioButtonLabel();
+    // Until the playback has ended: a click plays the file once, never twice at the same time.
+    audioPlaying = true;
+    buttonPlayAudio.set_sensitive(false);
+    return true;
+}
+
+void SpeakerArea::playbackEnded() {
+    audioPlaying = false;
+    updatePlayAudioButtonSensitivity();
+}
+
+void SpeakerArea::updatePlayAudioButtonSensitivity() {
+    // Whatever the model and the keys: replaying needs only the file.
+    buttonPlayAudio.set_sensitive(lastAudioFileExists() && !audioPlaying);
+}
+
+void SpeakerArea::updatePlayAudioButtonLabel() {
+    if (!audioPlayedOnce) {
+        buttonPlayAudio.set_label(context.text("play_audio"));
+        buttonPlayAudio.set_size_request(90, -1);
+        return;
+    }
+    buttonPlayAudio.set_label(context.text("play_again"));
+    // The Polish text is the longest.
+    buttonPlayAudio.set_size_request(context.languagePosition == 1 ? 120 : 90, -1);
+}

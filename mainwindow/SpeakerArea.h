@@ -1,0 +1,82 @@
+#pragma once
+
+#include "mainwindow/WindowAreaContext.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/dropdown.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/textview.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+
+// The speaker role's area below the user text: the speaking instruction, the voice list of the current model's
+// provider (each provider remembers its own voice), Process and Read, and the button to the speaker settings. It
+// keeps the last audio file and whether it is being played. What the buttons start (a request, a playback, the
+// settings dialog) is the window's; the window tells the area when a playback has ended.
+class SpeakerArea : public Gtk::Box {
+public:
+    explicit SpeakerArea(WindowAreaContext& context);
+    SpeakerArea(const SpeakerArea&) = delete;
+    SpeakerArea& operator=(const SpeakerArea&) = delete;
+
+    // The toolbar, its captions and buttons, the voice list and the instruction pane, under their names.
+    void registerNamedWidgets(std::map<std::string_view, Gtk::Widget*>& namedWidgets);
+
+    // A fresh session: no audio file, nothing played yet.
+    void resetSession();
+    // The voices of the current model's provider, with the position saved for that provider selected.
+    void populateTTSVoiceDropdown();
+    // In the speaker role: the voice list rebuilt and the area shown, without the instruction where the model takes
+    // none. In every other role the area is hidden.
+    void updateSpeakerArea();
+    // Captions, Read's label and the speaker settings tooltip in the interface language.
+    void applyInterfaceTexts();
+    // Names the folder speech is saved to, for the current model.
+    void updateSpeakerConfigurationTooltip();
+
+    // The voice id a request carries.
+    const std::string& getVoice() const { return ttsVoice; }
+
+    // The last audio file: set by each speech result ("" after a failure).
+    void setLastAudioFile(const std::string& path) { lastAudioFilePath = path; }
+    const std::string& getLastAudioFile() const { return lastAudioFilePath; }
+    bool lastAudioFileExists() const;
+    // Read shown when the last audio file exists, and sensitive unless it is being played.
+    void showReadButton();
+    // A click on Read: false when there is no file to play; otherwise Read says "again" and stays insensitive
+    // until playbackEnded.
+    bool beginPlayback();
+    // The playback has ended or could not start.
+    void playbackEnded();
+    void updatePlayAudioButtonSensitivity();
+
+    Gtk::Box boxSpeakerInstructionHeader{Gtk::Orientation::HORIZONTAL, 5};
+    Gtk::Label labelSpeakerInstruction;
+    Gtk::Box boxToolbarSpeaker{Gtk::Orientation::HORIZONTAL};
+    Gtk::Button buttonSpeakerConfiguration;
+    Gtk::Label labelTTSVoice;
+    Gtk::DropDown dropdownTTSVoice;
+    Gtk::Button buttonProcessTTS;
+    Gtk::Button buttonPlayAudio;
+    Gtk::ScrolledWindow scrolledwindowSpeakerInstruction;
+    Gtk::TextView textviewSpeakerInstruction;
+
+private:
+    void whenDropdownTTSVoiceChanged();
+    void updatePlayAudioButtonLabel();
+
+    WindowAreaContext& context;
+
+    int ttsVoicePosition = 0;
+    std::string ttsVoice;
+    // Set while the voice list is replaced and its saved position selected.
+    bool updatingTTSVoiceDropdown = false;
+    bool audioPlayedOnce = false;
+    // From a click on Read until the playback has ended: Read stays insensitive meanwhile.
+    bool audioPlaying = false;
+    std::string lastAudioFilePath;
+};
