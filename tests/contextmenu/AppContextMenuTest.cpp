@@ -289,7 +289,8 @@ TEST_F(ContextMenuWindow, entryPasteReplacesTheSelectionAndSelectAllSelectsEvery
     click(menu->getPasteButton());
     EXPECT_FALSE(menu->getPopover().get_visible());
     ASSERT_TRUE(iterateUntil([this] { return entry.get_text() == "quality 95 %"; }));
-    settle();
+    // The focus comes back once the pasted text is in; a slow (sanitized, loaded) run needs more than a frame.
+    EXPECT_TRUE(iterateUntil([this] { return focused(entry) && entry.get_position() == 10; }));
     EXPECT_TRUE(focused(entry));
     EXPECT_EQ(entry.get_position(), 10);
 
@@ -300,8 +301,7 @@ TEST_F(ContextMenuWindow, entryPasteReplacesTheSelectionAndSelectAllSelectsEvery
     menu->popupAt(entry, 5, 5);
     menu->pasteFromClipboard();
     ASSERT_TRUE(iterateUntil([this] { return entry.get_text() == "żóąłw"; }));
-    settle();
-    EXPECT_EQ(entry.get_position(), 3);
+    EXPECT_TRUE(iterateUntil([this] { return entry.get_position() == 3; }));
 
     menu->popupAt(entry, 5, 5);
     click(menu->getSelectAllButton());

@@ -163,6 +163,8 @@ TEST_F(RoleWorkTest, SettingsChangesLeaveTheImageRolesWorkAlone) {
              g_signal_emit_by_name(keys.buttonModify.gobj(), "clicked");
              keys.entryKey.set_text("test-openai-key");
              g_signal_emit_by_name(keys.buttonSave.gobj(), "clicked");
+             // The keyring answers off the main loop; the change is announced when it has.
+             EXPECT_TRUE(iterateUntil([&keys]() { return !keys.isWaiting(); }));
          }},
         {"role picked",
          [&catalog](AppSettings& settings) {
