@@ -49,6 +49,8 @@ ProviderModelPicker::ProviderModelPicker(SettingsContext& context) : context(con
     boxStatus.append(spinner);
     boxStatus.append(labelStatus);
     labelStatus.set_wrap(true);
+    // A long message wraps instead of widening the popover.
+    labelStatus.set_max_width_chars(40);
     labelStatus.set_xalign(0.0f);
     labelStatus.set_hexpand(true);
     box.append(boxStatus);
@@ -80,6 +82,11 @@ void ProviderModelPicker::updateTexts() {
 }
 
 void ProviderModelPicker::whenOpened() {
+    // Under the button with the right edges lined up, like a drop-down list, so that the popover stays over the
+    // dialog (the button ends at the dialog's right margin).
+    int minimum = 0, natural = 0, baseline = 0;
+    popover.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, baseline, baseline);
+    popover.set_offset(get_width() > 0 ? std::min(0, (get_width() - natural) / 2) : 0, 0);
     provider = providerToAsk ? providerToAsk() : std::string();
     registered = registeredIds ? registeredIds() : std::set<std::string>();
     models.clear();
