@@ -47,7 +47,6 @@ public:
 private:
     struct Outcome {
         std::vector<ListedModel> models;
-        std::vector<Gtk::ListBoxRow*> rows; // one per model, owned by the list
         bool failed = false;
         ModelListError::Kind kind = ModelListError::Kind::Network;
         std::string detail;
