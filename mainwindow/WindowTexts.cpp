@@ -12,8 +12,9 @@ struct WindowTextRow {
 // {0} is a model type or provider name, {1} the place in the settings window (from the main table's own texts).
 const WindowTextRow rows[] = {
     {"no_model_hint",
-     {"No model of the type “{0}” has been added yet. Add one in {1}.",
-      "Nie dodano jeszcze żadnego modelu typu „{0}”. Dodaj go w: {1}.", "尚未添加“{0}”类型的模型。请在“{1}”中添加。"}},
+     {"No model of the type “{0}” has been added yet. Add one in {1}, where you can choose from the provider's list.",
+      "Nie dodano jeszcze żadnego modelu typu „{0}”. Dodaj go w: {1}, gdzie można go wybrać z listy dostawcy.",
+      "尚未添加“{0}”类型的模型。请在“{1}”中添加，可从提供商的列表中选择。"}},
     {"no_api_key_hint",
      {"No API key for {0} has been saved, so this model cannot answer. Add the key in {1}.",
       "Nie zapisano klucza API dla {0}, więc ten model nie może odpowiedzieć. Dodaj klucz w: {1}.",

@@ -7,9 +7,10 @@
 #include <thread>
 #include <utility>
 
-// Runs blocking keyring calls on threads of their own and hands each result back on the main loop, so a keyring
-// that waits for its unlock prompt (as long as the user takes) never stalls the window. Only the answer of the call
-// started last is delivered; an answer arriving after the owner is gone is dropped. Use from the main thread only.
+// Runs blocking keyring calls (and requests that read a key first) on threads of their own and hands each result
+// back on the main loop, so a keyring that waits for its unlock prompt (as long as the user takes) never stalls the
+// window. Only the answer of the call started last is delivered; an answer arriving after the owner is gone is
+// dropped. Use from the main thread only.
 class KeyringCalls {
 public:
     KeyringCalls() = default;
@@ -42,6 +43,9 @@ public:
 
     // Whether the call started last has not answered yet.
     bool waiting() const { return answeredTicket != latest; }
+
+    // Drops the answers of the calls started so far.
+    void forget() { answeredTicket = ++latest; }
 
 private:
     std::shared_ptr<KeyringCalls*> self = std::make_shared<KeyringCalls*>(this);

@@ -1,11 +1,9 @@
 #include "settings/ProviderModelPicker.h"
 
-#include "mainwindow/WindowTexts.h"
-
-#include <glibmm/main.h>
+#include "communication/JsonBody.h"
+#include "mainwindow/ChatTexts.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace {
 
@@ -16,10 +14,33 @@ std::string lowerCase(const std::string& text) {
     return result;
 }
 
+// What a service or a connection said, as one line of a readable length: an error page can be a whole HTML
+// document.
+std::string oneLine(const std::string& detail) {
+    constexpr glong longest = 200;
+    std::string line;
+    for (const char c : makeValidUtf8(detail)) {
+        const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+        if (!blank) {
+            line += c;
+        } else if (!line.empty() && line.back() != ' ') {
+            line += ' ';
+        }
+    }
+    if (!line.empty() && line.back() == ' ') {
+        line.pop_back();
+    }
+    if (g_utf8_strlen(line.c_str(), -1) > longest) {
+        gchar* start = g_utf8_substring(line.c_str(), 0, longest);
+        line = std::string(start) + "…";
+        g_free(start);
+    }
+    return line;
+}
+
 } // namespace
 
-ProviderModelPicker::ProviderModelPicker(SettingsContext& context)
-    : context(context), self(std::make_shared<ProviderModelPicker*>(this)) {
+ProviderModelPicker::ProviderModelPicker(SettingsContext& context) : context(context) {
     set_popover(popover);
     popover.set_child(box);
     box.set_margin(6);
@@ -28,6 +49,8 @@ ProviderModelPicker::ProviderModelPicker(SettingsContext& context)
     boxStatus.append(spinner);
     boxStatus.append(labelStatus);
     labelStatus.set_wrap(true);
+    // A long message wraps instead of widening the popover.
+    labelStatus.set_max_width_chars(40);
     labelStatus.set_xalign(0.0f);
     labelStatus.set_hexpand(true);
     box.append(boxStatus);
@@ -36,13 +59,12 @@ ProviderModelPicker::ProviderModelPicker(SettingsContext& context)
     scrolledModels.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     box.append(scrolledModels);
     listModels.set_activate_on_single_click(true);
-    listModels.set_filter_func([this](Gtk::ListBoxRow* row) { return passesSearch(row); });
     listModels.signal_row_activated().connect([this](Gtk::ListBoxRow* row) { whenRowActivated(row); });
-    entrySearch.signal_search_changed().connect([this] { listModels.invalidate_filter(); });
+    entrySearch.signal_search_changed().connect([this] { applySearch(); });
     // Enter in the search field picks the first model that passes it.
     entrySearch.signal_activate().connect([this] {
-        for (int index = 0; auto* row = listModels.get_row_at_index(index); ++index) {
-            if (passesSearch(row)) {
+        for (Gtk::ListBoxRow* row : rows) {
+            if (row->get_visible()) {
                 whenRowActivated(row);
                 return;
             }
@@ -52,81 +74,88 @@ ProviderModelPicker::ProviderModelPicker(SettingsContext& context)
     updateTexts();
 }
 
-ProviderModelPicker::~ProviderModelPicker() {
-    self.reset();
-}
-
 void ProviderModelPicker::updateTexts() {
     set_label(context.text("choose_from_provider_list"));
-    set_tooltip_text(context.text("choose_from_provider_list"));
-    entrySearch.set_placeholder_text(context.text("model_list_search"));
+    entrySearch.property_placeholder_text() = context.text("model_list_search");
     gtk_accessible_update_property(GTK_ACCESSIBLE(entrySearch.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                    context.text("model_list_search").c_str(), -1);
 }
 
 void ProviderModelPicker::whenOpened() {
+    // Under the button with the right edges lined up, like a drop-down list, so that the popover stays over the
+    // dialog (the button ends at the dialog's right margin).
+    int minimum = 0, natural = 0, baseline = 0;
+    popover.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, baseline, baseline);
+    popover.set_offset(get_width() > 0 ? std::min(0, (get_width() - natural) / 2) : 0, 0);
     provider = providerToAsk ? providerToAsk() : std::string();
     registered = registeredIds ? registeredIds() : std::set<std::string>();
     models.clear();
     fillList();
     entrySearch.set_text("");
-    loading = true;
-    spinner.start();
-    labelStatus.set_text(context.text("model_list_loading"));
     entrySearch.grab_focus();
-
-    const int request = ++requestNumber;
-    std::weak_ptr<ProviderModelPicker*> picker = self;
-    std::thread([picker, request, provider = provider] {
-        Outcome outcome;
-        try {
-            const AppConfig config;
-            outcome.models = requestModelList(provider, config);
-        } catch (const ModelListError& error) {
-            outcome.failed = true;
-            outcome.kind = error.kind;
-            outcome.detail = error.what();
-        } catch (const std::exception& error) {
-            outcome.failed = true;
-            outcome.detail = error.what();
-        }
-        Glib::MainContext::get_default()->invoke([picker, request, outcome] {
-            if (auto alive = picker.lock()) {
-                (*alive)->whenLoaded(request, outcome);
+    if (provider.empty()) {
+        listCalls.forget(); // an answer still on its way is for an earlier opening
+        spinner.stop();
+        showStatus(context.text("please_select_ai_provider"));
+        return;
+    }
+    spinner.start();
+    showStatus(context.text("model_list_loading"));
+    listCalls.start<Outcome>(
+        [provider = provider] {
+            Outcome outcome;
+            try {
+                const AppConfig config;
+                outcome.models = requestModelList(provider, config);
+            } catch (const ModelListError& error) {
+                outcome.failed = true;
+                outcome.kind = error.kind;
+                outcome.detail = error.what();
+            } catch (const std::exception& error) {
+                outcome.failed = true;
+                outcome.detail = error.what();
             }
-            return false;
-        });
-    }).detach();
+            return outcome;
+        },
+        [this](const Outcome& outcome) { whenLoaded(outcome); });
 }
 
-void ProviderModelPicker::whenLoaded(int request, const Outcome& outcome) {
-    if (request != requestNumber) {
-        return; // the popover was opened again meanwhile
-    }
-    loading = false;
+void ProviderModelPicker::whenLoaded(const Outcome& outcome) {
     spinner.stop();
     if (outcome.failed) {
-        labelStatus.set_text(failureText(outcome));
+        showStatus(failureText(outcome));
         return;
     }
     models = outcome.models;
     std::stable_sort(models.begin(), models.end(),
                      [](const ListedModel& a, const ListedModel& b) { return a.id < b.id; });
-    labelStatus.set_text(models.empty() ? context.text("model_list_empty") : "");
+    showStatus(models.empty() ? context.text("model_list_empty") : "");
     fillList();
 }
 
 std::string ProviderModelPicker::failureText(const Outcome& outcome) const {
-    if (outcome.kind == ModelListError::Kind::NoKey) {
-        return fillPlaceholders(context.text("model_list_no_key"), {context.text(provider)});
+    switch (outcome.kind) {
+    case ModelListError::Kind::NoKey:
+        return replacePlaceholder(context.text("model_list_no_key"), context.text(provider));
+    case ModelListError::Kind::Unreadable:
+        return replacePlaceholder(context.text("model_list_unreadable"), oneLine(outcome.detail));
+    case ModelListError::Kind::Refused:
+    case ModelListError::Kind::Network:
+        break;
     }
-    return fillPlaceholders(context.text("model_list_failed"), {outcome.detail});
+    return replacePlaceholder(context.text("model_list_failed"), oneLine(outcome.detail));
+}
+
+void ProviderModelPicker::showStatus(const std::string& text) {
+    labelStatus.set_text(text);
+    boxStatus.set_visible(!text.empty());
 }
 
 void ProviderModelPicker::fillList() {
-    while (auto* row = listModels.get_row_at_index(0)) {
+    for (Gtk::ListBoxRow* row : rows) {
         listModels.remove(*row);
     }
+    rows.clear();
     const std::string mark = context.text("model_list_registered");
     for (const ListedModel& model : models) {
         std::string text = model.id;
@@ -140,37 +169,40 @@ void ProviderModelPicker::fillList() {
         label->set_xalign(0.0f);
         label->set_ellipsize(Pango::EllipsizeMode::END);
         label->set_margin(4);
-        listModels.append(*label);
+        auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
+        row->set_child(*label);
+        listModels.append(*row);
+        rows.push_back(row);
     }
+    applySearch();
 }
 
-bool ProviderModelPicker::passesSearch(Gtk::ListBoxRow* row) const {
-    const int index = row->get_index();
-    if (index < 0 || index >= static_cast<int>(models.size())) {
-        return false;
-    }
+// The rows are the picker's own, one per model, so the search shows and hides them directly.
+void ProviderModelPicker::applySearch() {
     const std::string search = lowerCase(entrySearch.get_text());
-    const ListedModel& model = models[static_cast<std::size_t>(index)];
-    return search.empty() || lowerCase(model.id).find(search) != std::string::npos ||
-           lowerCase(model.displayName).find(search) != std::string::npos;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const ListedModel& model = models[index];
+        rows[index]->set_visible(search.empty() || lowerCase(model.id).find(search) != std::string::npos ||
+                                 lowerCase(model.displayName).find(search) != std::string::npos);
+    }
 }
 
 std::vector<std::string> ProviderModelPicker::shownIds() const {
     std::vector<std::string> ids;
-    for (int index = 0; auto* row = const_cast<Gtk::ListBox&>(listModels).get_row_at_index(index); ++index) {
-        if (passesSearch(row)) {
-            ids.push_back(models[static_cast<std::size_t>(index)].id);
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        if (rows[index]->get_visible()) {
+            ids.push_back(models[index].id);
         }
     }
     return ids;
 }
 
 void ProviderModelPicker::whenRowActivated(Gtk::ListBoxRow* row) {
-    const int index = row != nullptr ? row->get_index() : -1;
-    if (index < 0 || index >= static_cast<int>(models.size())) {
+    const auto found = std::find(rows.begin(), rows.end(), row);
+    if (found == rows.end()) {
         return;
     }
-    const ListedModel picked = models[static_cast<std::size_t>(index)];
+    const ListedModel picked = models[static_cast<std::size_t>(found - rows.begin())];
     popover.popdown();
     signalModelPicked.emit(picked);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "communication/ModelListRequest.h"
+#include "settings/KeyringCalls.h"
 #include "settings/SettingsContext.h"
 
 #include <gtkmm/box.h>
@@ -13,7 +14,6 @@
 #include <gtkmm/spinner.h>
 
 #include <functional>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,7 +24,6 @@
 class ProviderModelPicker : public Gtk::MenuButton {
 public:
     explicit ProviderModelPicker(SettingsContext& context);
-    ~ProviderModelPicker() override;
 
     // The provider to ask, and the ids already registered (marked in the list); read when the popover opens.
     std::function<std::string()> providerToAsk;
@@ -34,12 +33,15 @@ public:
 
     void updateTexts();
 
+    // The provider asked when the popover last opened ("" before that).
+    const std::string& askedProvider() const { return provider; }
+
     // What the user sees, for the page's tests.
     Gtk::SearchEntry entrySearch;
     Gtk::ListBox listModels;
     Gtk::Label labelStatus;
-    bool isLoading() const { return loading; }
-    // The ids of the rows that pass the search, in list order.
+    bool isLoading() const { return listCalls.waiting(); }
+    // The ids of the rows the list shows (those that pass the search), in list order.
     std::vector<std::string> shownIds() const;
 
 private:
@@ -51,10 +53,11 @@ private:
     };
 
     void whenOpened();
-    void whenLoaded(int request, const Outcome& outcome);
+    void whenLoaded(const Outcome& outcome);
     void fillList();
+    void showStatus(const std::string& text);
+    void applySearch();
     void whenRowActivated(Gtk::ListBoxRow* row);
-    bool passesSearch(Gtk::ListBoxRow* row) const;
     std::string failureText(const Outcome& outcome) const;
 
     SettingsContext& context;
@@ -65,10 +68,10 @@ private:
     Gtk::ScrolledWindow scrolledModels;
 
     std::vector<ListedModel> models;
+    std::vector<Gtk::ListBoxRow*> rows; // one per model, owned by the list
     std::set<std::string> registered;
     std::string provider;
-    bool loading = false;
-    int requestNumber = 0;
-    // Lets a worker's late answer find out whether the picker still exists (main thread only).
-    std::shared_ptr<ProviderModelPicker*> self;
+    // The list is asked for on a thread (reading the key may wait for the keyring's unlock prompt); only the
+    // answer for the latest opening counts.
+    KeyringCalls listCalls;
 };

@@ -5,6 +5,7 @@
 #include "settings/SettingsWidgets.h"
 
 #include <algorithm>
+#include <set>
 
 using namespace settings_widgets;
 
@@ -18,7 +19,7 @@ int positionOf(const std::vector<std::string>& list, const std::string& item) {
 } // namespace
 
 SettingsModelsPage::SettingsModelsPage(SettingsContext& context)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 5), context(context),
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 5), buttonProviderList(context), context(context),
       captionSizes(Gtk::SizeGroup::create(Gtk::SizeGroup::Mode::HORIZONTAL)) {
     set_margin(15);
     for (Gtk::Widget* caption :
@@ -28,7 +29,16 @@ SettingsModelsPage::SettingsModelsPage(SettingsContext& context)
          std::initializer_list<Gtk::Widget*>{&entryCustomName, &entryModelId, &dropdownType, &dropdownProvider})
         input->set_hexpand(true);
     AppLayoutBuilder::addToToolbar(boxCustomNameRow, "  ", {{&labelCustomName, &entryCustomName}});
-    AppLayoutBuilder::addToToolbar(boxModelIdRow, "  ", {{&labelModelId, &entryModelId}});
+    AppLayoutBuilder::addToToolbar(boxModelIdRow, "  ", {{&labelModelId, &entryModelId, &buttonProviderList}});
+    buttonProviderList.providerToAsk = [this] {
+        const int position = selectedPosition(dropdownProvider);
+        const auto& providers = this->context.catalog.providers;
+        return position >= 0 && position < static_cast<int>(providers.size()) ? providers[position] : std::string();
+    };
+    buttonProviderList.registeredIds = [this] {
+        const std::vector<std::string> ids = this->context.config.getModelNameLists().modelNames;
+        return std::set<std::string>(ids.begin(), ids.end());
+    };
     AppLayoutBuilder::addToToolbar(boxTypeRow, "  ", {{&labelType, &dropdownType}});
     AppLayoutBuilder::addToToolbar(boxProviderRow, "  ", {{&labelProvider, &dropdownProvider}});
     AppLayoutBuilder::addToToolbar(
@@ -59,6 +69,7 @@ void SettingsModelsPage::connectHandlers() {
     buttonAdd.signal_clicked().connect(sigc::mem_fun(*this, &SettingsModelsPage::whenButtonAddModelClicked));
     buttonSave.signal_clicked().connect(sigc::mem_fun(*this, &SettingsModelsPage::whenButtonSaveModelClicked));
     buttonCancel.signal_clicked().connect(sigc::mem_fun(*this, &SettingsModelsPage::whenButtonCancelModelClicked));
+    buttonProviderList.signalModelPicked.connect(sigc::mem_fun(*this, &SettingsModelsPage::whenProviderModelPicked));
 }
 
 void SettingsModelsPage::fillModelList() {
@@ -91,6 +102,9 @@ void SettingsModelsPage::refreshModelEditor() {
     dropdownModels.set_visible(viewing);
     boxCustomNameRow.set_visible(!viewing);
     entryModelId.set_editable(!viewing);
+    buttonProviderList.set_visible(!viewing);
+    if (viewing)
+        buttonProviderList.popdown();
     boxTypeRow.set_visible(!viewing);
     boxProviderRow.set_visible(!viewing);
     buttonModify.set_visible(viewing);
@@ -210,6 +224,24 @@ void SettingsModelsPage::whenButtonCancelModelClicked() {
     refreshModelEditor();
 }
 
+void SettingsModelsPage::whenProviderModelPicked(const ListedModel& model) {
+    if (mode == Viewing)
+        return;
+    // The id came from this provider, whatever words it holds (a gateway may serve claude-* ids), so the names no
+    // longer move the provider.
+    providerPicked = true;
+    const int asked = positionOf(context.catalog.providers, buttonProviderList.askedProvider());
+    if (asked >= 0) {
+        GuardFlag guard(guessingProvider);
+        selectPosition(dropdownProvider, asked);
+    }
+    if (typedCustomName().empty())
+        entryCustomName.set_text(model.displayName.empty() ? model.id : model.displayName);
+    entryModelId.set_text(model.id);
+    selectPosition(dropdownType, positionOf(context.catalog.modelTypes, model.type));
+    showMessage("");
+}
+
 void SettingsModelsPage::whenButtonRemoveModelClicked() {
     if (selectedModel < 0)
         return;
@@ -269,6 +301,7 @@ void SettingsModelsPage::updateTexts(const settings_rules::LabelWidths& widths) 
     buttonAdd.set_label(context.text("add"));
     buttonSave.set_label(context.text("save"));
     buttonCancel.set_label(context.text("cancel"));
+    buttonProviderList.updateTexts();
     setAccessibleLabel(dropdownModels, context.text("ai_models"));
     showMessage(messageKey);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/ProviderModelPicker.h"
 #include "settings/SettingsContext.h"
 #include "settings/SettingsRules.h"
 
@@ -39,6 +40,8 @@ public:
     void whenButtonAddModelClicked();
     void whenButtonSaveModelClicked();
     void whenButtonCancelModelClicked();
+    // A model chosen from the provider's list fills the form; nothing is stored until Save.
+    void whenProviderModelPicked(const ListedModel& model);
 
     Gtk::DropDown dropdownModels;
     Gtk::Box boxCustomNameRow{Gtk::Orientation::HORIZONTAL};
@@ -47,6 +50,7 @@ public:
     Gtk::Box boxModelIdRow{Gtk::Orientation::HORIZONTAL};
     Gtk::Label labelModelId;
     Gtk::Entry entryModelId;
+    ProviderModelPicker buttonProviderList;
     Gtk::Box boxTypeRow{Gtk::Orientation::HORIZONTAL};
     Gtk::Label labelType;
     Gtk::DropDown dropdownType;

@@ -10,6 +10,9 @@ SettingsPages::SettingsPages(Gtk::Dialog& dialog, SettingsContext& context)
     scrolledwindowStack.set_vexpand(true);
     scrolledwindowStack.set_child(stack);
     stack.set_vhomogeneous(false);
+    // Not horizontally either: a hidden page was measured at its least height, where its wrapping labels stand on
+    // one line, and the dialog opened wider than most screens.
+    stack.set_hhomogeneous(false);
     stackSidebar.set_stack(stack);
     boxMain.append(stackSidebar);
     boxMain.append(scrolledwindowStack);

@@ -60,12 +60,18 @@ TEST_F(FirstRunHintsTest, WithoutAModelTheWindowSaysWhereToAddOneInEachLanguage)
         const char* speech;
     };
     const Case cases[] = {
-        {0, "No model of the type “Text” has been added yet. Add one in Settings → AI models.",
-         "No model of the type “TTS” has been added yet. Add one in Settings → AI models."},
-        {1, "Nie dodano jeszcze żadnego modelu typu „Tekst”. Dodaj go w: Ustawienia → Modele AI.",
-         "Nie dodano jeszcze żadnego modelu typu „TTS”. Dodaj go w: Ustawienia → Modele AI."},
-        {2, "尚未添加“文本”类型的模型。请在“设置 → AI 模型”中添加。",
-         "尚未添加“TTS”类型的模型。请在“设置 → AI 模型”中添加。"},
+        {0,
+         "No model of the type “Text” has been added yet. Add one in Settings → AI models, where you can choose "
+         "from the provider's list.",
+         "No model of the type “TTS” has been added yet. Add one in Settings → AI models, where you can choose "
+         "from the provider's list."},
+        {1,
+         "Nie dodano jeszcze żadnego modelu typu „Tekst”. Dodaj go w: Ustawienia → Modele AI, gdzie można go "
+         "wybrać z listy dostawcy.",
+         "Nie dodano jeszcze żadnego modelu typu „TTS”. Dodaj go w: Ustawienia → Modele AI, gdzie można go "
+         "wybrać z listy dostawcy."},
+        {2, "尚未添加“文本”类型的模型。请在“设置 → AI 模型”中添加，可从提供商的列表中选择。",
+         "尚未添加“TTS”类型的模型。请在“设置 → AI 模型”中添加，可从提供商的列表中选择。"},
     };
     openWindow();
     for (const Case& c : cases) {

@@ -375,21 +375,6 @@ bool prompterWindowShown() {
     return shown;
 }
 
-// Runs the main loop until the condition holds or the deadline passes, returning the longest single turn.
-std::chrono::milliseconds longestTurnUntil(const std::function<bool()>& condition, std::chrono::seconds deadline) {
-    using Clock = std::chrono::steady_clock;
-    std::chrono::milliseconds longest{0};
-    const auto end = Clock::now() + deadline;
-    while (!condition() && Clock::now() < end) {
-        const auto start = Clock::now();
-        const bool dispatched = g_main_context_iteration(nullptr, FALSE);
-        longest = std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start));
-        if (!dispatched)
-            g_usleep(1000);
-    }
-    return longest;
-}
-
 void typeText(XTestInput& input, const std::string& text) {
     for (const char c : text)
         input.pressKeys({static_cast<unsigned long>(static_cast<unsigned char>(c))});

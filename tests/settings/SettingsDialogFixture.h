@@ -9,8 +9,27 @@
 
 #include <glib.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
+
+// Runs the main loop until the condition holds or the deadline passes, returning the longest single turn.
+inline std::chrono::milliseconds longestTurnUntil(const std::function<bool()>& condition,
+                                                  std::chrono::seconds deadline) {
+    using Clock = std::chrono::steady_clock;
+    std::chrono::milliseconds longest{0};
+    const auto end = Clock::now() + deadline;
+    while (!condition() && Clock::now() < end) {
+        const auto start = Clock::now();
+        const bool dispatched = g_main_context_iteration(nullptr, FALSE);
+        longest = std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start));
+        if (!dispatched)
+            g_usleep(1000);
+    }
+    return longest;
+}
 
 // A real settings dialog on the test display, with its own configuration folder (from the test main) and no API
 // key left in the session's keyring by an earlier test.

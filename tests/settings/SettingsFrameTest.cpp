@@ -68,6 +68,17 @@ TEST_F(SettingsDialogTest, ClosingHidesTheDialogAndBringsBackItsParent) {
     mainWindow.set_visible(false);
 }
 
+// The pages that are not shown do not widen the dialog: it opens at its default width, which fits small screens.
+TEST_F(SettingsDialogTest, TheDialogOpensAtItsDefaultWidthInEachLanguage) {
+    for (int language : {0, 1, 2}) {
+        SCOPED_TRACE(language);
+        open(language);
+        ASSERT_TRUE(parlavox_test::iterateUntil([&] { return settings.get_mapped() && settings.get_width() > 0; }));
+        EXPECT_EQ(settings.get_width(), 900);
+        settings.close();
+    }
+}
+
 TEST_F(SettingsDialogTest, LanguageChangeRelabelsTheOpenDialogAndKeepsItsSelections) {
     config.addModel("My GPT", "gpt-4.1", "openai", "text");
     open(0, 3);

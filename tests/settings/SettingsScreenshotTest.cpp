@@ -1,10 +1,13 @@
 // Not part of the normal run: saves a picture of every page in each interface language, for looking at the layout.
 //   scripts/test-session.sh build/tests/test_settings --gtest_also_run_disabled_tests
 //       --gtest_filter='SettingsScreenshots.*'
-// writes settings-<page>-<en|pl|zh>.png into $PARLAVOX_SCREENSHOT_DIR (default: the current folder).
+// writes settings-<page>-<en|pl|zh>.png, and settings-models-provider-list-en.png with the provider's model list
+// open, into $PARLAVOX_SCREENSHOT_DIR (default: the current folder).
 #include <gtest/gtest.h>
 
 #include "settings/AppSettings.h"
+#include "support/FakeProviderServer.h"
+#include "support/ProviderModelLists.h"
 #include "support/TestEnvironment.h"
 
 #include <glib.h>
@@ -15,22 +18,43 @@
 
 namespace {
 
-// The window's current picture; nothing while GTK still has a relayout pending (a long text view validates its
-// lines in the background), so the caller tries again.
-GskRenderNode* renderWindow(GtkWidget* widget) {
-    GdkPaintable* paintable = gtk_widget_paintable_new(widget);
+// The window's current picture, with an open popover drawn where it shows on the screen (a popover is a surface
+// of its own, left out of the window's picture); nothing while GTK still has a relayout pending (a long text view
+// validates its lines in the background), so the caller tries again.
+GskRenderNode* renderWindow(GtkWidget* window, GtkWidget* popover) {
     GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snapshot, gtk_widget_get_width(widget), gtk_widget_get_height(widget));
-    g_object_unref(paintable);
+    for (GtkWidget* part : {window, popover}) {
+        if (part == nullptr || !gtk_widget_get_mapped(part))
+            continue;
+        gtk_snapshot_save(snapshot);
+        if (part == popover) {
+            double windowX = 0, windowY = 0, popoverX = 0, popoverY = 0;
+            gtk_native_get_surface_transform(GTK_NATIVE(window), &windowX, &windowY);
+            gtk_native_get_surface_transform(GTK_NATIVE(popover), &popoverX, &popoverY);
+            GdkPopup* surface = GDK_POPUP(gtk_native_get_surface(GTK_NATIVE(popover)));
+            const graphene_point_t at =
+                GRAPHENE_POINT_INIT(static_cast<float>(gdk_popup_get_position_x(surface) + popoverX - windowX),
+                                    static_cast<float>(gdk_popup_get_position_y(surface) + popoverY - windowY));
+            gtk_snapshot_translate(snapshot, &at);
+        }
+        GdkPaintable* paintable = gtk_widget_paintable_new(part);
+        gdk_paintable_snapshot(paintable, snapshot, gtk_widget_get_width(part), gtk_widget_get_height(part));
+        g_object_unref(paintable);
+        gtk_snapshot_restore(snapshot);
+    }
     return gtk_snapshot_free_to_node(snapshot);
 }
 
-void savePicture(Gtk::Widget& window, const std::string& path) {
+void savePicture(Gtk::Widget& window, const std::string& path, Gtk::Widget* popover = nullptr) {
     GskRenderNode* node = nullptr;
-    parlavox_test::iterateUntil([&] { return (node = renderWindow(window.gobj())) != nullptr; });
+    GtkWidget* popoverWidget = popover != nullptr ? popover->gobj() : nullptr;
+    parlavox_test::iterateUntil([&] { return (node = renderWindow(window.gobj(), popoverWidget)) != nullptr; });
     ASSERT_NE(node, nullptr) << path;
     GskRenderer* renderer = gtk_native_get_renderer(gtk_widget_get_native(window.gobj()));
-    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, nullptr);
+    // The window's own area: a popover's shadow may reach beyond it.
+    const graphene_rect_t area =
+        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(window.get_width()), static_cast<float>(window.get_height()));
+    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, popover != nullptr ? &area : nullptr);
     EXPECT_TRUE(gdk_texture_save_to_png(texture, path.c_str()));
     g_object_unref(texture);
     gsk_render_node_unref(node);
@@ -72,5 +96,31 @@ TEST(SettingsScreenshots, DISABLED_SavePages) {
         parlavox_test::iterateFor(std::chrono::milliseconds(400));
         savePicture(settings, prefix + "about-libraries-" + languages[language] + ".png");
     }
+    settings.set_visible(false);
+}
+
+// The provider's list, open while adding a model, in a dialog of its own: the one above has grown wider than the
+// test display, where a popover cannot be placed.
+TEST(SettingsScreenshots, DISABLED_SaveProviderList) {
+    const char* folder = g_getenv("PARLAVOX_SCREENSHOT_DIR");
+    const std::string prefix = std::string(folder ? folder : ".") + "/settings-";
+    AppConfig config;
+    config.addModel("Claude Opus", "claude-opus-4-8", "claude_ai", "text");
+    parlavox_test::FakeProviderServer server;
+    parlavox_test::serveModelLists(server);
+    server.pointProvidersHere(config);
+
+    AppSettings settings;
+    settings.prepareToShow(0, 0, "", ApiKeyPresence{});
+    settings.getStack().set_visible_child("models_page");
+    settings.set_visible(true);
+    auto& page = settings.getModelsPage();
+    page.whenButtonAddModelClicked();
+    page.dropdownProvider.set_selected(1);
+    parlavox_test::iterateFor(std::chrono::milliseconds(400));
+    page.buttonProviderList.popup();
+    EXPECT_TRUE(parlavox_test::iterateUntil([&] { return !page.buttonProviderList.isLoading(); }));
+    parlavox_test::iterateFor(std::chrono::milliseconds(400));
+    savePicture(settings, prefix + "models-provider-list-en.png", page.buttonProviderList.get_popover());
     settings.set_visible(false);
 }
