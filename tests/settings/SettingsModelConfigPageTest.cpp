@@ -193,11 +193,14 @@ TEST_F(SettingsDialogTest, FolderChoosersStartInTheConfiguredFolder) {
             EXPECT_NE(folder->get_path(), home + "/gone");
         }
         page.speechSection.folderChooser->hide();
+        // Let GTK take the hidden chooser's dialog down before the next click replaces the chooser.
+        parlavox_test::iterateFor(std::chrono::milliseconds(100));
 
         EXPECT_TRUE(click(page.imageSection.buttonSet));
         ASSERT_TRUE(page.imageSection.folderChooser);
         EXPECT_EQ(currentFolder(*page.imageSection.folderChooser), c.imageStart);
         page.imageSection.folderChooser->hide();
+        parlavox_test::iterateFor(std::chrono::milliseconds(100));
         EXPECT_EQ(config.getValue("image_generation_file_path"), c.imagePath)
             << "an unanswered chooser changes nothing";
     }
