@@ -56,6 +56,8 @@ void MainWindow::requestCommunication() {
     // The end of a long answer still being written goes in now, before the buttons are taken: the request
     // then sees the log complete, and the answer's own hand-back of its button is behind it.
     textFeeder.finish();
+    // A re-check still pending from earlier typing would give the button back while the request runs.
+    submitSensitivityTimer.disconnect();
     buttonSubmit.set_sensitive(false);
     speakerArea.buttonProcessTTS.set_sensitive(false);
     try {
