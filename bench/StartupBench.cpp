@@ -41,8 +41,8 @@ void reportOnFirstFrame(Gtk::Window& window, const std::shared_ptr<Gtk::Applicat
 }
 
 int runReal(int argc, char** argv) {
-    forceCairoWithoutOpenGL();
     auto application = Gtk::Application::create("com.parlavox.bench", Gio::Application::Flags::NON_UNIQUE);
+    chooseRendererAtStartup(*application);
     application->signal_startup().connect(
         []() { Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true; });
     application->signal_activate().connect([application]() {
@@ -57,8 +57,8 @@ int runReal(int argc, char** argv) {
 // The floor: one empty window. With preferDark it also asks for the dark theme as the program does, which makes
 // GTK parse its theme a second time; that figure shows what the program adds beyond the dark theme.
 int runFloor(int argc, char** argv, bool preferDark) {
-    forceCairoWithoutOpenGL();
     auto application = Gtk::Application::create("com.parlavox.floor", Gio::Application::Flags::NON_UNIQUE);
+    chooseRendererAtStartup(*application);
     if (preferDark) {
         application->signal_startup().connect(
             []() { Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true; });
