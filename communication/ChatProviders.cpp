@@ -59,19 +59,6 @@ JsonNodeHandle geminiBody(const ChatPrompt& prompt) {
     return body.finish();
 }
 
-std::string apiKeyName(const std::string& provider) {
-    if (provider == "openai") {
-        return "openai_api_key";
-    }
-    if (provider == "claude_ai") {
-        return "claude_ai_api_key";
-    }
-    if (provider == "google_gemini") {
-        return "gemini_api_key";
-    }
-    return {};
-}
-
 std::optional<JsonPostRequest> prepare(const CommunicationRequestData& request, const AppConfig& config,
                                        const std::string& provider, const std::string& key, const ChatPrompt& prompt) {
     if (provider == "openai") {
@@ -96,7 +83,7 @@ PreparedChatRequest buildChatRequest(const CommunicationRequestData& request, co
     ChatPrompt prompt = composeChatPrompt(request, config);
     prepared.tagId = prompt.tagId;
     prepared.provider = config.getProviderOfModel(request.aiModel);
-    const std::string keyName = apiKeyName(prepared.provider);
+    const std::string keyName = getApiKeyName(prepared.provider);
     if (keyName.empty()) {
         return prepared;
     }

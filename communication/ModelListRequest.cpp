@@ -17,20 +17,6 @@ bool containsText(const std::string& text, const char* word) {
     return text.find(word) != std::string::npos;
 }
 
-const char* keyNameOf(const std::string& provider) {
-    if (provider == "openai") {
-        return "openai_api_key";
-    }
-    return provider == "claude_ai" ? "claude_ai_api_key" : "gemini_api_key";
-}
-
-HttpHeaders headersFor(const std::string& provider, const std::string& key) {
-    if (provider == "openai") {
-        return makeOpenAIHeaders(key);
-    }
-    return provider == "claude_ai" ? makeAnthropicHeaders(key) : makeGeminiHeaders(key);
-}
-
 std::string pageUrl(const std::string& provider, const std::string& base, const std::string& page) {
     if (provider == "openai") {
         return base + "/v1/models";
@@ -128,11 +114,11 @@ std::vector<ListedModel> requestModelList(const std::string& provider, const App
     if (base.empty()) {
         throw ModelListError(ModelListError::Kind::Unreadable, "Unknown provider.");
     }
-    const std::string key = trimText(config.getApiKey(keyNameOf(provider), KeyringAccess::AskToUnlock));
+    const std::string key = trimText(config.getApiKey(getApiKeyName(provider), KeyringAccess::AskToUnlock));
     if ((key.empty() && !isLoopbackBaseUrl(base)) || (!key.empty() && !isUsableApiKey(key))) {
         throw ModelListError(ModelListError::Kind::NoKey, "");
     }
-    const HttpHeaders headers = headersFor(provider, key);
+    const HttpHeaders headers = makeProviderHeaders(provider, key);
     std::vector<ListedModel> models;
     std::set<std::string> seenPages;
     std::string page;

@@ -60,6 +60,16 @@ std::string getProviderBaseUrl(const AppConfig& config, const std::string& provi
     return {};
 }
 
+std::string getApiKeyName(const std::string& provider) {
+    if (provider == "openai") {
+        return "openai_api_key";
+    }
+    if (provider == "claude_ai") {
+        return "claude_ai_api_key";
+    }
+    return provider == "google_gemini" ? "gemini_api_key" : "";
+}
+
 bool isLoopbackBaseUrl(const std::string& baseUrl) {
     const std::string host = hostOfUrl(baseUrl);
     return !host.empty() && isLoopbackHost(host);
@@ -122,4 +132,14 @@ HttpHeaders makeAnthropicHeaders(const std::string& apiKey) {
 
 HttpHeaders makeGeminiHeaders(const std::string& apiKey) {
     return apiKey.empty() ? HttpHeaders{} : HttpHeaders{{"x-goog-api-key", apiKey}};
+}
+
+HttpHeaders makeProviderHeaders(const std::string& provider, const std::string& apiKey) {
+    if (provider == "openai") {
+        return makeOpenAIHeaders(apiKey);
+    }
+    if (provider == "claude_ai") {
+        return makeAnthropicHeaders(apiKey);
+    }
+    return provider == "google_gemini" ? makeGeminiHeaders(apiKey) : HttpHeaders{};
 }

@@ -34,6 +34,9 @@ std::string getProviderBaseUrl(const AppConfig& config, const std::string& provi
 // provider's protocol ignore keys, so requests to them may go without one.
 bool isLoopbackBaseUrl(const std::string& baseUrl);
 
+// The settings key of a provider's API key (openai_api_key, claude_ai_api_key, gemini_api_key); "" for any other.
+std::string getApiKeyName(const std::string& provider);
+
 // Which providers can be asked, as requests see it: a stored or environment key, or a local server.
 ApiKeyPresence getUsableKeyPresence(const AppConfig& config);
 
@@ -55,3 +58,5 @@ bool isUsableApiKey(const std::string& key);
 HttpHeaders makeOpenAIHeaders(const std::string& apiKey);
 HttpHeaders makeAnthropicHeaders(const std::string& apiKey);
 HttpHeaders makeGeminiHeaders(const std::string& apiKey);
+// The set of the provider (openai, claude_ai, google_gemini); none for any other.
+HttpHeaders makeProviderHeaders(const std::string& provider, const std::string& apiKey);
