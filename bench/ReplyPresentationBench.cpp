@@ -39,11 +39,11 @@ std::string paragraphs(std::size_t size) {
 }
 
 // Answers every chat request with the current output and explanation.
-class Provider {
+class FakeProvider {
 public:
     parlavox_test::FakeProviderServer server;
 
-    Provider() {
+    FakeProvider() {
         server.setHandler("/v1/chat/completions", [this](const parlavox_test::RecordedRequest& request) {
             std::shared_ptr<const Answer> current;
             {
@@ -148,8 +148,8 @@ Series presentMany(BenchWindow& window, const std::string& outputView, const std
 }
 
 // Floor and figure for one role; the output of that role goes into `outputView`.
-bool benchRole(Provider& provider, const std::string& role, const std::string& inputView, const std::string& outputView,
-               int rounds) {
+bool benchRole(FakeProvider& provider, const std::string& role, const std::string& inputView,
+               const std::string& outputView, int rounds) {
     BenchWindow window(provider.server, role);
     window.buffer(inputView)->set_text("Please answer.");
     bench::MainLoopProbe probe;
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
     // Optional: the one role to measure (translator or programmer).
     const std::string only = argc > 1 ? argv[1] : "";
     return bench::runWindowBench("parlavox-present-bench-", [&only]() {
-        Provider provider;
+        FakeProvider provider;
         bool met = true;
         if (only.empty() || only == "translator") {
             met &= benchRole(provider, "translator", "scrolledwindowUserText", "scrolledwindowAIText", 3);

@@ -1,5 +1,7 @@
 #include "communication/ChatPrompt.h"
 
+#include "text/RoleTraits.h"
+
 #include <glib.h>
 
 #include <algorithm>
@@ -74,19 +76,6 @@ std::string section(const char* pattern, std::string_view field, const std::stri
     return value.empty() ? std::string() : fillTemplate(pattern, {{"ID", id}, {field, value}});
 }
 
-std::string outputNoun(const std::string& role) {
-    if (role == "translator") {
-        return "translation";
-    }
-    if (role == "writing_helper") {
-        return "modified_text";
-    }
-    if (role == "writer") {
-        return "written_text";
-    }
-    return "text";
-}
-
 std::string joinLines(std::initializer_list<std::string> parts) {
     std::string result;
     bool first = true;
@@ -138,7 +127,7 @@ ChatPrompt composeChatPrompt(const CommunicationRequestData& request, const AppC
 
 ChatPrompt composeChatPrompt(const CommunicationRequestData& request, const RoleTexts& roleTexts,
                              const std::string& temperatureText, const std::string& tagId) {
-    const std::string& role = request.aiRole;
+    const RoleTraits& role = roleTraits(request.aiRole);
     const std::string& id = tagId;
     const std::string& description = roleTexts.roleDescription;
     const std::string& requirements = roleTexts.requirements;
@@ -146,7 +135,7 @@ ChatPrompt composeChatPrompt(const CommunicationRequestData& request, const Role
     const std::string files = section(filesSection, "attachedFilesText", request.attachedFilesText, id);
     const std::string userText = section(userTextSection, "userText", request.userText, id);
     const std::string message = section(currentMessageSection, "userMessage", request.userMessage, id);
-    const std::string full = fillTemplate(fullFormat, {{"ID", id}, {"noun", outputNoun(role)}});
+    const std::string full = fillTemplate(fullFormat, {{"ID", id}, {"noun", std::string(role.outputKind)}});
     const std::string shortForm = fillTemplate(shortFormat, {{"ID", id}});
     const Placeholders languages = {{"translationLanguage", request.translationLanguage},
                                     {"interfaceLanguage", request.interfaceLanguage}};
@@ -154,30 +143,39 @@ ChatPrompt composeChatPrompt(const CommunicationRequestData& request, const Role
     ChatPrompt prompt;
     prompt.temperature = parseTemperature(temperatureText);
     prompt.tagId = tagId;
-    if (role == "translator") {
+    switch (role.role) {
+    case AiRole::Translator:
         prompt.systemInstruction = "You are a translator. " + description;
         prompt.userContent =
             joinLines({userText, fillTemplate(translatorPrompt, languages), requirements, message, full});
-    } else if (role == "writing_helper") {
+        break;
+    case AiRole::WritingHelper:
         prompt.systemInstruction = "You are a writing helper. " + description;
         prompt.userContent =
             joinLines({userText, fillTemplate(writingHelperPrompt, languages), requirements, message, full});
-    } else if (role == "writer") {
+        break;
+    case AiRole::Writer:
         prompt.systemInstruction = "You are a writer. " + description;
         prompt.userContent = joinLines({userText, fillTemplate(writerPrompt, languages), requirements, message, full});
-    } else if (role == "teacher") {
+        break;
+    case AiRole::Teacher:
         prompt.systemInstruction = "You are a teacher. " + description;
         prompt.userContent = joinLines({message, fillTemplate(teacherPrompt, languages), requirements,
                                         fillTemplate(blackboardFormat, {{"ID", id}})});
-    } else if (role == "programmer") {
+        break;
+    case AiRole::Programmer:
         prompt.systemInstruction = "You are a programmer. " + description;
         prompt.userContent =
             joinLines({files, message, fillTemplate(replyLanguagePrompt, languages), requirements, shortForm});
-    } else {
-        // custom_role, and any role id no text role claims.
+        break;
+    case AiRole::CustomRole:
+    case AiRole::Speaker:
+    case AiRole::ImageGeneration:
+        // The custom role, and any role that is not a text role.
         prompt.systemInstruction = description.empty() ? customRoleFallback : description;
         prompt.userContent =
             joinLines({message, fillTemplate(replyLanguagePrompt, languages), requirements, shortForm});
+        break;
     }
     if (!request.chatHistory.empty()) {
         prompt.systemInstruction += '\n';

@@ -2,8 +2,8 @@
 
 #include "communication/Base64File.h"
 #include "communication/HttpExchange.h"
-#include "communication/ImageModels.h"
 #include "communication/MediaReply.h"
+#include "communication/ModelFamilies.h"
 #include "communication/OutputPaths.h"
 #include "communication/ReplyFailures.h"
 

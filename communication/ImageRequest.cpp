@@ -1,12 +1,13 @@
 #include "communication/ImageRequest.h"
 
 #include "communication/HttpExchange.h"
-#include "communication/ImageModels.h"
 #include "communication/ImageReply.h"
 #include "communication/JsonBody.h"
 #include "communication/MediaRequestSupport.h"
+#include "communication/ModelFamilies.h"
 #include "communication/RefusedMembers.h"
 #include "communication/ServiceEndpoints.h"
+#include "text/ProviderTraits.h"
 
 #include <glib.h>
 
@@ -114,7 +115,7 @@ JsonNodeHandle geminiImageBody(const CommunicationRequestData& request) {
 } // namespace
 
 ImageResult requestImage(const CommunicationRequestData& request, const AppConfig& config, GCancellable* cancellable) {
-    if (config.getProviderOfModel(request.aiModel) == "google_gemini") {
+    if (isProvider(config.getProviderOfModel(request.aiModel), Provider::Gemini)) {
         return requestGoogleImage(request, config, cancellable);
     }
     return requestOpenAIImage(request, config, cancellable);

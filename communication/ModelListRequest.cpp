@@ -3,6 +3,8 @@
 #include "communication/HttpExchange.h"
 #include "communication/JsonReply.h"
 #include "communication/ServiceEndpoints.h"
+#include "text/ProviderTraits.h"
+#include "text/RoleTraits.h"
 
 #include <glib.h>
 
@@ -18,13 +20,13 @@ bool containsText(const std::string& text, const char* word) {
 }
 
 std::string pageUrl(const std::string& provider, const std::string& base, const std::string& page) {
-    if (provider == "openai") {
+    if (isProvider(provider, Provider::OpenAI)) {
         return base + "/v1/models";
     }
     gchar* escaped = g_uri_escape_string(page.c_str(), nullptr, FALSE);
     const std::string token(escaped);
     g_free(escaped);
-    if (provider == "claude_ai") {
+    if (isProvider(provider, Provider::Anthropic)) {
         return base + "/v1/models?limit=1000" + (page.empty() ? "" : "&after_id=" + token);
     }
     return base + "/v1beta/models?pageSize=1000" + (page.empty() ? "" : "&pageToken=" + token);
@@ -60,19 +62,19 @@ std::string guessModelType(const std::string& modelId) {
     gchar* lower = g_ascii_strdown(modelId.c_str(), -1);
     const std::string id(lower);
     g_free(lower);
+    ModelType type = ModelType::Text;
     if (containsText(id, "tts")) {
-        return "tts";
+        type = ModelType::Speech;
+    } else if (containsText(id, "image") || containsText(id, "dall-e")) {
+        type = ModelType::Image; // "imagen" too
     }
-    if (containsText(id, "image") || containsText(id, "dall-e")) {
-        return "image_generation"; // "imagen" too
-    }
-    return "text";
+    return std::string(modelTypeId(type));
 }
 
 ModelListPage parseModelListPage(const std::string& provider, const std::string& body) {
     JsonReply reply(body);
     JsonObject* root = reply.rootObject();
-    const bool gemini = provider == "google_gemini";
+    const bool gemini = isProvider(provider, Provider::Gemini);
     JsonArray* models = arrayMember(root, gemini ? "models" : "data");
     if (models == nullptr) {
         // Gemini leaves out the member when there are no models at all.
@@ -95,7 +97,7 @@ ModelListPage parseModelListPage(const std::string& provider, const std::string&
         const std::string name = textOf(stringMember(model, gemini ? "displayName" : "display_name"));
         page.models.push_back({id, name, guessModelType(id)});
     }
-    if (provider == "claude_ai") {
+    if (isProvider(provider, Provider::Anthropic)) {
         JsonNode* more = root != nullptr ? json_object_get_member(root, "has_more") : nullptr;
         if (more != nullptr && JSON_NODE_HOLDS_VALUE(more) && json_node_get_boolean(more)) {
             page.nextPage = textOf(stringMember(root, "last_id"));

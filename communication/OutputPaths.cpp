@@ -1,6 +1,7 @@
 #include "communication/OutputPaths.h"
 
-#include "communication/ImageModels.h"
+#include "communication/ModelFamilies.h"
+#include "text/ProviderTraits.h"
 
 #include <glib.h>
 
@@ -59,10 +60,10 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
 
 bool imageFormatAllowed(const AppConfig& config, const std::string& provider, const std::string& modelId,
                         const std::string& format) {
-    if (provider == "openai") {
+    if (isProvider(provider, Provider::OpenAI)) {
         return isGptImageModel(modelId) ? contains({"png", "jpeg", "webp"}, format) : contains({"png", "webp"}, format);
     }
-    if (provider == "google_gemini") {
+    if (isProvider(provider, Provider::Gemini)) {
         return contains({"png", "jpeg"}, format);
     }
     return contains(config.getCatalog().imageExtensions, extensionOf(format));
@@ -92,7 +93,7 @@ std::string withImageExtension(const std::string& path, const std::string& forma
 std::pair<std::string, std::string> getSpeechOutputPath(const AppConfig& config, const std::string& modelId) {
     std::string configured = configuredPath(config, "tts_audio_file_path", G_USER_DIRECTORY_DOWNLOAD, "tts_audio.mp3");
     PathParts parts = splitPath(configured);
-    if (config.getProviderOfModel(modelId) == "google_gemini") {
+    if (isProvider(config.getProviderOfModel(modelId), Provider::Gemini)) {
         return {buildPath(parts.folder, parts.stem + ".pcm"), "pcm"};
     }
     if (contains(config.getCatalog().openaiAudioExtensions, std::string(".").append(parts.extension))) {

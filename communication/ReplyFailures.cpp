@@ -1,6 +1,7 @@
 #include "communication/ReplyFailures.h"
 
 #include "communication/JsonReply.h"
+#include "text/ProviderTraits.h"
 
 #include <glib.h>
 
@@ -55,10 +56,10 @@ std::optional<std::string> noAnswerReason(const std::string& provider, JsonObjec
     if (root == nullptr) {
         return std::nullopt;
     }
-    if (provider == "google_gemini") {
+    if (isProvider(provider, Provider::Gemini)) {
         return geminiReason(root);
     }
-    if (provider == "claude_ai") {
+    if (isProvider(provider, Provider::Anthropic)) {
         return anthropicReason(root);
     }
     return std::nullopt;

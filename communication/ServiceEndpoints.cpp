@@ -1,6 +1,7 @@
 #include "communication/ServiceEndpoints.h"
 
 #include "communication/NetworkHosts.h"
+#include "text/ProviderTraits.h"
 
 #include <glib.h>
 
@@ -35,39 +36,31 @@ std::string usableBaseUrl(const std::string& value, const std::string& fallback)
     return usable ? base : fallback;
 }
 
-std::string getOpenAIBaseUrl(const AppConfig& config) {
-    return usableBaseUrl(config.getValue(kOpenAIBaseUrlKey), kDefaultOpenAIBaseUrl);
-}
-
-std::string getAnthropicBaseUrl(const AppConfig& config) {
-    return usableBaseUrl(config.getValue(kAnthropicBaseUrlKey), kDefaultAnthropicBaseUrl);
-}
-
-std::string getGeminiBaseUrl(const AppConfig& config) {
-    return usableBaseUrl(config.getValue(kGeminiBaseUrlKey), kDefaultGeminiBaseUrl);
+std::string getProviderBaseUrl(const AppConfig& config, Provider provider) {
+    const ProviderTraits& traits = providerTraits(provider);
+    return usableBaseUrl(config.getValue(std::string(traits.baseUrlKey)), std::string(traits.defaultBaseUrl));
 }
 
 std::string getProviderBaseUrl(const AppConfig& config, const std::string& provider) {
-    if (provider == "openai") {
-        return getOpenAIBaseUrl(config);
-    }
-    if (provider == "claude_ai") {
-        return getAnthropicBaseUrl(config);
-    }
-    if (provider == "google_gemini") {
-        return getGeminiBaseUrl(config);
-    }
-    return {};
+    const ProviderTraits* traits = findProviderTraits(provider);
+    return traits != nullptr ? getProviderBaseUrl(config, traits->provider) : std::string();
+}
+
+std::string getOpenAIBaseUrl(const AppConfig& config) {
+    return getProviderBaseUrl(config, Provider::OpenAI);
+}
+
+std::string getAnthropicBaseUrl(const AppConfig& config) {
+    return getProviderBaseUrl(config, Provider::Anthropic);
+}
+
+std::string getGeminiBaseUrl(const AppConfig& config) {
+    return getProviderBaseUrl(config, Provider::Gemini);
 }
 
 std::string getApiKeyName(const std::string& provider) {
-    if (provider == "openai") {
-        return "openai_api_key";
-    }
-    if (provider == "claude_ai") {
-        return "claude_ai_api_key";
-    }
-    return provider == "google_gemini" ? "gemini_api_key" : "";
+    const ProviderTraits* traits = findProviderTraits(provider);
+    return traits != nullptr ? std::string(traits->apiKeyName) : std::string();
 }
 
 bool isLoopbackBaseUrl(const std::string& baseUrl) {
@@ -77,9 +70,9 @@ bool isLoopbackBaseUrl(const std::string& baseUrl) {
 
 ApiKeyPresence getUsableKeyPresence(const AppConfig& config) {
     ApiKeyPresence presence = config.getApiKeyPresence();
-    presence.openAI = presence.openAI || isLoopbackBaseUrl(getOpenAIBaseUrl(config));
-    presence.anthropic = presence.anthropic || isLoopbackBaseUrl(getAnthropicBaseUrl(config));
-    presence.gemini = presence.gemini || isLoopbackBaseUrl(getGeminiBaseUrl(config));
+    presence.openAI = presence.openAI || isLoopbackBaseUrl(getProviderBaseUrl(config, Provider::OpenAI));
+    presence.anthropic = presence.anthropic || isLoopbackBaseUrl(getProviderBaseUrl(config, Provider::Anthropic));
+    presence.gemini = presence.gemini || isLoopbackBaseUrl(getProviderBaseUrl(config, Provider::Gemini));
     return presence;
 }
 
@@ -134,12 +127,19 @@ HttpHeaders makeGeminiHeaders(const std::string& apiKey) {
     return apiKey.empty() ? HttpHeaders{} : HttpHeaders{{"x-goog-api-key", apiKey}};
 }
 
-HttpHeaders makeProviderHeaders(const std::string& provider, const std::string& apiKey) {
-    if (provider == "openai") {
+HttpHeaders makeProviderHeaders(Provider provider, const std::string& apiKey) {
+    switch (provider) {
+    case Provider::OpenAI:
         return makeOpenAIHeaders(apiKey);
-    }
-    if (provider == "claude_ai") {
+    case Provider::Anthropic:
         return makeAnthropicHeaders(apiKey);
+    case Provider::Gemini:
+        return makeGeminiHeaders(apiKey);
     }
-    return provider == "google_gemini" ? makeGeminiHeaders(apiKey) : HttpHeaders{};
+    return {};
+}
+
+HttpHeaders makeProviderHeaders(const std::string& provider, const std::string& apiKey) {
+    const ProviderTraits* traits = findProviderTraits(provider);
+    return traits != nullptr ? makeProviderHeaders(traits->provider, apiKey) : HttpHeaders{};
 }

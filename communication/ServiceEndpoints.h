@@ -2,20 +2,22 @@
 
 #include "communication/HttpExchange.h"
 #include "config/AppConfig.h"
+#include "text/ProviderTraits.h"
 
 #include <optional>
 #include <string>
 
 // Where the three services are reached. Each base address is a setting of Parlavox.ini; an empty or unusable
 // value means the public host below. Paths are appended to the base as they are.
-inline constexpr char kDefaultOpenAIBaseUrl[] = "https://api.openai.com";
-inline constexpr char kDefaultAnthropicBaseUrl[] = "https://api.anthropic.com";
-inline constexpr char kDefaultGeminiBaseUrl[] = "https://generativelanguage.googleapis.com";
+// Both come from the provider table.
+inline const std::string kDefaultOpenAIBaseUrl{providerTraits(Provider::OpenAI).defaultBaseUrl};
+inline const std::string kDefaultAnthropicBaseUrl{providerTraits(Provider::Anthropic).defaultBaseUrl};
+inline const std::string kDefaultGeminiBaseUrl{providerTraits(Provider::Gemini).defaultBaseUrl};
 inline constexpr unsigned kDefaultHttpTimeoutSeconds = 600;
 
-inline constexpr char kOpenAIBaseUrlKey[] = "openai_base_url";
-inline constexpr char kAnthropicBaseUrlKey[] = "anthropic_base_url";
-inline constexpr char kGeminiBaseUrlKey[] = "gemini_base_url";
+inline const std::string kOpenAIBaseUrlKey{providerTraits(Provider::OpenAI).baseUrlKey};
+inline const std::string kAnthropicBaseUrlKey{providerTraits(Provider::Anthropic).baseUrlKey};
+inline const std::string kGeminiBaseUrlKey{providerTraits(Provider::Gemini).baseUrlKey};
 inline constexpr char kHttpTimeoutSecondsKey[] = "http_timeout_seconds";
 
 // The setting as a base address without trailing slashes, or the fallback when it is not an https address with a
@@ -27,6 +29,7 @@ std::string getOpenAIBaseUrl(const AppConfig& config);
 std::string getAnthropicBaseUrl(const AppConfig& config);
 std::string getGeminiBaseUrl(const AppConfig& config);
 
+std::string getProviderBaseUrl(const AppConfig& config, Provider provider);
 // The base address of a provider id (openai, claude_ai, google_gemini); "" for any other id.
 std::string getProviderBaseUrl(const AppConfig& config, const std::string& provider);
 
@@ -59,4 +62,5 @@ HttpHeaders makeOpenAIHeaders(const std::string& apiKey);
 HttpHeaders makeAnthropicHeaders(const std::string& apiKey);
 HttpHeaders makeGeminiHeaders(const std::string& apiKey);
 // The set of the provider (openai, claude_ai, google_gemini); none for any other.
+HttpHeaders makeProviderHeaders(Provider provider, const std::string& apiKey);
 HttpHeaders makeProviderHeaders(const std::string& provider, const std::string& apiKey);

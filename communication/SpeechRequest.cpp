@@ -6,9 +6,11 @@
 #include "communication/JsonReply.h"
 #include "communication/MediaReply.h"
 #include "communication/MediaRequestSupport.h"
+#include "communication/ModelFamilies.h"
 #include "communication/OutputPaths.h"
 #include "communication/RefusedMembers.h"
 #include "communication/ServiceEndpoints.h"
+#include "text/ProviderTraits.h"
 
 #include <glib.h>
 
@@ -26,8 +28,8 @@ JsonNodeHandle openAISpeechBody(const CommunicationRequestData& request, const s
         .stringMember("voice", request.ttsVoice)
         .stringMember("input", request.userText)
         .stringMember("response_format", format);
-    // The older models take no instruction.
-    if (request.aiModel != "tts-1" && request.aiModel != "tts-1-hd" && !request.userMessage.empty()) {
+    if (!isPlainOpenAISpeechModel(request.aiModel, providerTraits(Provider::OpenAI).id) &&
+        !request.userMessage.empty()) {
         body.stringMember("instructions", request.userMessage);
     }
     body.endObject();

@@ -44,14 +44,13 @@ void removeTree(const std::string& path) {
 }
 
 // Read-only fallback for keys given to the process, e.g. by a developer's shell.
-const char* environmentNameOf(const std::string& key) {
-    if (key == "openai_api_key") {
-        return "OPENAI_API_KEY";
+std::string environmentNameOf(const std::string& key) {
+    for (const ProviderTraits& provider : allProviderTraits()) {
+        if (provider.apiKeyName == key) {
+            return std::string(provider.environmentVariable);
+        }
     }
-    if (key == "claude_ai_api_key") {
-        return "ANTHROPIC_API_KEY";
-    }
-    return "GEMINI_API_KEY";
+    return std::string(providerTraits(Provider::Gemini).environmentVariable);
 }
 
 // An API key and where it came from: the secret store first, then a line of the settings file, then the
@@ -87,7 +86,7 @@ ApiKeyStatus readApiKey(const std::string& settingsPath, const std::string& key,
         status.source = ApiKeySource::SettingsFile;
         return status;
     }
-    const char* fromEnvironment = g_getenv(environmentNameOf(key));
+    const char* fromEnvironment = g_getenv(environmentNameOf(key).c_str());
     value = fromEnvironment ? trimText(fromEnvironment) : std::string();
     if (!value.empty()) {
         status.source = ApiKeySource::Environment;

@@ -6,12 +6,26 @@
 #include "config/TextHelpers.h"
 #include "text/AppCatalog.h"
 #include "text/AppTexts.h"
+#include "text/ProviderTraits.h"
+#include "text/RoleTraits.h"
 
 // Whether each of the three API keys reads as non-empty.
 struct ApiKeyPresence {
     bool openAI = false;
     bool anthropic = false;
     bool gemini = false;
+
+    bool has(Provider provider) const {
+        switch (provider) {
+        case Provider::OpenAI:
+            return openAI;
+        case Provider::Anthropic:
+            return anthropic;
+        case Provider::Gemini:
+            return gemini;
+        }
+        return false;
+    }
 };
 
 // Where the key that requests use comes from.
@@ -54,6 +68,10 @@ struct ProviderModelLists {
     std::vector<std::string> openai;
     std::vector<std::string> claudeAi;
     std::vector<std::string> googleGemini;
+
+    std::vector<std::string>& of(Provider provider) {
+        return provider == Provider::OpenAI ? openai : provider == Provider::Anthropic ? claudeAi : googleGemini;
+    }
 };
 
 // Model ids per model type: text, tts, image_generation.
@@ -61,6 +79,13 @@ struct TypeModelLists {
     std::vector<std::string> text;
     std::vector<std::string> tts;
     std::vector<std::string> imageGeneration;
+
+    const std::vector<std::string>& of(ModelType type) const {
+        return type == ModelType::Speech ? tts : type == ModelType::Image ? imageGeneration : text;
+    }
+    std::vector<std::string>& of(ModelType type) {
+        return type == ModelType::Speech ? tts : type == ModelType::Image ? imageGeneration : text;
+    }
 };
 
 // The program's settings: Parlavox.ini, the per-role files and the scratch folder in the user's

@@ -1,5 +1,6 @@
 // The model catalogue of AppConfig: eight comma lists in the main settings file.
 #include "config/AppConfig.h"
+#include "text/ProviderTraits.h"
 
 #include <algorithm>
 
@@ -27,27 +28,15 @@ void appendOnce(std::vector<std::string>& list, const std::string& item) {
 
 // The list a provider or type id names, or nullptr for an unknown id.
 std::vector<std::string>* providerList(ProviderModelLists& lists, const std::string& providerId) {
-    if (providerId == "openai") {
-        return &lists.openai;
-    }
-    if (providerId == "claude_ai") {
-        return &lists.claudeAi;
-    }
-    if (providerId == "google_gemini") {
-        return &lists.googleGemini;
-    }
-    return nullptr;
+    const ProviderTraits* provider = findProviderTraits(providerId);
+    return provider != nullptr ? &lists.of(provider->provider) : nullptr;
 }
 
 std::vector<std::string>* typeList(TypeModelLists& lists, const std::string& typeId) {
-    if (typeId == "text") {
-        return &lists.text;
-    }
-    if (typeId == "tts") {
-        return &lists.tts;
-    }
-    if (typeId == "image_generation") {
-        return &lists.imageGeneration;
+    for (ModelType type : allModelTypes) {
+        if (modelTypeId(type) == typeId) {
+            return &lists.of(type);
+        }
     }
     return nullptr;
 }
@@ -114,9 +103,9 @@ TypeModelLists AppConfig::getTypeModelLists() const {
 
 std::string AppConfig::getProviderOfModel(const std::string& modelId) const {
     ProviderModelLists lists = getProviderModelLists();
-    for (const char* providerId : {"openai", "claude_ai", "google_gemini"}) {
-        if (contains(*providerList(lists, providerId), modelId)) {
-            return providerId;
+    for (const ProviderTraits& provider : allProviderTraits()) {
+        if (contains(lists.of(provider.provider), modelId)) {
+            return std::string(provider.id);
         }
     }
     return {};
@@ -124,9 +113,9 @@ std::string AppConfig::getProviderOfModel(const std::string& modelId) const {
 
 std::string AppConfig::getTypeOfModel(const std::string& modelId) const {
     TypeModelLists lists = getTypeModelLists();
-    for (const char* typeId : {"text", "tts", "image_generation"}) {
-        if (contains(*typeList(lists, typeId), modelId)) {
-            return typeId;
+    for (ModelType type : allModelTypes) {
+        if (contains(lists.of(type), modelId)) {
+            return std::string(modelTypeId(type));
         }
     }
     return {};
@@ -227,13 +216,13 @@ std::string AppConfig::guessProviderFromNames(const std::string& customName, con
     const std::string id = asciiLower(modelId);
     if (containsText(name, "openai") || containsText(name, "gpt") || containsText(id, "openai") ||
         containsText(id, "gpt") || containsText(id, "dall-e")) {
-        return "openai";
+        return std::string(providerTraits(Provider::OpenAI).id);
     }
     if (containsText(name, "claude") || containsText(id, "claude")) {
-        return "claude_ai";
+        return std::string(providerTraits(Provider::Anthropic).id);
     }
     if (containsText(name, "gemini") || containsText(id, "gemini") || containsText(id, "imagen")) {
-        return "google_gemini";
+        return std::string(providerTraits(Provider::Gemini).id);
     }
     return {};
 }

@@ -1,12 +1,13 @@
 #include "mainwindow/ImageOptionBar.h"
 
-#include "communication/ImageModels.h"
+#include "communication/ModelFamilies.h"
 #include "communication/OutputPaths.h"
 #include "layout/AppLayoutBuilder.h"
 #include "mainwindow/ChatTexts.h"
 #include "mainwindow/FlagGuard.h"
 #include "mainwindow/ImageOptions.h"
 #include "mainwindow/WidgetValues.h"
+#include "text/RoleTraits.h"
 
 #include <gtkmm/stringlist.h>
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-const std::string imageRole = "image_generation";
+const std::string imageRole{roleTraits(AiRole::ImageGeneration).id};
 
 void showOption(Gtk::Widget& caption, Gtk::Widget& control, bool shown) {
     caption.set_visible(shown);

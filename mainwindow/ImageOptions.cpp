@@ -1,7 +1,8 @@
 #include "mainwindow/ImageOptions.h"
 
-#include "communication/ImageModels.h"
+#include "communication/ModelFamilies.h"
 #include "text/AppCatalog.h"
+#include "text/ProviderTraits.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,10 +11,10 @@
 #include <cstdlib>
 
 ImageModelClass classifyImageModel(const std::string& modelId, const std::string& providerId) {
-    if (providerId == "openai") {
+    if (isProvider(providerId, Provider::OpenAI)) {
         return ImageModelClass::OpenAI;
     }
-    if (providerId == "google_gemini") {
+    if (isProvider(providerId, Provider::Gemini)) {
         return isImagenModel(modelId) ? ImageModelClass::Imagen : ImageModelClass::GeminiImage;
     }
     return ImageModelClass::Other;

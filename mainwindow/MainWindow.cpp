@@ -1,6 +1,7 @@
 #include "mainwindow/MainWindow.h"
 
 #include "layout/AppLayoutBuilder.h"
+#include "text/RoleTraits.h"
 
 #include <glib.h>
 #include <glibmm/main.h>
@@ -109,7 +110,7 @@ void MainWindow::whenButtonSettingsClicked() {
 
 void MainWindow::whenButtonSpeakerConfigurationClicked() {
     const auto& roles = appCatalog.roleIds;
-    const auto speaker = std::find(roles.begin(), roles.end(), "speaker");
+    const auto speaker = std::find(roles.begin(), roles.end(), roleTraits(AiRole::Speaker).id);
     if (speaker != roles.end()) {
         const auto position = static_cast<guint>(speaker - roles.begin());
         if (dropdownAIRole.get_selected() != position) {

@@ -1,21 +1,13 @@
-#include "mainwindow/MainWindow.h"
-
+#include "communication/ModelFamilies.h"
 #include "mainwindow/ChatTexts.h"
+#include "mainwindow/MainWindow.h"
 #include "mainwindow/RequestLauncher.h"
 #include "mainwindow/WidgetValues.h"
+#include "text/RoleTraits.h"
 
 #include <exception>
 
 namespace {
-
-// Roles whose material is the message alone: the user text view is not theirs.
-bool ignoresUserText(const std::string& role) {
-    return role == "teacher" || role == "programmer" || role == "custom_role";
-}
-
-bool isPlainOpenAISpeechModel(const std::string& modelId) {
-    return modelId == "tts-1" || modelId == "tts-1-hd";
-}
 
 std::string userEntry(const std::string& body) {
     return "User (" + getCurrentTimestamp() + "):\n\n" + body;
@@ -80,12 +72,12 @@ CommunicationRequestData MainWindow::collectRequestData() const {
     request.interfaceLanguage = interfaceLanguage;
     request.translationLanguage = translationLanguage;
     request.ttsVoice = speakerArea.getVoice();
-    if (!ignoresUserText(currentRole)) {
+    if (roleTraits(currentRole).sendsUserText) {
         request.userText = getTextViewText(textviewUserText);
     }
-    if (currentRole == "speaker") {
+    if (isRole(currentRole, AiRole::Speaker)) {
         // OpenAI's tts-1 models take no instruction.
-        if (!isPlainOpenAISpeechModel(currentAIModel)) {
+        if (!isPlainOpenAISpeechModel(currentAIModel, appConfig.getProviderOfModel(currentAIModel))) {
             request.userMessage = getTextViewText(speakerArea.textviewSpeakerInstruction);
         }
     } else {

@@ -1,15 +1,11 @@
-#include "mainwindow/MainWindow.h"
-
 #include "mainwindow/ChatTexts.h"
+#include "mainwindow/MainWindow.h"
+#include "text/RoleTraits.h"
 
 #include <utility>
 #include <vector>
 
 namespace {
-
-bool isTranslatorFamily(const std::string& role) {
-    return role == "translator" || role == "writing_helper" || role == "writer";
-}
 
 TextFeeder::Text shared(std::string text) {
     return TextFeeder::share(std::move(text));
@@ -72,7 +68,7 @@ void MainWindow::storeResultForRole(const std::string& role, const std::vector<R
 
 void MainWindow::giveSubmitBack() {
     // While Submit is on screen it comes back only with the input the shown role needs.
-    if (currentRole != "speaker") {
+    if (!isRole(currentRole, AiRole::Speaker)) {
         updateSubmitSensitivity();
     } else {
         buttonSubmit.set_sensitive(true);
@@ -82,12 +78,18 @@ void MainWindow::giveSubmitBack() {
 void MainWindow::showCommunicationResult() {
     // Routed by the role that asked, not the one shown now: its panes get the answer.
     const CommunicationCallbackData& result = communicationResult;
-    if (result.aiRole == "speaker") {
+    switch (roleTraits(result.aiRole).answerPlace) {
+    case AnswerPlace::Speech:
         showSpeechResult(result);
-    } else if (result.aiRole == "image_generation") {
+        break;
+    case AnswerPlace::Picture:
         showImageResult(result);
-    } else {
+        break;
+    case AnswerPlace::OutputAndExplanation:
+    case AnswerPlace::Blackboard:
+    case AnswerPlace::LogOnly:
         showTextResult(result);
+        break;
     }
 }
 
@@ -107,7 +109,7 @@ void MainWindow::showSpeechResult(const CommunicationCallbackData& result) {
     // The start button of the request comes back once its entry is in; while it is on screen, only with the
     // input it needs.
     textFeeder.then([this]() {
-        if (currentRole == "speaker") {
+        if (isRole(currentRole, AiRole::Speaker)) {
             updateSubmitSensitivity();
         } else {
             speakerArea.buttonProcessTTS.set_sensitive(true);
@@ -144,7 +146,8 @@ void MainWindow::showTextResult(const CommunicationCallbackData& result) {
     // Which output views get which text, and the log entry.
     std::vector<ResultPane> panes;
     std::vector<TextFeeder::Text> entry;
-    if (isTranslatorFamily(role)) {
+    const AnswerPlace place = roleTraits(role).answerPlace;
+    if (place == AnswerPlace::OutputAndExplanation) {
         if (result.failed) {
             // No stale output next to the error.
             panes = {{"scrolledwindowAIText", &textviewAIText, nothing},
@@ -156,7 +159,7 @@ void MainWindow::showTextResult(const CommunicationCallbackData& result) {
             const auto heading = shared(getText("here_is_my") + getText(appCatalog.getOutputKind(role)) + ":\n\n");
             entry = {header, heading, text, explanationHeading, addition};
         }
-    } else if (role == "teacher") {
+    } else if (place == AnswerPlace::Blackboard) {
         if (result.failed) {
             panes = {{"scrolledwindowBlackboard", &textviewBlackboard, nothing},
                      {"scrolledwindowTeacherExplanation", &textviewTeacherExplanation, nothing}};

@@ -1,8 +1,7 @@
-#include "mainwindow/MainWindow.h"
-
 #include "communication/ServiceEndpoints.h"
-
+#include "mainwindow/MainWindow.h"
 #include "mainwindow/WidgetValues.h"
+#include "text/RoleTraits.h"
 
 #include <glibmm/main.h>
 
@@ -17,8 +16,7 @@ void MainWindow::adjustAIRoleInterface() {
     if (!get_realized()) {
         return;
     }
-    explanationShown = !(currentRole == "programmer" || currentRole == "custom_role" ||
-                         currentRole == "image_generation" || currentRole == "speaker");
+    explanationShown = roleTraits(currentRole).explanationShownFirst;
     // A role that was left on its log comes back on its log.
     if (const auto stored = roleWidgetValues.find(currentRole); stored != roleWidgetValues.end()) {
         if (const auto shown = stored->second.find(explanationShownValue); shown != stored->second.end()) {
@@ -97,11 +95,11 @@ void MainWindow::layoutPanesForRole() {
         panedMain.set_position(right ? width * 55 / 100 : width);
         const int height = panedMain.get_height();
         if (height > 0) {
-            if (currentRole == "speaker") {
+            if (isRole(currentRole, AiRole::Speaker)) {
                 if (const int upper = panedLeftUpper.get_height(); upper > 0) {
                     panedLeftUpper.set_position(upper * 70 / 100);
                 }
-            } else if (currentRole == "teacher") {
+            } else if (isRole(currentRole, AiRole::Teacher)) {
                 panedLeft.set_position(height * 50 / 100);
                 if (panedLeftUpper.get_height() > 0) {
                     panedLeftUpper.set_position(0);
@@ -150,15 +148,21 @@ void MainWindow::updateSubmitSensitivity() {
     const bool modelSelected = !currentAIModel.empty();
     const bool userText = modelSelected && !textviewUserText.get_buffer()->get_text(true).empty();
     const bool userMessage = modelSelected && !textviewUserMessage.get_buffer()->get_text(true).empty();
-    if (currentRole == "translator" || currentRole == "writing_helper" || currentRole == "writer") {
-        buttonSubmit.set_sensitive(userText);
-    } else if (currentRole == "teacher" || currentRole == "custom_role" || currentRole == "image_generation") {
-        buttonSubmit.set_sensitive(userMessage);
-    } else if (currentRole == "programmer") {
-        buttonSubmit.set_sensitive(userMessage || (modelSelected && !attachedFiles.getFiles().empty()));
-    } else if (currentRole == "speaker") {
-        speakerArea.buttonProcessTTS.set_sensitive(userText);
+    const RoleTraits& role = roleTraits(currentRole);
+    bool ready = false;
+    switch (role.startInput) {
+    case StartInput::UserText:
+        ready = userText;
+        break;
+    case StartInput::UserMessage:
+        ready = userMessage;
+        break;
+    case StartInput::UserMessageOrFiles:
+        ready = userMessage || (modelSelected && !attachedFiles.getFiles().empty());
+        break;
     }
+    // Speech starts with Process, every other role with Submit.
+    (role.modelType == ModelType::Speech ? speakerArea.buttonProcessTTS : buttonSubmit).set_sensitive(ready);
 }
 
 void MainWindow::scheduleSubmitSensitivityUpdate() {

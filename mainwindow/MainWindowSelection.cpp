@@ -1,9 +1,8 @@
-#include "mainwindow/MainWindow.h"
-
 #include "communication/ServiceEndpoints.h"
-
 #include "mainwindow/FlagGuard.h"
+#include "mainwindow/MainWindow.h"
 #include "mainwindow/WidgetValues.h"
+#include "text/RoleTraits.h"
 
 #include <gtkmm/stringlist.h>
 
@@ -44,24 +43,25 @@ void MainWindow::populateTranslationLanguageDropdown() {
 }
 
 std::string MainWindow::modelIndexKeyOfCurrentRole() const {
-    if (currentRole == "speaker") {
-        return "tts_model_index";
-    }
-    return currentRole == "image_generation" ? "image_generation_model_index" : "text_model_index";
+    return std::string(modelTypeId(roleTraits(currentRole).modelType)) + "_model_index";
 }
 
 int& MainWindow::modelPositionOfCurrentType() {
-    if (currentRole == "speaker") {
+    switch (roleTraits(currentRole).modelType) {
+    case ModelType::Speech:
         return ttsModelPosition;
+    case ModelType::Image:
+        return imageGenerationModelPosition;
+    case ModelType::Text:
+        break;
     }
-    return currentRole == "image_generation" ? imageGenerationModelPosition : textModelPosition;
+    return textModelPosition;
 }
 
 void MainWindow::populateAIModelDropdown() {
     const ModelNameLists catalogue = appConfig.getModelNameLists();
     const TypeModelLists types = appConfig.getTypeModelLists();
-    const std::vector<std::string>& typeIds =
-        currentRole == "speaker" ? types.tts : (currentRole == "image_generation" ? types.imageGeneration : types.text);
+    const std::vector<std::string>& typeIds = types.of(roleTraits(currentRole).modelType);
 
     std::vector<std::string> names;
     std::vector<std::string> ids;
@@ -117,7 +117,7 @@ void MainWindow::whenDropdownAIRoleChanged() {
     currentRole = appCatalog.roleIds[position];
     signalAIRoleChanged.emit(position);
     imageAvailable = false;
-    if (currentRole != "programmer") {
+    if (!isRole(currentRole, AiRole::Programmer)) {
         attachedFiles.clearFiles();
     }
     adjustAIRoleInterface();

@@ -1,9 +1,12 @@
 #include "mainwindow/SpeakerArea.h"
 
+#include "communication/ModelFamilies.h"
 #include "communication/OutputPaths.h"
 #include "layout/AppLayoutBuilder.h"
 #include "mainwindow/FlagGuard.h"
 #include "mainwindow/FormLayout.h"
+#include "text/ProviderTraits.h"
+#include "text/RoleTraits.h"
 
 #include <glibmm/fileutils.h>
 #include <gtkmm/stringlist.h>
@@ -15,7 +18,8 @@ namespace {
 
 // Each provider remembers its own voice.
 std::string voiceIndexKey(const std::string& providerId) {
-    return providerId == "google_gemini" ? "google_gemini_tts_voice_index" : "openai_tts_voice_index";
+    const ProviderTraits* provider = findProviderTraits(providerId);
+    return std::string((provider != nullptr ? *provider : providerTraits(Provider::OpenAI)).voiceIndexKey);
 }
 
 } // namespace
@@ -86,7 +90,7 @@ void SpeakerArea::whenDropdownTTSVoiceChanged() {
 }
 
 void SpeakerArea::updateSpeakerArea() {
-    if (context.currentRole != "speaker") {
+    if (!isRole(context.currentRole, AiRole::Speaker)) {
         set_visible(false);
         return;
     }
@@ -94,8 +98,7 @@ void SpeakerArea::updateSpeakerArea() {
     set_visible(true);
     // OpenAI's tts-1 models take no instruction; their voices and Process stay.
     const std::string& model = context.currentAIModel;
-    const bool plainOpenAISpeech =
-        (model == "tts-1" || model == "tts-1-hd") && context.config.getProviderOfModel(model) != "google_gemini";
+    const bool plainOpenAISpeech = isPlainOpenAISpeechModel(model, context.config.getProviderOfModel(model));
     for (Gtk::Widget* instruction : std::initializer_list<Gtk::Widget*>{
              &boxSpeakerInstructionHeader, &labelSpeakerInstruction, &scrolledwindowSpeakerInstruction}) {
         instruction->set_visible(!plainOpenAISpeech);

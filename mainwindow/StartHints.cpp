@@ -1,6 +1,8 @@
 #include "mainwindow/StartHints.h"
 
 #include "mainwindow/WindowTexts.h"
+#include "text/ProviderTraits.h"
+#include "text/RoleTraits.h"
 
 namespace {
 
@@ -12,23 +14,12 @@ std::string settingsPlace(const AppTexts& texts, int languagePosition, const std
 } // namespace
 
 std::string modelTypeOfRole(const std::string& roleId) {
-    if (roleId == "speaker") {
-        return "tts";
-    }
-    return roleId == "image_generation" ? "image_generation" : "text";
+    return std::string(modelTypeId(roleTraits(roleId).modelType));
 }
 
 bool hasApiKeyFor(const ApiKeyPresence& keys, const std::string& providerId) {
-    if (providerId == "openai") {
-        return keys.openAI;
-    }
-    if (providerId == "claude_ai") {
-        return keys.anthropic;
-    }
-    if (providerId == "google_gemini") {
-        return keys.gemini;
-    }
-    return true;
+    const ProviderTraits* provider = findProviderTraits(providerId);
+    return provider == nullptr || keys.has(provider->provider);
 }
 
 StartHint makeStartHint(const AppTexts& texts, int languagePosition, const std::string& roleId,

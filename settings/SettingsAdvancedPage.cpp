@@ -7,9 +7,9 @@
 using namespace settings_widgets;
 
 SettingsAdvancedPage::SettingsAdvancedPage(SettingsContext& context)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 5), baseUrlRows{{{kOpenAIBaseUrlKey, kDefaultOpenAIBaseUrl},
-                                                            {kAnthropicBaseUrlKey, kDefaultAnthropicBaseUrl},
-                                                            {kGeminiBaseUrlKey, kDefaultGeminiBaseUrl}}},
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 5), baseUrlRows{{BaseUrlRow(providerTraits(Provider::OpenAI)),
+                                                            BaseUrlRow(providerTraits(Provider::Anthropic)),
+                                                            BaseUrlRow(providerTraits(Provider::Gemini))}},
       context(context), captionSizes(Gtk::SizeGroup::create(Gtk::SizeGroup::Mode::HORIZONTAL)) {
     set_margin(15);
     append(checkbuttonWatermark);

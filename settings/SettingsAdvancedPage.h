@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/SettingsContext.h"
+#include "text/ProviderTraits.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/checkbutton.h>
@@ -26,9 +27,10 @@ public:
     void whenBaseUrlChanged(int service);
 
     struct BaseUrlRow {
-        BaseUrlRow(const char* key, const char* defaultUrl) : key(key), defaultUrl(defaultUrl) {}
-        const char* key;        // settings key, also the caption's text key
-        const char* defaultUrl; // used while the setting is empty or unusable
+        explicit BaseUrlRow(const ProviderTraits& provider)
+            : key(provider.baseUrlKey), defaultUrl(provider.defaultBaseUrl) {}
+        std::string key;        // settings key, also the caption's text key
+        std::string defaultUrl; // used while the setting is empty or unusable
         Gtk::Box box{Gtk::Orientation::HORIZONTAL};
         Gtk::Label label;
         Gtk::Entry entry;

@@ -4,13 +4,11 @@
 #include "mainwindow/ChatTexts.h"
 #include "settings/SettingsRules.h"
 #include "settings/SettingsWidgets.h"
+#include "text/ProviderTraits.h"
 
 using namespace settings_widgets;
 
 namespace {
-
-const char* const keyNames[] = {"openai_api_key", "claude_ai_api_key", "gemini_api_key"};
-const char* const environmentNames[] = {"OPENAI_API_KEY", "ANTHROPIC_API_KEY", "GEMINI_API_KEY"};
 
 bool storedIn(const ApiKeyStatus& status) {
     return status.source == ApiKeySource::Keyring || status.source == ApiKeySource::SettingsFile;
@@ -55,7 +53,7 @@ SettingsApiKeysPage::KeyStates SettingsApiKeysPage::readStates() {
     KeyStates read;
     KeyringAccess access = KeyringAccess::AskToUnlock;
     for (std::size_t i = 0; i < read.size(); ++i) {
-        read[i] = config.getApiKeyStatus(keyNames[i], access);
+        read[i] = config.getApiKeyStatus(std::string(allProviderTraits()[i].apiKeyName), access);
         // The user cancelled the unlock prompt: do not show it again for the next key.
         if (read[i].keyringLocked)
             access = KeyringAccess::WithoutPrompt;
@@ -137,7 +135,8 @@ void SettingsApiKeysPage::updateApiKeyMessage() {
                                : context.text(status.keyringRunning ? "api_key_in_settings_file_keyring_running"
                                                                     : "api_key_in_settings_file");
     } else if (status.source == ApiKeySource::Environment) {
-        message = replacePlaceholder(context.text("api_key_from_environment"), environmentNames[keyNamePosition]);
+        message = replacePlaceholder(context.text("api_key_from_environment"),
+                                     std::string(allProviderTraits()[keyNamePosition].environmentVariable));
     } else if (status.keyringLocked) {
         message = context.text("api_key_keyring_locked");
     } else {

@@ -2,6 +2,7 @@
 
 #include "layout/AppLayoutBuilder.h"
 #include "settings/SettingsWidgets.h"
+#include "text/RoleTraits.h"
 
 using namespace settings_widgets;
 
@@ -66,7 +67,7 @@ void SettingsModelConfigPage::connectHandlers() {
 }
 
 bool SettingsModelConfigPage::isTextRole(const std::string& roleId) {
-    return roleId != "speaker" && roleId != "image_generation";
+    return roleTraits(roleId).modelType == ModelType::Text;
 }
 
 void SettingsModelConfigPage::setCurrentRole(int position) {
@@ -84,8 +85,8 @@ void SettingsModelConfigPage::fillRoleList() {
 void SettingsModelConfigPage::updateRoleSections() {
     const bool textRole = isTextRole(currentRoleId);
     boxTemperatureRow.set_visible(textRole);
-    speechSection.set_visible(currentRoleId == "speaker");
-    imageSection.set_visible(currentRoleId == "image_generation");
+    speechSection.set_visible(isRole(currentRoleId, AiRole::Speaker));
+    imageSection.set_visible(isRole(currentRoleId, AiRole::ImageGeneration));
     boxRoleDescription.set_visible(textRole);
     boxRequirements.set_visible(textRole);
 }
@@ -113,9 +114,9 @@ void SettingsModelConfigPage::whenRoleSelected() {
     setCurrentRole(position);
     context.config.setValue("ai_role_index", std::to_string(position));
     updateRoleSections();
-    if (currentRoleId == "speaker")
+    if (isRole(currentRoleId, AiRole::Speaker))
         loadSpeakerFileSettings();
-    else if (currentRoleId == "image_generation")
+    else if (isRole(currentRoleId, AiRole::ImageGeneration))
         loadImageFileSettings();
     else
         loadTextRoleSettings(currentRoleId);

@@ -4,6 +4,7 @@
 #include "layout/AppLayoutBuilder.h"
 #include "settings/SettingsRules.h"
 #include "settings/SettingsWidgets.h"
+#include "text/RoleTraits.h"
 
 #include <giomm/file.h>
 #include <glibmm/fileutils.h>
@@ -43,7 +44,8 @@ const char* SettingsOutputFileSection::getPathKey() const {
 
 std::string SettingsOutputFileSection::getModelId() const {
     // The speaker's or the image role's own model, whatever role the main window shows.
-    return context.config.getChosenModelOfType(kind == Kind::Speech ? "tts" : "image_generation");
+    return context.config.getChosenModelOfType(
+        std::string(modelTypeId(kind == Kind::Speech ? ModelType::Speech : ModelType::Image)));
 }
 
 std::vector<std::string> SettingsOutputFileSection::getFileTypes() const {

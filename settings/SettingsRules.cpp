@@ -1,6 +1,7 @@
 #include "settings/SettingsRules.h"
 
-#include "communication/ImageModels.h"
+#include "communication/ModelFamilies.h"
+#include "text/ProviderTraits.h"
 
 #include <glib.h>
 
@@ -19,14 +20,14 @@ LabelWidths labelWidthsFor(int languagePosition) {
 }
 
 std::vector<std::string> speechFileTypes(const AppCatalog& catalog, const std::string& providerId) {
-    return providerId == "google_gemini" ? catalog.geminiAudioExtensions : catalog.openaiAudioExtensions;
+    return isProvider(providerId, Provider::Gemini) ? catalog.geminiAudioExtensions : catalog.openaiAudioExtensions;
 }
 
 std::vector<std::string> imageFileTypes(const AppCatalog& catalog, const std::string& providerId,
                                         const std::string& modelId) {
-    if (providerId == "google_gemini")
+    if (isProvider(providerId, Provider::Gemini))
         return {".png", ".jpg"};
-    if (providerId == "openai")
+    if (isProvider(providerId, Provider::OpenAI))
         return isGptImageModel(modelId) ? std::vector<std::string>{".png", ".jpg", ".webp"}
                                         : std::vector<std::string>{".png", ".webp"};
     return catalog.imageExtensions;

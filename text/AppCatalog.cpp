@@ -1,19 +1,25 @@
 #include "text/AppCatalog.h"
 
+#include "text/ProviderTraits.h"
+#include "text/RoleTraits.h"
+
 #include <iterator>
 #include <stdexcept>
 
 AppCatalog::AppCatalog() {
     interfaceLanguages = {"English", "polski", "汉语"};
     translationLanguages = {"English", "polski", "汉语"};
-    roleIds = {"translator", "writing_helper", "writer",  "teacher",
-               "programmer", "custom_role",    "speaker", "image_generation"};
+    for (const RoleTraits& role : allRoleTraits())
+        roleIds.emplace_back(role.id);
     openaiAudioExtensions = {".mp3", ".wav", ".flac", ".aac", ".opus", ".pcm"};
     geminiAudioExtensions = {".pcm"};
-    apiKeyNames = {"openai_api_key", "claude_ai_api_key", "gemini_api_key"};
-    modelTypes = {"text", "tts", "image_generation"};
+    for (const ProviderTraits& provider : allProviderTraits()) {
+        apiKeyNames.emplace_back(provider.apiKeyName);
+        providers.emplace_back(provider.id);
+    }
+    for (ModelType type : allModelTypes)
+        modelTypes.emplace_back(modelTypeId(type));
     imageExtensions = {".png", ".webp", ".jpg", ".gif", ".bmp", ".tiff", ".ico"};
-    providers = {"openai", "claude_ai", "google_gemini"};
     licensePages = {"app_license", "library_licenses"};
     dalle2Sizes = {"256x256", "512x512", "1024x1024"};
     dalle3Sizes = {"1024x1024", "1792x1024", "1024x1792"};
@@ -72,7 +78,8 @@ const std::string& AppCatalog::itemAt(const std::vector<std::string>& list, int 
 }
 
 const std::map<std::string, std::string>& AppCatalog::voicesOf(const std::string& providerId) const {
-    return providerId == "google_gemini" ? geminiVoices : openaiVoices;
+    const ProviderTraits* provider = findProviderTraits(providerId);
+    return provider != nullptr && provider->voices == VoiceList::Gemini ? geminiVoices : openaiVoices;
 }
 
 std::string AppCatalog::getVoiceIdAt(const std::string& providerId, int position) const {
@@ -92,11 +99,5 @@ std::vector<std::string> AppCatalog::getVoiceDisplayNames(const std::string& pro
 }
 
 std::string AppCatalog::getOutputKind(const std::string& roleId) const {
-    if (roleId == "translator")
-        return "translation";
-    if (roleId == "writing_helper")
-        return "modified_text";
-    if (roleId == "writer")
-        return "written_text";
-    return "text";
+    return std::string(roleTraits(roleId).outputKind);
 }

@@ -272,8 +272,8 @@ TEST_F(SpeakerWorkflowTest, Tts1LeavesOutOnlyTheInstruction) {
         ASSERT_TRUE(iterateUntil([this]() { return sensitive("buttonProcessTTS"); }));
         const RecordedRequest sent = server.requests().back();
         EXPECT_EQ(sent.path, c.path);
-        // The request goes by the model id alone, so no instruction travels with a model named tts-1.
-        EXPECT_EQ(sent.body.find("Calm voice"), std::string::npos) << sent.body;
+        // An instruction travels exactly when the form offers it: a Gemini model named tts-1 takes one.
+        EXPECT_EQ(sent.body.find("Calm voice") != std::string::npos, c.instructionShown) << sent.body;
         EXPECT_EQ(chatHistory().find("Calm voice") != std::string::npos, c.instructionShown) << chatHistory();
         if (!c.instructionShown) {
             EXPECT_TRUE(shown("buttonPlayAudio"));

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
-// Image model families, told apart by their ids: new members of a family keep its prefix or word.
+// Model families, told apart by their ids: new members of a family keep its prefix or word.
 
 // OpenAI's GPT image models (gpt-image-1, gpt-image-1-mini, gpt-image-1.5, ...): base64 always, with output
 // format, background and compression options.
@@ -10,3 +11,7 @@ bool isGptImageModel(const std::string& modelId);
 
 // Google's Imagen models, reached through :predict; other Google image models answer through generateContent.
 bool isImagenModel(const std::string& modelId);
+
+// OpenAI's first speech models (tts-1, tts-1-hd), which take no instruction. Speech of any provider but Gemini
+// goes to OpenAI.
+bool isPlainOpenAISpeechModel(const std::string& modelId, std::string_view providerId);

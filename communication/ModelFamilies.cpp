@@ -1,0 +1,15 @@
+#include "communication/ModelFamilies.h"
+
+#include "text/ProviderTraits.h"
+
+bool isGptImageModel(const std::string& modelId) {
+    return modelId.rfind("gpt-image", 0) == 0;
+}
+
+bool isImagenModel(const std::string& modelId) {
+    return modelId.find("imagen") != std::string::npos;
+}
+
+bool isPlainOpenAISpeechModel(const std::string& modelId, std::string_view providerId) {
+    return (modelId == "tts-1" || modelId == "tts-1-hd") && !isProvider(providerId, Provider::Gemini);
+}
