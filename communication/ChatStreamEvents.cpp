@@ -75,7 +75,8 @@ void readGemini(JsonObject* root, ChatStreamEvent& meaning) {
             meaning.text += text;
         }
     }
-    meaning.finished = hasText(stringMember(candidate, "finishReason"));
+    // The stream has no end marker: the event with the finish reason is its last.
+    meaning.finished = meaning.last = hasText(stringMember(candidate, "finishReason"));
     meaning.noAnswerReason = noAnswerReason("google_gemini", root);
 }
 

@@ -17,8 +17,8 @@ struct ChatStreamEvent {
 // Reads one event of a chat stream (openai, claude_ai, google_gemini; any other provider gives nothing):
 //   OpenAI: choices[0].delta.content (or its refusal), finish_reason, and "[DONE]" at the end.
 //   Anthropic: content_block_delta with a text_delta, message_delta with a stop_reason, message_stop, error.
-//   Gemini: each event a generate-content response; the text parts of its first candidate, finishReason, and
-//   the block and finish reasons of ReplyFailures.
+//   Gemini: each event a generate-content response; the text parts of its first candidate (thoughts left out),
+//   finishReason (which only the last event has), and the block and finish reasons of ReplyFailures.
 // An event whose data is an object with an error member ({"error":{"message":...}}) is an error for all three.
 // Data that is not JSON says nothing. Never throws.
 ChatStreamEvent decodeChatStreamEvent(const std::string& provider, const ServerSentEvent& event);

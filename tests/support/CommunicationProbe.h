@@ -2,6 +2,8 @@
 
 #include "communication/CommunicationData.h"
 
+#include <gio/gio.h>
+
 #include <chrono>
 #include <vector>
 
@@ -15,8 +17,9 @@ struct CommunicationOutcome {
 
 // Starts one AppCommunication the way the main window does and iterates the default main context until its
 // callback has arrived and the worker has deleted itself (or the deadline passed). Afterwards no further
-// callback can come, so `results` is final.
+// callback can come, so `results` is final. The partial callback and the cancellable go to the worker as given.
 CommunicationOutcome runCommunication(CommunicationRequestData request,
-                                      std::chrono::milliseconds deadline = std::chrono::milliseconds(15000));
+                                      std::chrono::milliseconds deadline = std::chrono::milliseconds(15000),
+                                      CommunicationPartialCallback onPartial = {}, GCancellable* cancellable = nullptr);
 
 } // namespace parlavox_test
