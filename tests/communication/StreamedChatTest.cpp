@@ -82,16 +82,6 @@ ScriptedReply streamedText(const std::string& provider, const std::string& text)
     return streamedReply(cutInto(bytes, awkwardCuts(bytes), std::chrono::milliseconds(2)));
 }
 
-CommunicationRequestData translation(const std::string& model) {
-    CommunicationRequestData request;
-    request.aiRole = "translator";
-    request.aiModel = model;
-    request.interfaceLanguage = "English";
-    request.translationLanguage = "polski";
-    request.userText = "Good morning, Zoë";
-    return request;
-}
-
 struct Streamed {
     StreamedChatResult result;
     std::string error; // the exception's message, or ""
@@ -148,7 +138,7 @@ protected:
         Streamed streamed;
         try {
             streamed.result = requestChatStreamed(
-                translation(provider.model), config,
+                translationRequest(provider.model), config,
                 [&](std::string_view output, std::string_view addition) {
                     streamed.partials.emplace_back(output, addition);
                     if (streamed.partials.size() == 1 && onFirstPartial) {
@@ -201,7 +191,7 @@ TEST_F(StreamedChat, StreamedAnswerEqualsTheWholeReply) {
         for (const std::string& text : texts) {
             SCOPED_TRACE(std::string(provider.id) + ": " + text);
             serve(provider, text);
-            auto [output, addition] = requestChat(translation(provider.model), config);
+            auto [output, addition] = requestChat(translationRequest(provider.model), config);
             const std::string wholeId = tagIdIn(server.requests().back().body);
 
             Streamed streamed = stream(provider);
@@ -332,8 +322,8 @@ TEST_F(StreamedChat, TodaysServicesStreamTheirAnswers) {
         config.addModel(model, model, AppConfig::guessProviderFromNames(model, model), "text");
 
         int partials = 0;
-        StreamedChatResult result =
-            requestChatStreamed(translation(model), config, [&](std::string_view, std::string_view) { ++partials; });
+        StreamedChatResult result = requestChatStreamed(translationRequest(model), config,
+                                                        [&](std::string_view, std::string_view) { ++partials; });
 
         EXPECT_EQ(result.end, StreamedChatResult::End::Complete) << result.reason;
         EXPECT_GT(partials, 1);
@@ -345,7 +335,8 @@ TEST_F(StreamedChat, TodaysServicesStreamTheirAnswers) {
 // The compact body each service gets today for the translation above, with its tag identifier.
 std::string todaysBody(const std::string& provider, const std::string& model, const std::string& id,
                        const AppConfig& config) {
-    const ChatPrompt prompt = composeChatPrompt(translation(model), config.loadRoleTexts("translator"), "0.5", id);
+    const ChatPrompt prompt =
+        composeChatPrompt(translationRequest(model), config.loadRoleTexts("translator"), "0.5", id);
     const std::string system = jsonQuoted(prompt.systemInstruction);
     const std::string user = jsonQuoted(prompt.userContent);
     if (provider == "openai") {
@@ -381,7 +372,7 @@ TEST_F(StreamedChat, TheSettingAndAListenerDecideWhetherTheAnswerIsStreamed) {
             }
 
             CommunicationOutcome outcome =
-                runCommunication(translation(provider.model), std::chrono::milliseconds(15000), listener);
+                runCommunication(translationRequest(provider.model), std::chrono::milliseconds(15000), listener);
 
             ASSERT_EQ(outcome.results.size(), 1u);
             EXPECT_EQ(outcome.results.front().text, "Dzień dobry, Zoë 汉语");
@@ -462,7 +453,7 @@ TEST_F(StreamedChat, WorkerReportsEachEndOfAStream) {
         };
 
         CommunicationOutcome outcome =
-            runCommunication(translation(claude.model), std::chrono::milliseconds(15000), listener, cancellable);
+            runCommunication(translationRequest(claude.model), std::chrono::milliseconds(15000), listener, cancellable);
 
         ASSERT_EQ(outcome.results.size(), 1u);
         c.check(outcome.results.front());
@@ -484,7 +475,7 @@ TEST_F(StreamedChat, WorkerReportsEachEndOfAStream) {
         g_cancellable_cancel(cancellable);
     });
     CommunicationOutcome stopped = runCommunication(
-        translation("gpt-4.1"), std::chrono::milliseconds(15000),
+        translationRequest("gpt-4.1"), std::chrono::milliseconds(15000),
         [](const std::string&, std::string_view, std::string_view) {}, cancellable);
     stopping.join();
     ASSERT_EQ(stopped.results.size(), 1u);

@@ -8,6 +8,16 @@
 
 namespace parlavox_test {
 
+CommunicationRequestData translationRequest(const std::string& model) {
+    CommunicationRequestData request;
+    request.aiRole = "translator";
+    request.aiModel = model;
+    request.interfaceLanguage = "English";
+    request.translationLanguage = "polski";
+    request.userText = "Good morning, Zoë";
+    return request;
+}
+
 CommunicationOutcome runCommunication(CommunicationRequestData request, std::chrono::milliseconds deadline,
                                       CommunicationPartialCallback onPartial, GCancellable* cancellable) {
     struct Shared {

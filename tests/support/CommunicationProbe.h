@@ -5,6 +5,7 @@
 #include <gio/gio.h>
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 namespace parlavox_test {
@@ -14,6 +15,9 @@ struct CommunicationOutcome {
     std::vector<CommunicationCallbackData> results;
     bool workerGone = false;
 };
+
+// A translator request for the model: English interface, into Polish, a short user text with a non-ASCII letter.
+CommunicationRequestData translationRequest(const std::string& model);
 
 // Starts one AppCommunication the way the main window does and iterates the default main context until its
 // callback has arrived and the worker has deleted itself (or the deadline passed). Afterwards no further
