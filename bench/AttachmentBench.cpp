@@ -5,7 +5,7 @@
 #include "config/AppConfig.h"
 #include "mainwindow/AttachmentText.h"
 #include "mainwindow/RequestLauncher.h"
-#include "mainwindow/ResultQueue.h"
+#include "mainwindow/WorkerChannel.h"
 #include "support/FakeProviderServer.h"
 #include "support/TestEnvironment.h"
 
@@ -35,19 +35,20 @@ double millisecondsSince(Clock::time_point start) {
 // The longest time between two turns of the default main loop from launching the request until its result is in.
 double longestStallWhileSending(const CommunicationRequestData& request, const std::vector<SelectedFileInfo>& files,
                                 double& launchMs) {
-    std::atomic<bool> arrived{false};
-    auto queue = std::make_shared<ResultQueue>([&arrived]() { arrived = true; });
+    bool arrived = false;
+    WorkerChannel channel;
     const auto launchStart = Clock::now();
-    launchCommunication(request, files, queue);
+    launchCommunication(
+        request, files, channel.sender(),
+        {[](std::vector<FileReadReport>) {}, [&arrived](CommunicationCallbackData) { arrived = true; }});
     launchMs = millisecondsSince(launchStart);
     double longest = launchMs;
     auto last = Clock::now();
-    while (!arrived || !queue->takeResult()) {
+    while (!arrived) {
         g_main_context_iteration(nullptr, FALSE);
         longest = std::max(longest, millisecondsSince(last));
         last = Clock::now();
     }
-    queue->close();
     return longest;
 }
 

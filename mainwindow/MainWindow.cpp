@@ -3,6 +3,7 @@
 #include "layout/AppLayoutBuilder.h"
 
 #include <glib.h>
+#include <glibmm/main.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -43,7 +44,7 @@ MainWindow::MainWindow() {
 }
 
 MainWindow::~MainWindow() {
-    // Before any member goes: no worker may wake the dispatcher from now on.
+    // Before any member goes: nothing a worker posts may run from now on.
     stopPendingWorkflows();
     submitSensitivityTimer.disconnect();
     paneLayoutAfterFrame.disconnect();
@@ -51,7 +52,8 @@ MainWindow::~MainWindow() {
 
 void MainWindow::refreshAfterConstruction() {
     resetSessionState();
-    windowReadyDispatcher.emit();
+    // From the next main loop turn; the slot goes with the window should it be destroyed first.
+    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &MainWindow::emitWindowReady), G_PRIORITY_DEFAULT);
 }
 
 void MainWindow::resetSessionState() {
@@ -80,10 +82,9 @@ void MainWindow::emitWindowReady() {
 }
 
 bool MainWindow::on_close_request() {
-    // GTK takes the widgets down with the window; results still on their way must not reach them.
+    // GTK takes the widgets down with the window; results and playback ends still on their way must not reach
+    // them, and running requests end now.
     stopPendingWorkflows();
-    // A playback still running must not wake the play button either.
-    playbackNotifier.close();
     appConfig.clearTempFolder();
     return false;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <glibmm/dispatcher.h>
 #include <gtkmm/applicationwindow.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -23,13 +22,12 @@
 #include "contextmenu/AppContextMenu.h"
 #include "mainwindow/AttachedFilesStrip.h"
 #include "mainwindow/ImageOptionBar.h"
-#include "mainwindow/PlaybackNotifier.h"
-#include "mainwindow/ResultQueue.h"
 #include "mainwindow/RoleConfig.h"
 #include "mainwindow/SelectedFileInfo.h"
 #include "mainwindow/SpeakerArea.h"
 #include "mainwindow/TextFeeder.h"
 #include "mainwindow/WindowAreaContext.h"
+#include "mainwindow/WorkerChannel.h"
 #include "settings/AppSettings.h"
 #include "text/AppCatalog.h"
 #include "text/AppTexts.h"
@@ -145,7 +143,7 @@ private:
     std::string buildCharacterCountText() const;
     void requestCommunication();
     CommunicationRequestData collectRequestData() const;
-    void whenCommunicationDispatched();
+    void receiveResult(CommunicationCallbackData result);
     void showCommunicationResult();
     void showSpeechResult(const CommunicationCallbackData& result);
     void showImageResult(const CommunicationCallbackData& result);
@@ -161,7 +159,7 @@ private:
     // A result for a role that is not shown: into its stored panes and log, after `lead` when the log is not empty.
     void storeResultForRole(const std::string& role, const std::vector<ResultPane>& panes,
                             const std::vector<TextFeeder::Text>& entry, const std::string& lead);
-    // Closes the result queue and the file chooser, when the window closes or is destroyed.
+    // Closes the worker channel and the file chooser, when the window closes or is destroyed.
     void stopPendingWorkflows();
 
     // Speaker workflow: playback of the speaker area's last audio file.
@@ -176,15 +174,11 @@ private:
     // Which API keys were present when they were last read (on a model, settings or language change).
     ApiKeyPresence apiKeyPresence;
 
-    Glib::Dispatcher communicationDispatcher;
-    Glib::Dispatcher windowReadyDispatcher;
-    Glib::Dispatcher playbackDispatcher;
-
-    // Request dispatch: finished requests arrive by value through the queue, which the dispatcher drains on the
-    // main loop; communicationResult is the one being shown. Workers hold the queue, never the window.
+    // Request dispatch: results, file reports and playback ends arrive by value through the channel, which runs
+    // them on the main loop; communicationResult is the one being shown. Workers hold the channel, never the
+    // window. Closed (dropping what is queued and cancelling the exchanges) before the widgets go.
     CommunicationCallbackData communicationResult;
-    std::shared_ptr<ResultQueue> resultQueue =
-        std::make_shared<ResultQueue>([this]() { communicationDispatcher.emit(); });
+    WorkerChannel workerChannel;
     // Writes answers into the panes and the log in order; long ones in slices, so the window keeps responding.
     TextFeeder textFeeder;
 
@@ -300,8 +294,4 @@ private:
 
     std::map<std::string_view, Gtk::Widget*> namedWidgets;
     std::map<std::string, RoleConfig> roleConfigs;
-
-    // The playbacks' way back to playbackDispatcher (declared after it, so it is closed before the dispatcher goes
-    // away).
-    PlaybackNotifier playbackNotifier{playbackDispatcher};
 };

@@ -129,9 +129,6 @@ void MainWindow::connectSignals() {
     signalInterfaceLanguageChanged.connect(sigc::mem_fun(appSettings, &AppSettings::whenInterfaceLanguageChanged));
     appSettings.signalSettingsChanged.connect(sigc::mem_fun(*this, &MainWindow::populateAIModelDropdown));
     appSettings.signalSettingsChanged.connect(sigc::mem_fun(*this, &MainWindow::updateSpeakerConfigurationTooltip));
-    communicationDispatcher.connect(sigc::mem_fun(*this, &MainWindow::whenCommunicationDispatched));
-    windowReadyDispatcher.connect(sigc::mem_fun(*this, &MainWindow::emitWindowReady));
-    playbackDispatcher.connect(sigc::mem_fun(*this, &MainWindow::whenPlaybackEnded));
     signal_realize().connect(sigc::mem_fun(*this, &MainWindow::whenWindowRealized));
 }
 

@@ -61,10 +61,15 @@ void MainWindow::requestCommunication() {
     buttonSubmit.set_sensitive(false);
     speakerArea.buttonProcessTTS.set_sensitive(false);
     try {
-        launchCommunication(collectRequestData(), attachedFiles.getFiles(), resultQueue);
+        launchCommunication(
+            collectRequestData(), attachedFiles.getFiles(), workerChannel.sender(),
+            {[this](std::vector<FileReadReport> reports) { attachedFiles.applyFileReadReports(reports); },
+             [this](CommunicationCallbackData result) { receiveResult(std::move(result)); }});
     } catch (const std::exception& error) {
         // Shown like any failed request, which also gives the start button back.
-        resultQueue->pushResult(CommunicationCallbackData::failure(currentRole, error.what()));
+        workerChannel.post([this, result = CommunicationCallbackData::failure(currentRole, error.what())]() mutable {
+            receiveResult(std::move(result));
+        });
     }
 }
 
@@ -96,24 +101,12 @@ CommunicationRequestData MainWindow::collectRequestData() const {
     return request;
 }
 
-void MainWindow::whenCommunicationDispatched() {
-    // Once the window has closed its widgets are gone; whatever is still queued is dropped.
-    if (resultQueue->isClosed()) {
-        return;
-    }
-    if (const std::vector<FileReadReport> reports = resultQueue->takeFileReports(); !reports.empty()) {
-        attachedFiles.applyFileReadReports(reports);
-    }
-    while (std::optional<CommunicationCallbackData> result = resultQueue->takeResult()) {
-        communicationResult = std::move(*result);
-        showCommunicationResult();
-        if (resultQueue->isClosed()) {
-            return;
-        }
-    }
+void MainWindow::receiveResult(CommunicationCallbackData result) {
+    communicationResult = std::move(result);
+    showCommunicationResult();
 }
 
 void MainWindow::stopPendingWorkflows() {
-    resultQueue->close();
+    workerChannel.close();
     attachedFiles.closeFileChooser();
 }

@@ -17,14 +17,15 @@ void MainWindow::playAudio() {
         }
     } catch (const std::exception& error) {
         std::cerr << "处理PCM文件时出错: " << error.what() << "\n";
-        playbackDispatcher.emit();
+        workerChannel.post([this]() { whenPlaybackEnded(); });
         return;
     }
     try {
-        AppMultimedia::start(std::make_unique<AppMultimedia>(file, playbackNotifier.makeCallback()));
+        AppMultimedia::start(std::make_unique<AppMultimedia>(
+            file, [channel = workerChannel.sender(), this]() { channel.post([this]() { whenPlaybackEnded(); }); }));
     } catch (const std::exception& error) {
         std::cerr << "创建 AppMultimedia 实例时出错: " << error.what() << "\n";
-        playbackDispatcher.emit();
+        workerChannel.post([this]() { whenPlaybackEnded(); });
     }
 }
 

@@ -1,49 +1,60 @@
 #include "mainwindow/RequestLauncher.h"
 
 #include "communication/AppCommunication.h"
-#include "mainwindow/AttachmentText.h"
 
 #include <exception>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
 
 namespace {
 
-void startWorker(CommunicationRequestData request, const std::shared_ptr<ResultQueue>& queue) {
-    // The worker holds the queue, never the window: a result for a window that is gone is dropped there.
-    AppCommunication::start(std::make_unique<AppCommunication>(
-        std::move(request), [queue](const CommunicationCallbackData& result) { queue->pushResult(result); }));
+using Receivers = std::shared_ptr<const RequestReceivers>;
+
+void report(const WorkerChannel::Sender& channel, const Receivers& receivers, CommunicationCallbackData result) {
+    channel.post([receivers, result = std::move(result)]() mutable { receivers->result(std::move(result)); });
 }
 
-CommunicationCallbackData failure(const std::string& role, const std::string& message) {
-    return CommunicationCallbackData::failure(role, message);
+void startWorker(CommunicationRequestData request, const WorkerChannel::Sender& channel, const Receivers& receivers) {
+    // The worker holds the channel, never the window: a result for a window that is gone is dropped there.
+    AppCommunication::start(std::make_unique<AppCommunication>(
+        std::move(request),
+        [channel, receivers](const CommunicationCallbackData& result) { report(channel, receivers, result); },
+        channel.cancellable()));
 }
 
 } // namespace
 
 void launchCommunication(CommunicationRequestData request, std::vector<SelectedFileInfo> attachedFiles,
-                         std::shared_ptr<ResultQueue> queue) {
+                         WorkerChannel::Sender channel, RequestReceivers receivers) {
+    const auto shared = std::make_shared<const RequestReceivers>(std::move(receivers));
     if (attachedFiles.empty()) {
         request.attachedFilesText.clear();
-        startWorker(std::move(request), queue);
+        startWorker(std::move(request), channel, shared);
         return;
     }
     const std::string role = request.aiRole;
     try {
-        std::thread([request = std::move(request), files = std::move(attachedFiles), queue, role]() mutable {
+        std::thread([request = std::move(request), files = std::move(attachedFiles), channel, shared, role]() mutable {
             try {
                 AttachmentText attachments = buildAttachmentText(files);
-                if (!queue->pushFileReports(std::move(attachments.reports))) {
+                const bool open = channel.post([shared, reports = std::move(attachments.reports)]() mutable {
+                    shared->fileReports(std::move(reports));
+                });
+                if (!open) {
                     return;
                 }
                 request.attachedFilesText = std::move(attachments.text);
-                startWorker(std::move(request), queue);
+                startWorker(std::move(request), channel, shared);
             } catch (const std::exception& error) {
-                queue->pushResult(failure(role, std::string("Cannot read the attached files: ") + error.what()));
+                report(channel, shared,
+                       CommunicationCallbackData::failure(role, std::string("Cannot read the attached files: ") +
+                                                                    error.what()));
             }
         }).detach();
     } catch (const std::system_error& error) {
-        queue->pushResult(failure(role, std::string("Cannot start the request: ") + error.what()));
+        report(channel, shared,
+               CommunicationCallbackData::failure(role, std::string("Cannot start the request: ") + error.what()));
     }
 }

@@ -4,7 +4,6 @@
 
 #include "mainwindow/AttachmentText.h"
 #include "mainwindow/ChatTexts.h"
-#include "mainwindow/ResultQueue.h"
 #include "mainwindow/SelectedFileNames.h"
 #include "mainwindow/WorkerChannel.h"
 #include "support/TestEnvironment.h"
@@ -168,42 +167,6 @@ TEST(ChatTexts, TimestampPlaceholderAndValidText) {
               "c");
     EXPECT_EQ(fileNameOf("/tmp/out/speech_1.wav"), "speech_1.wav");
     EXPECT_EQ(fileNameOf("speech_1.wav"), "speech_1.wav");
-}
-
-TEST(ResultQueue, DeliversInArrivalOrderAndNothingOnceClosed) {
-    int wakes = 0;
-    auto queue = std::make_shared<ResultQueue>([&wakes]() { ++wakes; });
-    constexpr int perThread = 200;
-    std::vector<std::thread> workers;
-    for (int t = 0; t < 4; ++t) {
-        workers.emplace_back([queue, t]() {
-            for (int i = 0; i < perThread; ++i) {
-                queue->pushResult({"translator", std::to_string(t), std::to_string(i), ""});
-            }
-        });
-    }
-    for (auto& worker : workers) {
-        worker.join();
-    }
-    EXPECT_EQ(wakes, 4 * perThread);
-    std::vector<int> next(4, 0);
-    int taken = 0;
-    while (auto result = queue->takeResult()) {
-        // Each worker's results come out in the order it pushed them.
-        EXPECT_EQ(result->addition, std::to_string(next[std::stoi(result->text)]++));
-        ++taken;
-    }
-    EXPECT_EQ(taken, 4 * perThread);
-
-    EXPECT_TRUE(queue->pushFileReports({{"/p/a.txt", ""}}));
-    queue->pushResult({"writer", "late", "", ""});
-    queue->close();
-    EXPECT_TRUE(queue->isClosed());
-    EXPECT_FALSE(queue->takeResult());
-    EXPECT_TRUE(queue->takeFileReports().empty());
-    EXPECT_FALSE(queue->pushResult({"writer", "after close", "", ""}));
-    EXPECT_FALSE(queue->pushFileReports({{"/p/a.txt", "x"}}));
-    EXPECT_EQ(wakes, 4 * perThread + 2);
 }
 
 TEST(WorkerChannel, RunsMessagesInOrderOnTheMainLoopAndNothingOnceClosed) {

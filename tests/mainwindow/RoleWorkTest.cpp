@@ -383,3 +383,30 @@ TEST_F(RoleWorkTest, ExplanationAndLogBothSurviveARoundTripWithTheirPane) {
         }
     }
 }
+
+// Closing the window cancels the exchanges of every request still running, without waiting for their answers.
+TEST_F(RoleWorkTest, ClosingTheWindowEndsItsRunningRequestsAtOnce) {
+    openWindow();
+    // Answers far later than the test waits, without holding up the server's other requests.
+    for (const char* path : {chatPath, "/v1/images/generations", "/v1/audio/speech"}) {
+        server.setHandler(path, [](const RecordedRequest&) { return delayedReply(std::chrono::seconds(60)); });
+    }
+    const struct {
+        const char* role;
+        const char* input;
+        const char* button;
+    } requests[] = {{"translator", "scrolledwindowUserText", "buttonSubmit"},
+                    {"image_generation", "scrolledwindowUserMessage", "buttonSubmit"},
+                    {"speaker", "scrolledwindowUserText", "buttonProcessTTS"}};
+    for (const auto& request : requests) {
+        selectRole(request.role);
+        typeAndWaitFor(request.input, "Good morning", request.button);
+        const std::size_t before = server.requestCount();
+        click(request.button);
+        ASSERT_TRUE(server.waitForRequests(before + 1));
+    }
+    ASSERT_EQ(AppCommunication::liveCount(), 3);
+    window->close();
+    // Only the cancellation can end them this soon.
+    EXPECT_TRUE(iterateUntil([]() { return AppCommunication::liveCount() == 0; }, std::chrono::seconds(5)));
+}
