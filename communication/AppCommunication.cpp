@@ -3,6 +3,7 @@
 #include "communication/ChatProviders.h"
 #include "communication/ImageRequest.h"
 #include "communication/SpeechRequest.h"
+#include "communication/StreamedChat.h"
 
 #include <exception>
 #include <stdexcept>
@@ -12,9 +13,10 @@
 std::atomic<int> AppCommunication::liveWorkers{0};
 
 AppCommunication::AppCommunication(CommunicationRequestData request, CommunicationCallback onResult,
-                                   GCancellable* cancellable)
+                                   GCancellable* cancellable, CommunicationPartialCallback onPartial)
     : request(std::move(request)), onResult(std::move(onResult)),
-      cancellable(cancellable != nullptr ? G_CANCELLABLE(g_object_ref(cancellable)) : nullptr) {
+      cancellable(cancellable != nullptr ? G_CANCELLABLE(g_object_ref(cancellable)) : nullptr),
+      onPartial(std::move(onPartial)) {
     if (!this->onResult) {
         if (this->cancellable != nullptr) {
             g_object_unref(this->cancellable);
@@ -55,6 +57,10 @@ void AppCommunication::run() {
     } catch (...) {
         result = CommunicationCallbackData::failure(request.aiRole, "Unexpected error.");
     }
+    // Whatever a cancelled exchange failed with, it failed because it was stopped.
+    if (result.failed && !result.wasStopped && g_cancellable_is_cancelled(cancellable)) {
+        result = CommunicationCallbackData::stopped(request.aiRole);
+    }
     finish(result);
 }
 
@@ -70,8 +76,29 @@ CommunicationCallbackData AppCommunication::perform() const {
         return image.failed ? CommunicationCallbackData::failure(request.aiRole, image.message)
                             : CommunicationCallbackData::answer(request.aiRole, image.message, "", image.filePath);
     }
+    if (onPartial && config.getStreamAnswers()) {
+        return performStreamedChat();
+    }
     auto [output, addition] = requestChat(request, config, cancellable);
     return CommunicationCallbackData::answer(request.aiRole, output, addition);
+}
+
+CommunicationCallbackData AppCommunication::performStreamedChat() const {
+    StreamedChatResult streamed = requestChatStreamed(
+        request, config,
+        [this](std::string_view output, std::string_view addition) { onPartial(request.aiRole, output, addition); },
+        cancellable);
+    switch (streamed.end) {
+    case StreamedChatResult::End::Stopped:
+        return CommunicationCallbackData::stopped(request.aiRole, std::move(streamed.output),
+                                                  std::move(streamed.addition));
+    case StreamedChatResult::End::Cut:
+        return CommunicationCallbackData::cut(request.aiRole, std::move(streamed.output), std::move(streamed.addition),
+                                              std::move(streamed.reason));
+    case StreamedChatResult::End::Complete:
+        break;
+    }
+    return CommunicationCallbackData::answer(request.aiRole, std::move(streamed.output), std::move(streamed.addition));
 }
 
 void AppCommunication::finish(const CommunicationCallbackData& result) {

@@ -13,9 +13,13 @@
 class AppCommunication {
 public:
     // Throws std::invalid_argument when the callback is empty. A cancellable (kept referenced) ends the
-    // request's HTTP exchange at once when it is cancelled.
+    // request's HTTP exchange at once when it is cancelled; the request then reports
+    // CommunicationCallbackData::stopped. With a partial callback and the setting stream_answers on, a text
+    // request streams its answer and hands the text out through onPartial as it arrives (on the worker thread,
+    // before onResult); a stream that breaks after some text reports CommunicationCallbackData::cut. Speech and
+    // image requests never stream.
     AppCommunication(CommunicationRequestData request, CommunicationCallback onResult,
-                     GCancellable* cancellable = nullptr);
+                     GCancellable* cancellable = nullptr, CommunicationPartialCallback onPartial = {});
     ~AppCommunication();
     AppCommunication(const AppCommunication&) = delete;
     AppCommunication& operator=(const AppCommunication&) = delete;
@@ -31,12 +35,14 @@ public:
 private:
     void run();
     CommunicationCallbackData perform() const;
+    CommunicationCallbackData performStreamedChat() const;
     void finish(const CommunicationCallbackData& result);
 
     AppConfig config;
     CommunicationRequestData request;
     CommunicationCallback onResult;
     GCancellable* cancellable = nullptr;
+    CommunicationPartialCallback onPartial;
 
     static std::atomic<int> liveWorkers;
 };

@@ -17,7 +17,15 @@ constexpr double openAIMaxTemperature = 2.0;
 constexpr double anthropicMaxTemperature = 1.0;
 constexpr double geminiMaxTemperature = 2.0;
 
-JsonNodeHandle openAIBody(const std::string& model, const ChatPrompt& prompt) {
+// Closes the body object, asking for events when the answer is streamed.
+void endBody(JsonBodyBuilder& body, ChatDelivery delivery) {
+    if (delivery == ChatDelivery::Streamed) {
+        body.booleanMember("stream", true);
+    }
+    body.endObject();
+}
+
+JsonNodeHandle openAIBody(const std::string& model, const ChatPrompt& prompt, ChatDelivery delivery) {
     JsonBodyBuilder body;
     body.beginObject()
         .stringMember("model", model)
@@ -25,11 +33,12 @@ JsonNodeHandle openAIBody(const std::string& model, const ChatPrompt& prompt) {
     body.beginArrayMember("messages");
     body.beginObject().stringMember("role", "system").stringMember("content", prompt.systemInstruction).endObject();
     body.beginObject().stringMember("role", "user").stringMember("content", prompt.userContent).endObject();
-    body.endArray().endObject();
+    body.endArray();
+    endBody(body, delivery);
     return body.finish();
 }
 
-JsonNodeHandle anthropicBody(const std::string& model, const ChatPrompt& prompt) {
+JsonNodeHandle anthropicBody(const std::string& model, const ChatPrompt& prompt, ChatDelivery delivery) {
     JsonBodyBuilder body;
     body.beginObject()
         .stringMember("model", model)
@@ -38,7 +47,8 @@ JsonNodeHandle anthropicBody(const std::string& model, const ChatPrompt& prompt)
         .stringMember("system", prompt.systemInstruction);
     body.beginArrayMember("messages");
     body.beginObject().stringMember("role", "user").stringMember("content", prompt.userContent).endObject();
-    body.endArray().endObject();
+    body.endArray();
+    endBody(body, delivery);
     return body.finish();
 }
 
@@ -60,25 +70,28 @@ JsonNodeHandle geminiBody(const ChatPrompt& prompt) {
 }
 
 std::optional<JsonPostRequest> prepare(const CommunicationRequestData& request, const AppConfig& config,
-                                       const std::string& provider, const std::string& key, const ChatPrompt& prompt) {
+                                       const std::string& provider, const std::string& key, const ChatPrompt& prompt,
+                                       ChatDelivery delivery) {
     if (provider == "openai") {
         return JsonPostRequest{getOpenAIBaseUrl(config) + "/v1/chat/completions", makeOpenAIHeaders(key),
-                               openAIBody(request.aiModel, prompt)};
+                               openAIBody(request.aiModel, prompt, delivery)};
     }
     if (provider == "claude_ai") {
         return JsonPostRequest{getAnthropicBaseUrl(config) + "/v1/messages", makeAnthropicHeaders(key),
-                               anthropicBody(request.aiModel, prompt)};
+                               anthropicBody(request.aiModel, prompt, delivery)};
     }
-    auto url = makeGoogleModelUrl(config, request.aiModel, "generateContent");
+    const bool streamed = delivery == ChatDelivery::Streamed;
+    auto url = makeGoogleModelUrl(config, request.aiModel, streamed ? "streamGenerateContent" : "generateContent");
     if (!url) {
         return std::nullopt;
     }
-    return JsonPostRequest{*url, makeGeminiHeaders(key), geminiBody(prompt)};
+    return JsonPostRequest{streamed ? *url + "?alt=sse" : *url, makeGeminiHeaders(key), geminiBody(prompt)};
 }
 
 } // namespace
 
-PreparedChatRequest buildChatRequest(const CommunicationRequestData& request, const AppConfig& config) {
+PreparedChatRequest buildChatRequest(const CommunicationRequestData& request, const AppConfig& config,
+                                     ChatDelivery delivery) {
     PreparedChatRequest prepared;
     ChatPrompt prompt = composeChatPrompt(request, config);
     prepared.tagId = prompt.tagId;
@@ -93,7 +106,7 @@ PreparedChatRequest buildChatRequest(const CommunicationRequestData& request, co
     if (!keyless && !isUsableApiKey(prepared.apiKey)) {
         return prepared;
     }
-    auto post = prepare(request, config, prepared.provider, prepared.apiKey, prompt);
+    auto post = prepare(request, config, prepared.provider, prepared.apiKey, prompt, delivery);
     if (post && g_uri_is_valid(post->url.c_str(), G_URI_FLAGS_NONE, nullptr)) {
         prepared.request = std::move(post);
     }
@@ -110,6 +123,10 @@ std::pair<std::string, std::string> requestChat(const CommunicationRequestData& 
     const std::string body = postModelRequest(post.url, post.headers, post.body.get(), prepared.provider,
                                               request.aiModel, getHttpTimeoutSeconds(config), cancellable)
                                  .body;
+    return chatAnswerOf(prepared, body);
+}
+
+std::pair<std::string, std::string> chatAnswerOf(const PreparedChatRequest& prepared, const std::string& body) {
     if (isBlankReply(body)) {
         throw std::runtime_error(kEmptyReplyMessage);
     }

@@ -26,14 +26,24 @@ struct PreparedChatRequest {
     std::string provider; // openai, claude_ai, google_gemini, or ""
 };
 
-// Composes the prompt and prepares the provider's request for the model of the request. Never throws.
-PreparedChatRequest buildChatRequest(const CommunicationRequestData& request, const AppConfig& config);
+// Whether the answer is asked for as one document or as events while it is written.
+enum class ChatDelivery { Whole, Streamed };
+
+// Composes the prompt and prepares the provider's request for the model of the request. Streamed: OpenAI and
+// Anthropic bodies end with "stream": true, Gemini calls :streamGenerateContent?alt=sse; Whole leaves the
+// request as it always was. Never throws.
+PreparedChatRequest buildChatRequest(const CommunicationRequestData& request, const AppConfig& config,
+                                     ChatDelivery delivery = ChatDelivery::Whole);
 
 // The whole text exchange: (output, addition) of the reply. Optional members the model refuses are left out
 // (postModelRequest). Throws std::runtime_error with "Configuration error or API key missing." before any
 // traffic, the texts of postJsonRequest, or the reason of a reply that the service blocked or refused.
 std::pair<std::string, std::string> requestChat(const CommunicationRequestData& request, const AppConfig& config,
                                                 GCancellable* cancellable = nullptr);
+
+// What requestChat makes of a successful reply document: (output, addition). Throws std::runtime_error for a
+// blank reply and for one that the service blocked or refused.
+std::pair<std::string, std::string> chatAnswerOf(const PreparedChatRequest& prepared, const std::string& body);
 
 // The reply text of a provider's document: the first choice (its refusal when it has no content), content
 // block or candidate part; the whole body when it is not JSON or that text is missing or empty. Never throws.

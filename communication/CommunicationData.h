@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 // Everything one request needs, gathered from the main window's form and moved into the worker.
@@ -28,22 +29,63 @@ struct CommunicationRequestData {
     std::int32_t outputCompression = 0;
 };
 
-// The outcome of one request: an answer, or a failure whose message is in text.
+// The outcome of one request: an answer, or a failure whose message is in text. Two failures say more:
+//   stopped: the request's cancellable was cancelled (text "Request stopped."); a streamed answer keeps what had
+//            arrived in partialOutput and addition.
+//   cut:     a streamed answer broke off after some text; text is that output followed by the mark
+//            "(answer cut off: <reason>)", partialOutput the output alone, addition the explanation so far and
+//            cutReason the reason.
 struct CommunicationCallbackData {
     std::string aiRole;   // copy of the request's role id
     std::string text;     // reply output, a status message, or the error message
-    std::string addition; // text roles: the explanation; "" for speech, images and failures
+    std::string addition; // text roles: the explanation (so far, for a cut or stopped answer); "" for the rest
     std::string filePath; // the audio or image file written, or ""
     bool failed = false;
+    bool wasStopped = false;
+    std::string cutReason;     // "" unless cut
+    std::string partialOutput; // cut or stopped: the output that had arrived
+
+    bool isCut() const { return !cutReason.empty(); }
 
     static CommunicationCallbackData answer(std::string role, std::string text, std::string addition = {},
                                             std::string filePath = {}) {
-        return {std::move(role), std::move(text), std::move(addition), std::move(filePath), false};
+        CommunicationCallbackData result;
+        result.aiRole = std::move(role);
+        result.text = std::move(text);
+        result.addition = std::move(addition);
+        result.filePath = std::move(filePath);
+        return result;
     }
     static CommunicationCallbackData failure(std::string role, std::string message) {
-        return {std::move(role), std::move(message), {}, {}, true};
+        CommunicationCallbackData result = answer(std::move(role), std::move(message));
+        result.failed = true;
+        return result;
+    }
+    static CommunicationCallbackData stopped(std::string role, std::string partialOutput = {},
+                                             std::string partialAddition = {}) {
+        CommunicationCallbackData result = failure(std::move(role), "Request stopped.");
+        result.wasStopped = true;
+        result.partialOutput = std::move(partialOutput);
+        result.addition = std::move(partialAddition);
+        return result;
+    }
+    static CommunicationCallbackData cut(std::string role, std::string partialOutput, std::string partialAddition,
+                                         std::string reason) {
+        CommunicationCallbackData result =
+            failure(std::move(role),
+                    (partialOutput.empty() ? "" : partialOutput + "\n\n") + "(answer cut off: " + reason + ")");
+        result.cutReason = std::move(reason);
+        result.partialOutput = std::move(partialOutput);
+        result.addition = std::move(partialAddition);
+        return result;
     }
 };
 
 // Called once per request, on the worker thread: it must not touch widgets.
 using CommunicationCallback = std::function<void(const CommunicationCallbackData&)>;
+
+// Called on the worker thread while a streamed text answer arrives, with the request's role id and the text the
+// output pane and the explanation pane gain (either may be empty, never both); the views are valid only during
+// the call, so copy what is kept. It must not touch widgets, and should return quickly: the next event waits.
+using CommunicationPartialCallback =
+    std::function<void(const std::string& aiRole, std::string_view outputAppend, std::string_view additionAppend)>;

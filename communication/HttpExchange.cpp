@@ -1,25 +1,11 @@
 #include "communication/HttpExchange.h"
 
-#include "communication/JsonBody.h"
+#include "communication/SoupRequest.h"
 
-#include <libsoup/soup.h>
-
-#include <algorithm>
-#include <memory>
 #include <stdexcept>
 #include <utility>
 
 namespace {
-
-template <typename T> struct GObjectUnref {
-    void operator()(T* object) const { g_object_unref(object); }
-};
-template <typename T> using GObjectHandle = std::unique_ptr<T, GObjectUnref<T>>;
-
-struct BytesUnref {
-    void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
-};
-using BytesHandle = std::unique_ptr<GBytes, BytesUnref>;
 
 bool isCredentialHeader(const std::string& name) {
     return g_ascii_strcasecmp(name.c_str(), "Authorization") == 0 ||
@@ -27,27 +13,10 @@ bool isCredentialHeader(const std::string& name) {
            g_ascii_strcasecmp(name.c_str(), "x-goog-api-key") == 0;
 }
 
-// A header line must stay one line: a value with a line break would smuggle in other headers.
-bool isSafeHeaderText(const std::string& text) {
-    return std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
-}
-
 void replaceAll(std::string& text, const std::string& secret, const std::string& replacement) {
     for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + replacement.size())) {
         text.replace(at, secret.size(), replacement);
     }
-}
-
-// The body length the reply announced, when the received body must have exactly that length; else -1.
-goffset plainContentLength(SoupMessageHeaders* headers) {
-    if (headers == nullptr || soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH) {
-        return -1;
-    }
-    const char* coding = soup_message_headers_get_one(headers, "Content-Encoding");
-    if (coding != nullptr && g_ascii_strcasecmp(coding, "identity") != 0) {
-        return -1; // decoded on the way in, so its length differs
-    }
-    return soup_message_headers_get_content_length(headers);
 }
 
 } // namespace
@@ -75,55 +44,28 @@ namespace {
 // root is the JSON body of a POST, or nullptr for a GET.
 HttpReply sendRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds,
                       GCancellable* cancellable) {
-    GObjectHandle<SoupMessage> message(soup_message_new(root ? SOUP_METHOD_POST : SOUP_METHOD_GET, url.c_str()));
-    if (!message) {
-        throw std::runtime_error("Invalid service address.");
-    }
-    SoupMessageHeaders* requestHeaders = soup_message_get_request_headers(message.get());
-    for (const auto& [name, value] : headers) {
-        if (name.empty() || !isSafeHeaderText(name) || !isSafeHeaderText(value)) {
-            throw std::runtime_error("Invalid request header.");
-        }
-        soup_message_headers_append(requestHeaders, name.c_str(), value.c_str());
-    }
-
-    if (root != nullptr) {
-        auto* body = new std::string(toJsonText(root));
-        BytesHandle bodyBytes(g_bytes_new_with_free_func(
-            body->data(), body->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, body));
-        soup_message_set_request_body_from_bytes(message.get(), "application/json", bodyBytes.get());
-    }
-
-    GObjectHandle<SoupSession> session(
-        SOUP_SESSION(g_object_new(SOUP_TYPE_SESSION, "timeout", timeoutSeconds, nullptr)));
+    SoupRequest request(url, headers, root, timeoutSeconds);
     GError* error = nullptr;
-    BytesHandle replyBytes(soup_session_send_and_read(session.get(), message.get(), cancellable, &error));
-    HttpReply reply;
-    reply.status = soup_message_get_status(message.get());
-    SoupMessageHeaders* responseHeaders = soup_message_get_response_headers(message.get());
-    const goffset declaredLength = plainContentLength(responseHeaders);
-    const char* contentType =
-        responseHeaders != nullptr ? soup_message_headers_get_content_type(responseHeaders, nullptr) : nullptr;
-    if (contentType != nullptr) {
-        gchar* lower = g_ascii_strdown(contentType, -1);
-        reply.contentType = lower;
-        g_free(lower);
-    }
-    message.reset();
-    session.reset();
+    GBytes* replyBytes = soup_session_send_and_read(request.session(), request.message(), cancellable, &error);
+    HttpReply reply = request.replyHead();
 
     // A reply cut short still carries the status of its head, so the error decides first.
     if (error != nullptr) {
-        std::string text = error->message ? error->message : "Unknown transport error.";
+        std::string text = request.errorText(error);
         g_error_free(error);
-        throw std::runtime_error(withoutCredentials(text, headers));
+        if (replyBytes != nullptr) {
+            g_bytes_unref(replyBytes);
+        }
+        throw std::runtime_error(text);
     }
-    if (replyBytes) {
+    if (replyBytes != nullptr) {
         gsize size = 0;
-        const auto* data = static_cast<const char*>(g_bytes_get_data(replyBytes.get(), &size));
+        const auto* data = static_cast<const char*>(g_bytes_get_data(replyBytes, &size));
         reply.body.assign(data ? data : "", size);
+        g_bytes_unref(replyBytes);
     }
     // With "Connection: close" the library takes an early end of the stream for the end of the body.
+    const goffset declaredLength = request.declaredLength();
     if (declaredLength >= 0 && static_cast<goffset>(reply.body.size()) < declaredLength) {
         throw std::runtime_error("Connection terminated unexpectedly");
     }

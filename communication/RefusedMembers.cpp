@@ -127,15 +127,14 @@ void forgetRefusedMembers() {
     refusals().clear();
 }
 
-HttpReply postModelRequest(const std::string& url, const HttpHeaders& headers, JsonNode* body,
-                           const std::string& provider, const std::string& modelId, unsigned timeoutSeconds,
-                           GCancellable* cancellable) {
+HttpReply sendModelRequest(const HttpHeaders& headers, JsonNode* body, const std::string& provider,
+                           const std::string& modelId, const ModelRequestSender& send) {
     for (const std::string& path : refusedMembersOf(modelId)) {
         removeMemberPath(body, path);
     }
     // Each pass removes one more member the body carried, so this ends.
     for (;;) {
-        HttpReply reply = sendJsonRequest(url, headers, body, timeoutSeconds, cancellable);
+        HttpReply reply = send(body);
         if (reply.status >= 200 && reply.status <= 299) {
             return reply;
         }
@@ -146,4 +145,12 @@ HttpReply postModelRequest(const std::string& url, const HttpHeaders& headers, J
         rememberRefusedMember(modelId, *refused);
         removeMemberPath(body, *refused);
     }
+}
+
+HttpReply postModelRequest(const std::string& url, const HttpHeaders& headers, JsonNode* body,
+                           const std::string& provider, const std::string& modelId, unsigned timeoutSeconds,
+                           GCancellable* cancellable) {
+    return sendModelRequest(headers, body, provider, modelId, [&](JsonNode* sent) {
+        return sendJsonRequest(url, headers, sent, timeoutSeconds, cancellable);
+    });
 }

@@ -5,6 +5,7 @@
 #include <gio/gio.h>
 #include <json-glib/json-glib.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,9 +33,17 @@ void rememberRefusedMember(const std::string& modelId, const std::string& path);
 std::vector<std::string> refusedMembersOf(const std::string& modelId);
 void forgetRefusedMembers(); // for tests
 
-// postJsonRequest for a model: leaves out the members the model refused before, and meets a new refusal by
-// remembering it and sending once more without that member. Returns a reply with a 2xx status; throws like
-// postJsonRequest otherwise. The body loses the members it was sent without.
+// Sends a body once and returns the reply's status; a reply with another status than 2xx comes with its whole body.
+using ModelRequestSender = std::function<HttpReply(JsonNode* body)>;
+
+// Sends a request for a model: leaves out the members the model refused before, and meets a new refusal by
+// remembering it and sending once more without that member. Returns the reply of a 2xx status; throws
+// std::runtime_error "HTTP Error ..." for any other, and passes the sender's exceptions through. The body loses
+// the members it was sent without.
+HttpReply sendModelRequest(const HttpHeaders& headers, JsonNode* body, const std::string& provider,
+                           const std::string& modelId, const ModelRequestSender& send);
+
+// sendModelRequest through sendJsonRequest: postJsonRequest for a model.
 HttpReply postModelRequest(const std::string& url, const HttpHeaders& headers, JsonNode* body,
                            const std::string& provider, const std::string& modelId, unsigned timeoutSeconds,
                            GCancellable* cancellable = nullptr);

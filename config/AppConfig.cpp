@@ -10,6 +10,7 @@ namespace {
 
 const char* const roleDescriptionName = "role_description";
 const char* const requirementsName = "requirements";
+const char* const streamAnswersKey = "stream_answers";
 
 std::string buildPath(const std::string& folder, const std::string& name) {
     gchar* path = g_build_filename(folder.c_str(), name.c_str(), nullptr);
@@ -172,6 +173,14 @@ void AppConfig::setValue(const std::string& key, const std::string& value) const
         return;
     }
     settings_files::writeLineValue(getConfigFilePath(), key, value);
+}
+
+bool AppConfig::getStreamAnswers() const {
+    return getValue(streamAnswersKey) != "false";
+}
+
+void AppConfig::setStreamAnswers(bool on) const {
+    setValue(streamAnswersKey, on ? "true" : "false");
 }
 
 bool AppConfig::saveApiKey(const std::string& key, const std::string& value) const {

@@ -124,6 +124,10 @@ public:
     std::string getValue(const std::string& key) const;
     void setValue(const std::string& key, const std::string& value) const;
 
+    // Whether text answers are shown while they are written (stream_answers; on unless it reads "false").
+    bool getStreamAnswers() const;
+    void setStreamAnswers(bool on) const;
+
     // setValue for an API key name, telling whether the key (or its removal, for a blank value) was kept.
     bool saveApiKey(const std::string& key, const std::string& value) const;
     // An API key as getValue reads it, but with AskToUnlock a locked keyring shows its unlock prompt and the call

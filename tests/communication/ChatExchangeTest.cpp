@@ -46,12 +46,7 @@ protected:
     }
 
     static CommunicationRequestData translation(const std::string& model) {
-        CommunicationRequestData request;
-        request.aiRole = "translator";
-        request.aiModel = model;
-        request.interfaceLanguage = "English";
-        request.translationLanguage = "polski";
-        request.userText = "Good morning, Zoë";
+        CommunicationRequestData request = translationRequest(model);
         request.userMessage = "Keep it short";
         request.chatHistory = "USER: hello";
         return request;

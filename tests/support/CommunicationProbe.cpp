@@ -8,18 +8,31 @@
 
 namespace parlavox_test {
 
-CommunicationOutcome runCommunication(CommunicationRequestData request, std::chrono::milliseconds deadline) {
+CommunicationRequestData translationRequest(const std::string& model) {
+    CommunicationRequestData request;
+    request.aiRole = "translator";
+    request.aiModel = model;
+    request.interfaceLanguage = "English";
+    request.translationLanguage = "polski";
+    request.userText = "Good morning, Zoë";
+    return request;
+}
+
+CommunicationOutcome runCommunication(CommunicationRequestData request, std::chrono::milliseconds deadline,
+                                      CommunicationPartialCallback onPartial, GCancellable* cancellable) {
     struct Shared {
         std::mutex mutex;
         std::vector<CommunicationCallbackData> results;
     };
     auto shared = std::make_shared<Shared>();
     const int workersBefore = AppCommunication::liveCount();
-    AppCommunication::start(
-        std::make_unique<AppCommunication>(std::move(request), [shared](const CommunicationCallbackData& result) {
+    AppCommunication::start(std::make_unique<AppCommunication>(
+        std::move(request),
+        [shared](const CommunicationCallbackData& result) {
             std::lock_guard lock(shared->mutex);
             shared->results.push_back(result);
-        }));
+        },
+        cancellable, std::move(onPartial)));
 
     auto finished = [&] {
         std::lock_guard lock(shared->mutex);

@@ -44,6 +44,15 @@ ScriptedReply closedMidReply(std::string body, bool announceClose) {
     return reply;
 }
 
+ScriptedReply streamedReply(std::vector<StreamWrite> writes, StreamEnding ending) {
+    ScriptedReply reply;
+    reply.contentType = "text/event-stream";
+    reply.mode = ScriptedReply::Mode::Streamed;
+    reply.writes = std::move(writes);
+    reply.ending = ending;
+    return reply;
+}
+
 ScriptedReply closedWithoutReply() {
     ScriptedReply reply;
     reply.mode = ScriptedReply::Mode::CloseWithoutReply;
@@ -58,7 +67,32 @@ struct FakeProviderServer::PendingReply {
     ScriptedReply reply;
 };
 
+// A streamed reply on a connection taken from the server library, written by hand as a chunked body.
+struct FakeProviderServer::StreamingReply {
+    FakeProviderServer* owner;
+    GIOStream* connection;
+    std::vector<StreamWrite> writes;
+    StreamEnding ending;
+    std::size_t next = 0;  // the write to make
+    bool paused = false;   // its pause is over
+    bool released = false; // it passed its gate
+    bool waiting = false;  // it waits at its gate
+    GSource* timer = nullptr;
+};
+
 namespace {
+
+bool writeAll(GIOStream* connection, const std::string& bytes) {
+    GOutputStream* output = g_io_stream_get_output_stream(connection);
+    return g_output_stream_write_all(output, bytes.data(), bytes.size(), nullptr, nullptr, nullptr) &&
+           g_output_stream_flush(output, nullptr, nullptr);
+}
+
+std::string chunkOf(const std::string& bytes) {
+    char size[32];
+    g_snprintf(size, sizeof size, "%zx\r\n", bytes.size());
+    return size + bytes + "\r\n";
+}
 
 void setResponse(SoupServerMessage* message, const ScriptedReply& reply) {
     soup_server_message_set_status(message, reply.status, nullptr);
@@ -119,6 +153,20 @@ struct FakeProviderServerCallbacks {
         return G_SOURCE_REMOVE;
     }
 
+    static gboolean pauseOver(gpointer data) {
+        auto* stream = static_cast<FakeProviderServer::StreamingReply*>(data);
+        g_source_unref(stream->timer);
+        stream->timer = nullptr;
+        stream->paused = true;
+        stream->owner->advanceStream(stream);
+        return G_SOURCE_REMOVE;
+    }
+
+    static gboolean release(gpointer self) {
+        static_cast<FakeProviderServer*>(self)->releaseOnServerThread();
+        return G_SOURCE_REMOVE;
+    }
+
     static gboolean stop(gpointer self) {
         static_cast<FakeProviderServer*>(self)->stopOnServerThread();
         return G_SOURCE_REMOVE;
@@ -176,6 +224,9 @@ void FakeProviderServer::stopOnServerThread() {
         delete reply;
     }
     pending.clear();
+    while (!streaming.empty()) {
+        endStream(streaming.back());
+    }
     soup_server_disconnect(server);
     g_object_unref(server);
     server = nullptr;
@@ -250,8 +301,11 @@ void FakeProviderServer::handle(SoupServerMessage* message) {
     g_bytes_unref(body);
 
     ScriptedReply reply = chooseReply(request);
-    if (reply.mode == ScriptedReply::Mode::CloseMidReply || reply.mode == ScriptedReply::Mode::CloseMidReplyAnnounced ||
-        reply.mode == ScriptedReply::Mode::CloseWithoutReply) {
+    if (reply.mode == ScriptedReply::Mode::Streamed) {
+        startStream(message, reply);
+    } else if (reply.mode == ScriptedReply::Mode::CloseMidReply ||
+               reply.mode == ScriptedReply::Mode::CloseMidReplyAnnounced ||
+               reply.mode == ScriptedReply::Mode::CloseWithoutReply) {
         writeRawAndClose(message, reply);
     } else if (reply.mode == ScriptedReply::Mode::Delayed) {
         answerLater(message, reply);
@@ -269,6 +323,88 @@ void FakeProviderServer::answerLater(SoupServerMessage* message, const ScriptedR
     g_source_set_callback(waiting->timer, FakeProviderServerCallbacks::timerFired, waiting, nullptr);
     g_source_attach(waiting->timer, context);
     pending.push_back(waiting);
+}
+
+void FakeProviderServer::startStream(SoupServerMessage* message, const ScriptedReply& reply) {
+    GIOStream* connection = soup_server_message_steal_connection(message);
+    if (connection == nullptr) {
+        return;
+    }
+    auto* stream = new StreamingReply{this, connection, reply.writes, reply.ending};
+    streaming.push_back(stream);
+    const std::string head = "HTTP/1.1 " + std::to_string(reply.status) +
+                             " Streamed\r\nContent-Type: " + reply.contentType +
+                             "\r\nTransfer-Encoding: chunked\r\nCache-Control: no-cache\r\n\r\n";
+    if (!writeAll(connection, head)) {
+        endStream(stream);
+        return;
+    }
+    advanceStream(stream);
+}
+
+void FakeProviderServer::advanceStream(StreamingReply* stream) {
+    while (stream->next < stream->writes.size()) {
+        const StreamWrite& write = stream->writes[stream->next];
+        if (write.waitForRelease && !stream->released) {
+            if (unusedReleases == 0) {
+                stream->waiting = true;
+                return;
+            }
+            --unusedReleases;
+            stream->released = true;
+        }
+        if (write.pause.count() > 0 && !stream->paused) {
+            stream->timer = g_timeout_source_new(static_cast<guint>(write.pause.count()));
+            g_source_set_callback(stream->timer, FakeProviderServerCallbacks::pauseOver, stream, nullptr);
+            g_source_attach(stream->timer, context);
+            return;
+        }
+        // An empty chunk would end the body.
+        if (!write.bytes.empty() && !writeAll(stream->connection, chunkOf(write.bytes))) {
+            endStream(stream); // the client went away
+            return;
+        }
+        ++stream->next;
+        stream->paused = stream->released = false;
+    }
+    if (stream->ending == StreamEnding::Complete) {
+        writeAll(stream->connection, "0\r\n\r\n");
+    }
+    if (stream->ending != StreamEnding::Stall) {
+        endStream(stream);
+    }
+}
+
+void FakeProviderServer::endStream(StreamingReply* stream) {
+    streaming.erase(std::remove(streaming.begin(), streaming.end(), stream), streaming.end());
+    if (stream->timer != nullptr) {
+        g_source_destroy(stream->timer);
+        g_source_unref(stream->timer);
+    }
+    g_io_stream_close(stream->connection, nullptr, nullptr);
+    g_object_unref(stream->connection);
+    delete stream;
+}
+
+void FakeProviderServer::releaseStreams() {
+    g_main_context_invoke(context, FakeProviderServerCallbacks::release, this);
+}
+
+void FakeProviderServer::releaseOnServerThread() {
+    std::vector<StreamingReply*> waiting;
+    for (StreamingReply* stream : streaming) {
+        if (stream->waiting) {
+            waiting.push_back(stream);
+        }
+    }
+    if (waiting.empty()) {
+        ++unusedReleases;
+    }
+    for (StreamingReply* stream : waiting) {
+        stream->waiting = false;
+        stream->released = true;
+        advanceStream(stream);
+    }
 }
 
 void pointProvidersAt(const AppConfig& config, const std::string& url) {

@@ -34,6 +34,21 @@ struct RecordedRequest {
     bool hasHeader(const std::string& name) const;
 };
 
+// One write of a streamed reply: its bytes go out as one chunk after the pause. A write marked waitForRelease
+// waits, before its pause, until the test calls FakeProviderServer::releaseStreams.
+struct StreamWrite {
+    std::string bytes;
+    std::chrono::milliseconds pause{0};
+    bool waitForRelease = false;
+};
+
+// What a streamed reply does after its last write.
+enum class StreamEnding {
+    Complete, // ends the chunked body properly
+    Drop,     // closes the connection without ending the body
+    Stall     // writes nothing more and keeps the connection open until the client gives up or the server stops
+};
+
 // How the server answers one request.
 struct ScriptedReply {
     enum class Mode {
@@ -41,7 +56,8 @@ struct ScriptedReply {
         Delayed,                // the reply after `delay` (longer than a short client time-out)
         CloseMidReply,          // the status line, headers and half the body, then the connection closes
         CloseMidReplyAnnounced, // the same with "Connection: close" in the head
-        CloseWithoutReply       // the connection closes before anything of the reply is written
+        CloseWithoutReply,      // the connection closes before anything of the reply is written
+        Streamed                // status and headers at once, then `writes` as chunks over time, then `ending`
     };
     // Informational statuses (100..199) cannot be a final reply through the server library; they are
     // written by hand, then the connection closes.
@@ -50,6 +66,8 @@ struct ScriptedReply {
     std::string body; // any bytes
     Mode mode = Mode::Normal;
     std::chrono::milliseconds delay{0};
+    std::vector<StreamWrite> writes;
+    StreamEnding ending = StreamEnding::Complete;
 };
 
 ScriptedReply jsonReply(std::string body, unsigned status = 200);
@@ -57,6 +75,8 @@ ScriptedReply delayedReply(std::chrono::milliseconds delay, std::string body = "
 ScriptedReply closedMidReply(std::string body = R"({"choices":[{"message":{"content":"cut short"}}]})",
                              bool announceClose = false);
 ScriptedReply closedWithoutReply();
+// A 200 reply of content type text/event-stream written in chunks.
+ScriptedReply streamedReply(std::vector<StreamWrite> writes, StreamEnding ending = StreamEnding::Complete);
 
 // A loopback HTTP server for the provider requests of the tests: 127.0.0.1 on a free port, on a thread
 // and main context of its own. It records every request and answers from, in this order, a handler for
@@ -82,17 +102,26 @@ public:
     // Blocks (without iterating any main context) until that many requests arrived or the deadline passed.
     bool waitForRequests(std::size_t count, std::chrono::milliseconds deadline = std::chrono::milliseconds(5000));
 
+    // Lets streams waiting at a write marked waitForRelease go on; when none waits yet, the next one to reach
+    // such a write passes it. Any thread.
+    void releaseStreams();
+
     // Aims the three providers' base addresses (openai_base_url, anthropic_base_url, gemini_base_url) here.
     void pointProvidersHere(const AppConfig& config) const;
 
 private:
     struct PendingReply;
+    struct StreamingReply;
     friend struct FakeProviderServerCallbacks;
 
     void handle(SoupServerMessage* message);
     ScriptedReply chooseReply(const RecordedRequest& request);
     void answerLater(SoupServerMessage* message, const ScriptedReply& reply);
     void stopOnServerThread();
+    void startStream(SoupServerMessage* message, const ScriptedReply& reply);
+    void advanceStream(StreamingReply* stream);
+    void endStream(StreamingReply* stream);
+    void releaseOnServerThread();
 
     GMainContext* context = nullptr;
     GMainLoop* loop = nullptr;
@@ -106,7 +135,9 @@ private:
     std::deque<ScriptedReply> queue;
     std::map<std::string, Handler> handlers;
     ScriptedReply fallback;
-    std::vector<PendingReply*> pending; // server thread only
+    std::vector<PendingReply*> pending;     // server thread only
+    std::vector<StreamingReply*> streaming; // server thread only
+    int unusedReleases = 0;                 // server thread only
 };
 
 // Points the providers' base addresses at a URL (for example one where nothing listens).

@@ -1,6 +1,7 @@
 #include "support/TodaysServices.h"
 
 #include "support/JsonCompare.h"
+#include "support/StreamingReplies.h"
 
 #include <json-glib/json-glib.h>
 
@@ -42,6 +43,14 @@ std::string taggedAnswer(const std::string& body, const std::string& output) {
     const std::string id = tagIdIn(body);
     return "<output_" + id + ">" + output + "</output_" + id + "><addition_" + id + ">Explained by the model" +
            "</addition_" + id + ">";
+}
+
+// The answer as the service sends it: a stream when the request asks for one, else the document.
+ScriptedReply answerOf(const std::string& provider, const RecordedRequest& request, const std::string& text,
+                       const std::string& document) {
+    const bool streamed =
+        request.path.find(":streamGenerateContent") != std::string::npos || bodyHasMember(request.body, "stream");
+    return streamed ? streamedTextReply(provider, text, std::chrono::milliseconds(1)) : jsonReply(document);
 }
 
 // The newest models refuse any temperature but the default 1.
@@ -106,22 +115,27 @@ void answerLikeTodaysServices(FakeProviderServer& server) {
                              400);
         }
         const std::string content = taggedAnswer(request.body, "Answer of " + bodyString(request.body, "model"));
-        return jsonReply(R"({"choices":[{"message":{"role":"assistant","content":)" + jsonQuoted(content) +
-                         R"(,"refusal":null}}]})");
+        return answerOf("openai", request, content,
+                        R"({"choices":[{"message":{"role":"assistant","content":)" + jsonQuoted(content) +
+                            R"(,"refusal":null}}]})");
     });
     server.setHandler("/v1/messages", [](const RecordedRequest& request) {
         if (fixedTemperatureRefused(request.body)) {
             return refusalOf("claude_ai", "temperature");
         }
         const std::string content = taggedAnswer(request.body, "Answer of " + bodyString(request.body, "model"));
-        return jsonReply(R"({"type":"message","role":"assistant","content":[{"type":"text","text":)" +
-                         jsonQuoted(content) + R"(}],"stop_reason":"end_turn"})");
+        return answerOf("claude_ai", request, content,
+                        R"({"type":"message","role":"assistant","content":[{"type":"text","text":)" +
+                            jsonQuoted(content) + R"(}],"stop_reason":"end_turn"})");
     });
-    server.setHandler("/v1beta/models/gemini-3.5-flash:generateContent", [](const RecordedRequest& request) {
+    const auto gemini = [](const RecordedRequest& request) {
         const std::string content = taggedAnswer(request.body, "Answer of gemini-3.5-flash");
-        return jsonReply(R"({"candidates":[{"content":{"role":"model","parts":[{"text":)" + jsonQuoted(content) +
-                         R"(}]},"finishReason":"STOP"}]})");
-    });
+        return answerOf("google_gemini", request, content,
+                        R"({"candidates":[{"content":{"role":"model","parts":[{"text":)" + jsonQuoted(content) +
+                            R"(}]},"finishReason":"STOP"}]})");
+    };
+    server.setHandler("/v1beta/models/gemini-3.5-flash:generateContent", gemini);
+    server.setHandler("/v1beta/models/gemini-3.5-flash:streamGenerateContent", gemini);
     server.setHandler("/v1/images/generations", [](const RecordedRequest& request) {
         if (bodyHasMember(request.body, "response_format")) {
             return refusalOf("openai", "response_format", "unknown_parameter");

@@ -17,7 +17,8 @@ bool bodyHasMember(const std::string& body, const std::string& path);
 double bodyNumber(const std::string& body, const std::string& path);
 std::string bodyString(const std::string& body, const std::string& path);
 
-// Answers on the server's paths as the services answer today for these models:
+// Answers on the server's paths as the services answer today for these models (text as a stream of events when
+// the request asks for one):
 //   gpt-5.2 chat (temperature other than 1 refused; reply split into output and addition), claude-sonnet-4-6
 //   (temperature deprecated), gemini-3.5-flash (text), gpt-image-1.5 (response_format unknown; base64 PNG),
 //   gemini-3.1-flash-image (image through generateContent, aspect ratio accepted), gpt-4o-mini-tts (MP3

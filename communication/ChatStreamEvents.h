@@ -1,0 +1,24 @@
+#pragma once
+
+#include "communication/ServerSentEventParser.h"
+
+#include <optional>
+#include <string>
+
+// What one event of a provider's chat stream says.
+struct ChatStreamEvent {
+    std::string text;                          // reply text to append
+    bool finished = false;                     // the answer is complete (a finish or stop reason, or the end marker)
+    bool last = false;                         // nothing more needs reading ([DONE], message_stop)
+    std::optional<std::string> error;          // an error event: its reason; the answer breaks off here
+    std::optional<std::string> noAnswerReason; // why there is no answer, should no text arrive at all
+};
+
+// Reads one event of a chat stream (openai, claude_ai, google_gemini; any other provider gives nothing):
+//   OpenAI: choices[0].delta.content (or its refusal), finish_reason, and "[DONE]" at the end.
+//   Anthropic: content_block_delta with a text_delta, message_delta with a stop_reason, message_stop, error.
+//   Gemini: each event a generate-content response; the text parts of its first candidate (thoughts left out),
+//   finishReason (which only the last event has), and the block and finish reasons of ReplyFailures.
+// An event whose data is an object with an error member ({"error":{"message":...}}) is an error for all three.
+// Data that is not JSON says nothing. Never throws.
+ChatStreamEvent decodeChatStreamEvent(const std::string& provider, const ServerSentEvent& event);

@@ -1,0 +1,76 @@
+#include "communication/SoupRequest.h"
+
+#include "communication/JsonBody.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+// A header line must stay one line: a value with a line break would smuggle in other headers.
+bool isSafeHeaderText(const std::string& text) {
+    return std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+}
+
+} // namespace
+
+SoupRequest::SoupRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds)
+    : headers(headers) {
+    soupMessage = soup_message_new(root ? SOUP_METHOD_POST : SOUP_METHOD_GET, url.c_str());
+    if (soupMessage == nullptr) {
+        throw std::runtime_error("Invalid service address.");
+    }
+    SoupMessageHeaders* requestHeaders = soup_message_get_request_headers(soupMessage);
+    for (const auto& [name, value] : headers) {
+        if (name.empty() || !isSafeHeaderText(name) || !isSafeHeaderText(value)) {
+            g_object_unref(soupMessage);
+            throw std::runtime_error("Invalid request header.");
+        }
+        soup_message_headers_append(requestHeaders, name.c_str(), value.c_str());
+    }
+    if (root != nullptr) {
+        auto* body = new std::string(toJsonText(root));
+        GBytes* bytes = g_bytes_new_with_free_func(
+            body->data(), body->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, body);
+        soup_message_set_request_body_from_bytes(soupMessage, "application/json", bytes);
+        g_bytes_unref(bytes);
+    }
+    soupSession = SOUP_SESSION(g_object_new(SOUP_TYPE_SESSION, "timeout", timeoutSeconds, nullptr));
+}
+
+SoupRequest::~SoupRequest() {
+    g_object_unref(soupMessage);
+    g_object_unref(soupSession);
+}
+
+HttpReply SoupRequest::replyHead() const {
+    HttpReply reply;
+    reply.status = soup_message_get_status(soupMessage);
+    SoupMessageHeaders* responseHeaders = soup_message_get_response_headers(soupMessage);
+    const char* contentType =
+        responseHeaders != nullptr ? soup_message_headers_get_content_type(responseHeaders, nullptr) : nullptr;
+    if (contentType != nullptr) {
+        gchar* lower = g_ascii_strdown(contentType, -1);
+        reply.contentType = lower;
+        g_free(lower);
+    }
+    return reply;
+}
+
+goffset SoupRequest::declaredLength() const {
+    SoupMessageHeaders* responseHeaders = soup_message_get_response_headers(soupMessage);
+    if (responseHeaders == nullptr ||
+        soup_message_headers_get_encoding(responseHeaders) != SOUP_ENCODING_CONTENT_LENGTH) {
+        return -1;
+    }
+    const char* coding = soup_message_headers_get_one(responseHeaders, "Content-Encoding");
+    if (coding != nullptr && g_ascii_strcasecmp(coding, "identity") != 0) {
+        return -1; // decoded on the way in, so its length differs
+    }
+    return soup_message_headers_get_content_length(responseHeaders);
+}
+
+std::string SoupRequest::errorText(const GError* error) const {
+    return withoutCredentials(error != nullptr && error->message ? error->message : "Unknown transport error.",
+                              headers);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "communication/HttpExchange.h"
+
+#include <json-glib/json-glib.h>
+#include <libsoup/soup.h>
+
+#include <string>
+
+// One request prepared for a session of its own: the message with its headers and JSON body, and the session
+// with its per-read time-out. Shared by the whole-reply exchange and the event stream, so both send alike.
+class SoupRequest {
+public:
+    // root is the JSON body of a POST, or nullptr for a GET. Throws std::runtime_error "Invalid service
+    // address." for a URL the library cannot parse and "Invalid request header." for a header that would not
+    // stay one line.
+    SoupRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds);
+    ~SoupRequest();
+    SoupRequest(const SoupRequest&) = delete;
+    SoupRequest& operator=(const SoupRequest&) = delete;
+
+    SoupSession* session() const { return soupSession; }
+    SoupMessage* message() const { return soupMessage; }
+
+    // The status and content type of the reply's head; the body stays empty.
+    HttpReply replyHead() const;
+    // The body length the head announced when the received body must have exactly that length; else -1.
+    goffset declaredLength() const;
+
+    // The transport error's own message, with the credentials of the headers hidden.
+    std::string errorText(const GError* error) const;
+
+private:
+    HttpHeaders headers;
+    SoupMessage* soupMessage = nullptr;
+    SoupSession* soupSession = nullptr;
+};

@@ -1,0 +1,116 @@
+#include "communication/StreamingReplySplitter.h"
+
+#include "communication/ReplySplitter.h"
+#include "config/TextHelpers.h"
+
+#include <glib.h>
+
+#include <algorithm>
+
+StreamingReplySplitter::StreamingReplySplitter(const std::string& tagId) : tagId(tagId) {
+    output.open = "<output_" + tagId + ">";
+    output.close = "</output_" + tagId + ">";
+    addition.open = "<addition_" + tagId + ">";
+    addition.close = "</addition_" + tagId + ">";
+}
+
+// Looks for the opening tag of a section not yet seen; enters the earliest. Without one, passes over the text
+// that can no longer hold the start of a tag.
+bool StreamingReplySplitter::enterNextSection() {
+    std::size_t found = std::string::npos;
+    Section* entered = nullptr;
+    for (Section* section : {&output, &addition}) {
+        const std::size_t at = section->opened ? std::string::npos : whole.find(section->open, scanned);
+        if (at < found) {
+            found = at;
+            entered = section;
+        }
+    }
+    if (entered == nullptr) {
+        const std::size_t keep = std::max(output.open.size(), addition.open.size()) - 1;
+        scanned = std::max(scanned, whole.size() > keep ? whole.size() - keep : 0);
+        return false;
+    }
+    scanned = found + entered->open.size();
+    entered->opened = true;
+    entered->shownBegin = entered->shownEnd = scanned;
+    place = entered == &output ? Place::Output : Place::Addition;
+    return true;
+}
+
+// Where a tag may begin in the text's last bytes (a prefix of it ends the text); the text's end when not.
+std::size_t StreamingReplySplitter::heldTagStart(const std::string& tag) const {
+    const std::size_t longest = std::min(tag.size() - 1, whole.size() - scanned);
+    for (std::size_t length = longest; length > 0; --length) {
+        if (whole.compare(whole.size() - length, length, tag, 0, length) == 0) {
+            return whole.size() - length;
+        }
+    }
+    return whole.size();
+}
+
+// Shows the current section's text up to limit, but not its leading or (possibly) trailing white space, nor a
+// character whose bytes have not all arrived.
+std::string_view StreamingReplySplitter::showUpTo(std::size_t limit) {
+    Section& section = current();
+    const bool nothingShown = section.shownEnd == section.shownBegin;
+    std::size_t begin = scanned;
+    std::size_t end = scanned; // after the last character that is not white space
+    for (std::size_t at = scanned; at < limit;) {
+        const gunichar c = g_utf8_get_char_validated(whole.data() + at, static_cast<gssize>(limit - at));
+        if (c == static_cast<gunichar>(-2)) {
+            break; // the rest of the character is still to come
+        }
+        const bool invalid = c == static_cast<gunichar>(-1);
+        const std::size_t length = invalid ? 1 : g_utf8_skip[static_cast<unsigned char>(whole[at])];
+        if (invalid || !g_unichar_isspace(c)) {
+            end = at + length;
+        } else if (nothingShown && end == begin) {
+            begin = end = at + length; // leading white space is never shown
+        }
+        at += length;
+    }
+    scanned = end;
+    if (end == begin) {
+        return {};
+    }
+    if (nothingShown) {
+        section.shownBegin = begin;
+    }
+    section.shownEnd = end;
+    return std::string_view(whole).substr(begin, end - begin);
+}
+
+ReplyPaneAppend StreamingReplySplitter::feed(std::string_view piece) {
+    whole.append(piece);
+    ReplyPaneAppend append;
+    for (;;) {
+        if (place == Place::Outside) {
+            if (!enterNextSection()) {
+                break;
+            }
+            continue;
+        }
+        const std::string& close = current().close;
+        const std::size_t closeAt = whole.find(close, scanned);
+        std::string_view shown = showUpTo(closeAt != std::string::npos ? closeAt : heldTagStart(close));
+        (place == Place::Output ? append.output : append.addition) = shown;
+        if (closeAt == std::string::npos) {
+            break;
+        }
+        scanned = closeAt + close.size();
+        place = Place::Outside;
+    }
+    return append;
+}
+
+std::pair<std::string, std::string> StreamingReplySplitter::finish() const {
+    return splitReply(whole, tagId);
+}
+
+std::pair<std::string, std::string> StreamingReplySplitter::partial() const {
+    const auto shownText = [this](const Section& section) {
+        return whole.substr(section.shownBegin, section.shownEnd - section.shownBegin);
+    };
+    return {output.opened ? shownText(output) : trimText(whole), shownText(addition)};
+}

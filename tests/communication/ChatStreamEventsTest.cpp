@@ -1,0 +1,157 @@
+// Server-sent event framing and what each service's events mean.
+#include "communication/ChatStreamEvents.h"
+#include "communication/ServerSentEventParser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<ServerSentEvent> parseLines(const std::vector<std::string>& lines) {
+    ServerSentEventParser parser;
+    std::vector<ServerSentEvent> events;
+    for (const std::string& line : lines) {
+        if (auto event = parser.feedLine(line)) {
+            events.push_back(*event);
+        }
+    }
+    return events;
+}
+
+TEST(ServerSentEventParser, FramesEventsByTheEventStreamRules) {
+    const std::vector<ServerSentEvent> events = parseLines({
+        ": a comment", "event: content_block_delta", "data: {\"a\":", "data:1}", "id: 7", "retry: 100", "",
+        "",            // a second blank line is no event
+        "event: ping", // a name without data is no event,
+        "",            // and does not carry over to the next one
+        "data:  two blanks keep one\r", "\r",
+        "data", // a field without a colon has an empty value
+        "",
+        "data: unfinished", // an event the stream never ends is dropped
+    });
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].name, "content_block_delta");
+    EXPECT_EQ(events[0].data, "{\"a\":\n1}");
+    EXPECT_EQ(events[1].name, "");
+    EXPECT_EQ(events[1].data, " two blanks keep one");
+    EXPECT_EQ(events[2].data, "");
+}
+
+struct EventCase {
+    const char* provider;
+    ServerSentEvent event;
+    std::string text;
+    bool finished;
+    bool last;
+    std::string error;    // "" for none
+    std::string noAnswer; // "" for none
+};
+
+TEST(ChatStreamEvents, EachServiceSaysTextEndAndTrouble) {
+    const std::vector<EventCase> cases = {
+        {"openai",
+         {"", R"({"choices":[{"delta":{"content":"Zoë"},"finish_reason":null}]})"},
+         "Zoë",
+         false,
+         false,
+         "",
+         ""},
+        {"openai", {"", R"({"choices":[{"delta":{"refusal":"I can't"}}]})"}, "I can't", false, false, "", ""},
+        {"openai", {"", R"({"choices":[{"delta":{},"finish_reason":"stop"}]})"}, "", true, false, "", ""},
+        {"openai", {"", "[DONE]"}, "", true, true, "", ""},
+        {"openai",
+         {"", R"({"error":{"message":"Busy","type":"server_error"}})"},
+         "",
+         false,
+         false,
+         "server_error: Busy",
+         ""},
+        {"claude_ai",
+         {"content_block_delta", R"({"type":"content_block_delta","delta":{"type":"text_delta","text":"Hi"}})"},
+         "Hi",
+         false,
+         false,
+         "",
+         ""},
+        {"claude_ai",
+         {"content_block_delta",
+          R"({"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"{"}})"},
+         "",
+         false,
+         false,
+         "",
+         ""},
+        {"claude_ai", {"ping", R"({"type":"ping"})"}, "", false, false, "", ""},
+        {"claude_ai",
+         {"message_delta", R"({"type":"message_delta","delta":{"stop_reason":"end_turn"}})"},
+         "",
+         true,
+         false,
+         "",
+         ""},
+        {"claude_ai",
+         {"message_delta", R"({"type":"message_delta","delta":{"stop_reason":"refusal"}})"},
+         "",
+         true,
+         false,
+         "",
+         "The model refused to answer (refusal)."},
+        {"claude_ai", {"message_stop", R"({"type":"message_stop"})"}, "", true, true, "", ""},
+        {"claude_ai",
+         {"error", R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})"},
+         "",
+         false,
+         false,
+         "overloaded_error: Overloaded",
+         ""},
+        {"google_gemini",
+         {"", R"({"candidates":[{"content":{"parts":[{"text":"Mind","thought":true},{"text":"A"},{"text":"B"}]}}]})"},
+         "AB",
+         false,
+         false,
+         "",
+         ""},
+        {"google_gemini",
+         {"", R"({"candidates":[{"content":{"parts":[{"text":"end"}]},"finishReason":"STOP"}]})"},
+         "end",
+         true,
+         true,
+         "",
+         ""},
+        {"google_gemini",
+         {"", R"({"promptFeedback":{"blockReason":"SAFETY"}})"},
+         "",
+         false,
+         false,
+         "",
+         "The service blocked the request (SAFETY)."},
+        {"google_gemini",
+         {"", R"({"candidates":[{"finishReason":"RECITATION"}]})"},
+         "",
+         true,
+         true,
+         "",
+         "The service ended the answer before any text (RECITATION)."},
+        {"google_gemini",
+         {"", R"({"error":{"code":503,"message":"Overloaded.","status":"UNAVAILABLE"}})"},
+         "",
+         false,
+         false,
+         "UNAVAILABLE: Overloaded.",
+         ""},
+        {"google_gemini", {"", "not json"}, "", false, false, "", ""},
+    };
+    for (const EventCase& c : cases) {
+        SCOPED_TRACE(std::string(c.provider) + " " + c.event.data);
+        ChatStreamEvent meaning = decodeChatStreamEvent(c.provider, c.event);
+        EXPECT_EQ(meaning.text, c.text);
+        EXPECT_EQ(meaning.finished, c.finished);
+        EXPECT_EQ(meaning.last, c.last);
+        EXPECT_EQ(meaning.error.value_or(""), c.error);
+        EXPECT_EQ(meaning.noAnswerReason.value_or(""), c.noAnswer);
+    }
+}
+
+} // namespace
