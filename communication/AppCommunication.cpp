@@ -5,6 +5,8 @@
 #include "communication/SpeechRequest.h"
 #include "communication/StreamedChat.h"
 
+#include <glib/gstdio.h>
+
 #include <exception>
 #include <stdexcept>
 #include <system_error>
@@ -59,6 +61,13 @@ void AppCommunication::run() {
     }
     // Whatever a cancelled exchange failed with, it failed because it was stopped.
     if (result.failed && !result.wasStopped && g_cancellable_is_cancelled(cancellable)) {
+        result = CommunicationCallbackData::stopped(request.aiRole);
+    }
+    // Stopped just as its file was written: a stopped request leaves no file behind.
+    if (!result.failed && g_cancellable_is_cancelled(cancellable)) {
+        if (!result.filePath.empty()) {
+            g_unlink(result.filePath.c_str());
+        }
         result = CommunicationCallbackData::stopped(request.aiRole);
     }
     finish(result);

@@ -22,7 +22,10 @@
 #include "contextmenu/AppContextMenu.h"
 #include "mainwindow/AttachedFilesStrip.h"
 #include "mainwindow/ImageOptionBar.h"
+#include "mainwindow/ImagePreview.h"
+#include "mainwindow/RequestWaitBar.h"
 #include "mainwindow/RoleConfig.h"
+#include "mainwindow/RunningRequests.h"
 #include "mainwindow/SelectedFileInfo.h"
 #include "mainwindow/SpeakerArea.h"
 #include "mainwindow/TextFeeder.h"
@@ -71,6 +74,8 @@ public:
     Glib::RefPtr<Gtk::FileChooserNative> getFileChooser() const { return attachedFiles.getFileChooser(); }
     // The settings dialog the window owns (shown by the settings button and Ctrl+comma).
     AppSettings& getSettingsDialog() { return appSettings; }
+    // The waiting line in Process's place (speech) or Submit's.
+    RequestWaitBar& getRequestWaitBar(bool speech) { return speech ? speakerArea.waitBar : submitWaitBar; }
     // The line that tells a first-time user why nothing can be sent yet (hidden when all is set).
     const Gtk::Label& getStartHint() const { return labelStartHint; }
 
@@ -159,8 +164,20 @@ private:
     // A result for a role that is not shown: into its stored panes and log, after `lead` when the log is not empty.
     void storeResultForRole(const std::string& role, const std::vector<ResultPane>& panes,
                             const std::vector<TextFeeder::Text>& entry, const std::string& lead);
-    // Closes the worker channel and the file chooser, when the window closes or is destroyed.
+    // Closes the worker channel and the file chooser and stops every request, when the window closes or is destroyed.
     void stopPendingWorkflows();
+
+    // Running requests: the waiting line in the start button's place, Stop, and answers shown as they are written.
+    void updateRequestWaitBars();
+    bool stopShownRequest();
+    void showPartialAnswer(const std::string& role, std::uint64_t id, const std::string& output,
+                           const std::string& addition);
+    // The shown role's running request, drawn again after the role's values were put back.
+    void presentRunningRequest();
+    // The live answer of a role that answers in its log leaves the log (the role is left, or its result is in).
+    void withdrawLiveAnswer();
+    void drawLiveLog(RunningRequests::Request& request);
+    void updateImagePreview();
 
     // Speaker workflow: playback of the speaker area's last audio file.
     void playAudio();
@@ -179,6 +196,7 @@ private:
     // window. Closed (dropping what is queued and cancelling the exchanges) before the widgets go.
     CommunicationCallbackData communicationResult;
     WorkerChannel workerChannel;
+    RunningRequests runningRequests;
     // Writes answers into the panes and the log in order; long ones in slices, so the window keeps responding.
     TextFeeder textFeeder;
 
@@ -221,6 +239,9 @@ private:
     // What the areas of the form read from the window.
     WindowAreaContext areaContext{appConfig,   appCatalog,     appTexts,         interfaceLanguagePosition,
                                   currentRole, currentAIModel, roleWidgetValues, restoringRoleValues};
+
+    RequestWaitBar submitWaitBar{areaContext};
+    ImagePreview imagePreview{workerChannel};
 
     sigc::connection submitSensitivityTimer;
     sigc::connection paneLayoutAfterFrame;

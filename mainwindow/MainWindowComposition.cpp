@@ -29,7 +29,8 @@ void MainWindow::buildWidgetTree() {
 
     Builder::addToBox(boxUserTextHeader, {&labelUserText, &labelBlackboard, makeSpacer(), &labelTranslationLanguage,
                                           &dropdownTranslationLanguage});
-    Builder::addToBox(containerMainLeftUpper, {&boxUserTextHeader, &scrolledwindowUserText, &scrolledwindowBlackboard});
+    Builder::addToBox(containerMainLeftUpper,
+                      {&boxUserTextHeader, &scrolledwindowUserText, &scrolledwindowBlackboard, &imagePreview});
 
     Builder::addToBox(boxAITextHeader, {&labelAIText, &labelTeacherExplanation, makeSpacer()});
     Builder::addToBox(containerMainLeftLower,
@@ -40,6 +41,7 @@ void MainWindow::buildWidgetTree() {
 
     Builder::addToToolbar(boxSubmitToolbar, "    ",
                           {{&labelChatContext, &checkbuttonChatContext}, {&buttonShowImage}, {&buttonSubmit}});
+    boxSubmitToolbar.append(submitWaitBar);
     Builder::addToBox(boxUserMessageHeader, {&labelUserMessage, &attachedFiles.buttonSelectFiles,
                                              &attachedFiles.labelSelectedFilesCount, makeSpacer(), &boxSubmitToolbar});
     Builder::addToBox(containerMainRightUpper,
@@ -117,6 +119,10 @@ void MainWindow::connectSignals() {
         sigc::mem_fun(*this, &MainWindow::whenCheckbuttonChatContextToggled));
     buttonShowImage.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonShowImageClicked));
     buttonSubmit.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonSubmitClicked));
+    for (RequestWaitBar* bar : {&submitWaitBar, &speakerArea.waitBar}) {
+        bar->buttonStop.signal_clicked().connect([this]() { stopShownRequest(); });
+    }
+    imagePreview.signalActivated.connect(sigc::mem_fun(*this, &MainWindow::whenButtonShowImageClicked));
     textviewUserMessage.get_buffer()->signal_changed().connect(
         sigc::mem_fun(*this, &MainWindow::scheduleSubmitSensitivityUpdate));
     buttonExplanationOrHistory.signal_clicked().connect(
@@ -184,4 +190,5 @@ void MainWindow::registerNamedWidgets() {
     speakerArea.registerNamedWidgets(namedWidgets);
     attachedFiles.registerNamedWidgets(namedWidgets);
     imageOptionBar.registerNamedWidgets(namedWidgets);
+    imagePreview.registerNamedWidgets(namedWidgets);
 }

@@ -25,6 +25,7 @@ void MainWindow::applyInterfaceTexts() {
     labelTeacherExplanation.set_text(getText("explanation"));
     labelChatContext.set_text(getText("chat_context"));
     buttonSubmit.set_label(getText("submit"));
+    submitWaitBar.applyInterfaceTexts();
     buttonShowImage.set_label(getText("show_image"));
     imageOptionBar.applyInterfaceTexts();
     attachedFiles.applyInterfaceTexts();

@@ -37,6 +37,14 @@ void MainWindow::setUpKeyboardShortcuts() {
     windowShortcuts->add_shortcut(makeShortcut("<Control>q", [this]() { close(); }));
     add_controller(windowShortcuts);
 
+    // Escape stops the shown role's request; otherwise it goes on to whatever else wants it.
+    auto stopShortcut = Gtk::ShortcutController::create();
+    stopShortcut->set_propagation_phase(Gtk::PropagationPhase::BUBBLE);
+    stopShortcut->add_shortcut(Gtk::Shortcut::create(
+        Gtk::ShortcutTrigger::parse_string("Escape"),
+        Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) { return stopShownRequest(); })));
+    add_controller(stopShortcut);
+
     // Ctrl+Enter in an input sends it, and never becomes a line break, even when nothing can be sent yet.
     for (Gtk::TextView* view : {&textviewUserText, &textviewUserMessage, &speakerArea.textviewSpeakerInstruction}) {
         auto submit = Gtk::ShortcutController::create();

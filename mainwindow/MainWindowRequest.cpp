@@ -1,6 +1,7 @@
+#include "mainwindow/MainWindow.h"
+
 #include "communication/ModelFamilies.h"
 #include "mainwindow/ChatTexts.h"
-#include "mainwindow/MainWindow.h"
 #include "mainwindow/RequestLauncher.h"
 #include "mainwindow/WidgetValues.h"
 #include "text/RoleTraits.h"
@@ -52,15 +53,36 @@ void MainWindow::requestCommunication() {
     submitSensitivityTimer.disconnect();
     buttonSubmit.set_sensitive(false);
     speakerArea.buttonProcessTTS.set_sensitive(false);
+    const std::string role = currentRole;
+    const RunningRequests::Request& running = runningRequests.start(role, getSelectedItemText(dropdownAIModel));
+    const std::uint64_t id = running.id;
+    // Whatever a request reports after it was stopped is dropped.
+    const auto finished = [this, role, id](CommunicationCallbackData result) {
+        if (runningRequests.find(role, id) == nullptr) {
+            return;
+        }
+        if (role == currentRole) {
+            withdrawLiveAnswer();
+        }
+        runningRequests.finish(role, id);
+        receiveResult(std::move(result));
+        updateRequestWaitBars();
+    };
+    RequestReceivers receivers{
+        [this](std::vector<FileReadReport> reports) { attachedFiles.applyFileReadReports(reports); }, finished, {}};
+    if (roleTraits(role).modelType == ModelType::Text) {
+        receivers.partial = [this, role, id](std::string output, std::string addition) {
+            showPartialAnswer(role, id, output, addition);
+        };
+    }
+    updateRequestWaitBars();
     try {
-        launchCommunication(
-            collectRequestData(), attachedFiles.getFiles(), workerChannel.sender(),
-            {[this](std::vector<FileReadReport> reports) { attachedFiles.applyFileReadReports(reports); },
-             [this](CommunicationCallbackData result) { receiveResult(std::move(result)); }});
+        launchCommunication(collectRequestData(), attachedFiles.getFiles(), workerChannel.sender(),
+                            std::move(receivers), running.cancellable);
     } catch (const std::exception& error) {
         // Shown like any failed request, which also gives the start button back.
-        workerChannel.post([this, result = CommunicationCallbackData::failure(currentRole, error.what())]() mutable {
-            receiveResult(std::move(result));
+        workerChannel.post([finished, result = CommunicationCallbackData::failure(role, error.what())]() mutable {
+            finished(std::move(result));
         });
     }
 }
@@ -100,5 +122,6 @@ void MainWindow::receiveResult(CommunicationCallbackData result) {
 
 void MainWindow::stopPendingWorkflows() {
     workerChannel.close();
+    runningRequests.stopAll();
     attachedFiles.closeFileChooser();
 }

@@ -1,5 +1,6 @@
-#include "mainwindow/ChatTexts.h"
 #include "mainwindow/MainWindow.h"
+
+#include "mainwindow/ChatTexts.h"
 #include "text/RoleTraits.h"
 
 #include <utility>
@@ -127,6 +128,7 @@ void MainWindow::showImageResult(const CommunicationCallbackData& result) {
         appendChatEntry(entry);
         imageAvailable = available;
         buttonShowImage.set_visible(imageAvailable);
+        updateImagePreview();
     } else {
         storeResultForRole(result.aiRole, {}, {shared(makeValidUtf8(entry))}, "\n\n");
         roleWidgetValues[result.aiRole]["buttonShowImage"] = available;
@@ -147,7 +149,19 @@ void MainWindow::showTextResult(const CommunicationCallbackData& result) {
     std::vector<ResultPane> panes;
     std::vector<TextFeeder::Text> entry;
     const AnswerPlace place = roleTraits(role).answerPlace;
-    if (place == AnswerPlace::OutputAndExplanation) {
+    if (result.isCut() && place != AnswerPlace::LogOnly) {
+        // A broken stream keeps what arrived: in the panes, and in the log with the mark after the output.
+        const bool blackboard = place == AnswerPlace::Blackboard;
+        const auto partial = shared(makeValidUtf8(result.partialOutput));
+        panes = {{blackboard ? "scrolledwindowBlackboard" : "scrolledwindowAIText",
+                  blackboard ? &textviewBlackboard : &textviewAIText, partial},
+                 {blackboard ? "scrolledwindowTeacherExplanation" : "scrolledwindowAIExplanation",
+                  blackboard ? &textviewTeacherExplanation : &textviewAIExplanation, addition}};
+        entry = {header, text};
+        if (!addition->empty()) {
+            entry.insert(entry.end(), {explanationHeading, addition});
+        }
+    } else if (place == AnswerPlace::OutputAndExplanation) {
         if (result.failed) {
             // No stale output next to the error.
             panes = {{"scrolledwindowAIText", &textviewAIText, nothing},

@@ -1,5 +1,6 @@
-#include "communication/ServiceEndpoints.h"
 #include "mainwindow/MainWindow.h"
+
+#include "communication/ServiceEndpoints.h"
 #include "mainwindow/WidgetValues.h"
 #include "text/RoleTraits.h"
 
@@ -50,6 +51,8 @@ void MainWindow::adjustAIRoleInterface() {
     updateExplanationOrHistoryButtonLabel();
     populateAIModelDropdown();
     updateClearChatHistoryButton();
+    presentRunningRequest();
+    updateImagePreview();
 }
 
 void MainWindow::schedulePaneLayout() {
@@ -161,7 +164,8 @@ void MainWindow::updateSubmitSensitivity() {
         ready = userMessage || (modelSelected && !attachedFiles.getFiles().empty());
         break;
     }
-    // Speech starts with Process, every other role with Submit.
+    // Nothing new starts while the role's request runs. Speech starts with Process, every other role with Submit.
+    ready = ready && !runningRequests.isRunning(currentRole);
     (role.modelType == ModelType::Speech ? speakerArea.buttonProcessTTS : buttonSubmit).set_sensitive(ready);
 }
 

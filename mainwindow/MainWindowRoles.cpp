@@ -30,6 +30,7 @@ void MainWindow::initializeRoleConfigs() {
     const ElementValueGetter files = [this] { return std::any(attachedFiles.getFiles()); };
     const ElementValueGetter I = [this] { return std::any(imageAvailable); };
     const ElementValueGetter A = [this] { return std::any(speakerArea.lastAudioFileExists()); };
+    const ElementValueGetter P = [this] { return std::any(imageAvailable && !lastImageFilePath.empty()); };
 
     // The top bar and the frame every role has.
     const RoleConfig frame = {
@@ -137,6 +138,10 @@ void MainWindow::initializeRoleConfigs() {
         {"buttonClearChatHistory", T},
         {"boxToolBarImageGeneration", T},
         {"buttonShowImage", I},
+        // The last picture, in the left column, once there is one.
+        {"panedLeft", P},
+        {"containerMainLeftUpper", P},
+        {"boxImagePreview", P},
         {"dropdownImageSize", selIfShown(imageOptionBar.dropdownImageSize)},
         {"dropdownImageQuality", selIfShown(imageOptionBar.dropdownImageQuality)},
         {"dropdownImageStyle", selIfShown(imageOptionBar.dropdownImageStyle)},

@@ -1,6 +1,7 @@
+#include "mainwindow/MainWindow.h"
+
 #include "communication/ServiceEndpoints.h"
 #include "mainwindow/FlagGuard.h"
-#include "mainwindow/MainWindow.h"
 #include "mainwindow/WidgetValues.h"
 #include "text/RoleTraits.h"
 
@@ -196,8 +197,10 @@ void MainWindow::whenDropdownTranslationLanguageChanged() {
 }
 
 void MainWindow::saveRoleWidgetValues() {
-    // The values stored are complete: the end of a long answer still being written goes in first.
+    // The values stored are complete: the end of a long answer still being written goes in first. The live
+    // answer of a running request is not part of them; it is drawn again on the way back.
     textFeeder.finish();
+    withdrawLiveAnswer();
     const auto config = roleConfigs.find(currentRole);
     if (config == roleConfigs.end()) {
         return;

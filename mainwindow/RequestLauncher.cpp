@@ -16,27 +16,38 @@ void report(const WorkerChannel::Sender& channel, const Receivers& receivers, Co
     channel.post([receivers, result = std::move(result)]() mutable { receivers->result(std::move(result)); });
 }
 
-void startWorker(CommunicationRequestData request, const WorkerChannel::Sender& channel, const Receivers& receivers) {
+void startWorker(CommunicationRequestData request, const WorkerChannel::Sender& channel, const Receivers& receivers,
+                 const std::shared_ptr<GCancellable>& cancellable) {
+    CommunicationPartialCallback onPartial;
+    if (receivers->partial) {
+        onPartial = [channel, receivers](const std::string&, std::string_view output, std::string_view addition) {
+            channel.post([receivers, output = std::string(output), addition = std::string(addition)]() mutable {
+                receivers->partial(std::move(output), std::move(addition));
+            });
+        };
+    }
     // The worker holds the channel, never the window: a result for a window that is gone is dropped there.
     AppCommunication::start(std::make_unique<AppCommunication>(
         std::move(request),
         [channel, receivers](const CommunicationCallbackData& result) { report(channel, receivers, result); },
-        channel.cancellable()));
+        cancellable ? cancellable.get() : channel.cancellable(), std::move(onPartial)));
 }
 
 } // namespace
 
 void launchCommunication(CommunicationRequestData request, std::vector<SelectedFileInfo> attachedFiles,
-                         WorkerChannel::Sender channel, RequestReceivers receivers) {
+                         WorkerChannel::Sender channel, RequestReceivers receivers,
+                         std::shared_ptr<GCancellable> cancellable) {
     const auto shared = std::make_shared<const RequestReceivers>(std::move(receivers));
     if (attachedFiles.empty()) {
         request.attachedFilesText.clear();
-        startWorker(std::move(request), channel, shared);
+        startWorker(std::move(request), channel, shared, cancellable);
         return;
     }
     const std::string role = request.aiRole;
     try {
-        std::thread([request = std::move(request), files = std::move(attachedFiles), channel, shared, role]() mutable {
+        std::thread([request = std::move(request), files = std::move(attachedFiles), channel, shared, role,
+                     cancellable]() mutable {
             try {
                 AttachmentText attachments = buildAttachmentText(files);
                 const bool open = channel.post([shared, reports = std::move(attachments.reports)]() mutable {
@@ -46,7 +57,7 @@ void launchCommunication(CommunicationRequestData request, std::vector<SelectedF
                     return;
                 }
                 request.attachedFilesText = std::move(attachments.text);
-                startWorker(std::move(request), channel, shared);
+                startWorker(std::move(request), channel, shared, cancellable);
             } catch (const std::exception& error) {
                 report(channel, shared,
                        CommunicationCallbackData::failure(role, std::string("Cannot read the attached files: ") +

@@ -24,12 +24,14 @@ std::string voiceIndexKey(const std::string& providerId) {
 
 } // namespace
 
-SpeakerArea::SpeakerArea(WindowAreaContext& context) : Gtk::Box(Gtk::Orientation::VERTICAL, 5), context(context) {
+SpeakerArea::SpeakerArea(WindowAreaContext& context)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 5), waitBar(context), context(context) {
     AppLayoutBuilder::addToBox(boxSpeakerInstructionHeader, {&labelSpeakerInstruction, makeSpacer()});
     AppLayoutBuilder::addToToolbar(boxToolbarSpeaker, "  ",
                                    {{&buttonSpeakerConfiguration, 160},
                                     {&labelTTSVoice, &dropdownTTSVoice, 250},
                                     {&buttonProcessTTS, &buttonPlayAudio, 90, 90}});
+    boxToolbarSpeaker.append(waitBar);
     AppLayoutBuilder::addToBox(*this,
                                {&boxSpeakerInstructionHeader, &boxToolbarSpeaker, &scrolledwindowSpeakerInstruction});
 
@@ -109,6 +111,7 @@ void SpeakerArea::applyInterfaceTexts() {
     labelSpeakerInstruction.set_text(context.text("user_message"));
     labelTTSVoice.set_text(context.text("tts_voice"));
     buttonProcessTTS.set_label(context.text("process"));
+    waitBar.applyInterfaceTexts();
     buttonSpeakerConfiguration.set_label(context.text("speaker_settings"));
     updatePlayAudioButtonLabel();
     updateSpeakerConfigurationTooltip();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mainwindow/RequestWaitBar.h"
 #include "mainwindow/WindowAreaContext.h"
 
 #include <gtkmm/box.h>
@@ -62,6 +63,8 @@ public:
     Gtk::DropDown dropdownTTSVoice;
     Gtk::Button buttonProcessTTS;
     Gtk::Button buttonPlayAudio;
+    // In Process's place while a speech request runs.
+    RequestWaitBar waitBar;
     Gtk::ScrolledWindow scrolledwindowSpeakerInstruction;
     Gtk::TextView textviewSpeakerInstruction;
 

@@ -13,6 +13,7 @@ SettingsAdvancedPage::SettingsAdvancedPage(SettingsContext& context)
       context(context), captionSizes(Gtk::SizeGroup::create(Gtk::SizeGroup::Mode::HORIZONTAL)) {
     set_margin(15);
     append(checkbuttonWatermark);
+    append(checkbuttonStreamAnswers);
     labelBaseUrlNote.set_xalign(0.0f);
     labelBaseUrlNote.set_wrap(true);
     labelBaseUrlNote.set_margin_top(15);
@@ -30,12 +31,15 @@ SettingsAdvancedPage::SettingsAdvancedPage(SettingsContext& context)
 
 void SettingsAdvancedPage::connectHandlers() {
     checkbuttonWatermark.signal_toggled().connect(sigc::mem_fun(*this, &SettingsAdvancedPage::whenWatermarkToggled));
+    checkbuttonStreamAnswers.signal_toggled().connect(
+        sigc::mem_fun(*this, &SettingsAdvancedPage::whenStreamAnswersToggled));
     for (int service = 0; service < static_cast<int>(baseUrlRows.size()); ++service)
         baseUrlRows[service].entry.signal_changed().connect([this, service] { whenBaseUrlChanged(service); });
 }
 
 void SettingsAdvancedPage::loadSettings() {
     checkbuttonWatermark.set_active(context.config.getValue("enable_imagen_watermark") == "true");
+    checkbuttonStreamAnswers.set_active(context.config.getStreamAnswers());
     GuardFlag guard(loadingBaseUrls);
     for (auto& row : baseUrlRows) {
         row.entry.set_text(context.config.getValue(row.key));
@@ -45,6 +49,10 @@ void SettingsAdvancedPage::loadSettings() {
 
 void SettingsAdvancedPage::whenWatermarkToggled() {
     context.config.setValue("enable_imagen_watermark", checkbuttonWatermark.get_active() ? "true" : "false");
+}
+
+void SettingsAdvancedPage::whenStreamAnswersToggled() {
+    context.config.setStreamAnswers(checkbuttonStreamAnswers.get_active());
 }
 
 void SettingsAdvancedPage::whenBaseUrlChanged(int service) {
@@ -69,6 +77,7 @@ void SettingsAdvancedPage::markUnusable(BaseUrlRow& row) {
 
 void SettingsAdvancedPage::updateTexts() {
     checkbuttonWatermark.set_label(context.text("enable_imagen_watermark"));
+    checkbuttonStreamAnswers.set_label(context.text("stream_answers"));
     labelBaseUrlNote.set_text(context.text("base_url_note"));
     for (auto& row : baseUrlRows) {
         setCaption(row.label, context.text(row.key));

@@ -19,11 +19,13 @@ public:
 
     void connectHandlers();
 
-    // The watermark switch (which writes its state back) and the base addresses (which are only shown).
+    // The watermark and streaming switches (which write their state back) and the base addresses (which are only
+    // shown).
     void loadSettings();
     void updateTexts();
 
     void whenWatermarkToggled();
+    void whenStreamAnswersToggled();
     void whenBaseUrlChanged(int service);
 
     struct BaseUrlRow {
@@ -37,6 +39,7 @@ public:
     };
 
     Gtk::CheckButton checkbuttonWatermark;
+    Gtk::CheckButton checkbuttonStreamAnswers;
     Gtk::Label labelBaseUrlNote;
     std::array<BaseUrlRow, 3> baseUrlRows;
 

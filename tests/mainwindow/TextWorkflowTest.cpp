@@ -100,32 +100,31 @@ TEST_F(TextWorkflowTest, TeacherWritesOnTheBlackboardAndSendsTheConversation) {
                                      "verb = action word\n\nHere is my explanation:\n\nVerbs say what happens.");
 }
 
-TEST_F(TextWorkflowTest, TwoOverlappingRequestsLandOnceEachInTheOrderTheyFinish) {
+// While a role's request runs its Submit gives way to the waiting line, whatever is typed meanwhile; the answer
+// lands once.
+TEST_F(TextWorkflowTest, ARoleStartsNoSecondRequestWhileItsFirstRuns) {
     openWindow();
     server.setHandler(chatPath, [](const RecordedRequest& request) {
-        const std::string id = tagIdIn(request.body);
-        const bool slow = request.body.find("slow one") != std::string::npos;
-        ScriptedReply reply = jsonReply(openAIReply(taggedReply(id, slow ? "SLOW" : "FAST", "")));
-        if (slow) {
-            reply.mode = ScriptedReply::Mode::Delayed;
-            reply.delay = std::chrono::milliseconds(1500);
-        }
+        ScriptedReply reply = jsonReply(openAIReply(taggedReply(tagIdIn(request.body), "SLOW", "")));
+        reply.mode = ScriptedReply::Mode::Delayed;
+        reply.delay = std::chrono::milliseconds(1500);
         return reply;
     });
     typeAndWaitFor("scrolledwindowUserText", "slow one");
     click("buttonSubmit");
-    // A role change gives Submit back while the first request still runs.
     type("scrolledwindowUserText", "fast one");
-    widget<Gtk::Button>("buttonSubmit").set_sensitive(true);
-    click("buttonSubmit");
+    // Past the re-check that follows typing.
+    iterateFor(std::chrono::milliseconds(700));
+    EXPECT_FALSE(window->getNamedWidget("buttonSubmit")->get_visible());
+    EXPECT_TRUE(window->getRequestWaitBar(false).isShowingRequest());
     ASSERT_TRUE(iterateUntil([&]() { return history().find("SLOW") != std::string::npos; }, std::chrono::seconds(20)));
     iterateFor(std::chrono::milliseconds(200));
 
-    EXPECT_EQ(historyWithoutTimes(), "User (TS):\n\n\n\nUser (TS):\n\n\n\n"
-                                     "AI (TS):\n\nHere is my translation:\n\nFAST\n\nHere is my explanation:\n\n\n\n"
+    EXPECT_EQ(historyWithoutTimes(), "User (TS):\n\n\n\n"
                                      "AI (TS):\n\nHere is my translation:\n\nSLOW\n\nHere is my explanation:\n\n");
-    EXPECT_EQ(textOf("scrolledwindowAIText"), "SLOW");
-    EXPECT_EQ(server.requestCount(), 2u);
+    EXPECT_TRUE(window->getNamedWidget("buttonSubmit")->get_visible());
+    EXPECT_TRUE(sensitive("buttonSubmit"));
+    EXPECT_EQ(server.requestCount(), 1u);
 }
 
 TEST_F(TextWorkflowTest, AnAnswerForAClosedOrDestroyedWindowGoesNowhere) {

@@ -1,0 +1,163 @@
+#include "mainwindow/MainWindow.h"
+
+#include "mainwindow/ChatTexts.h"
+#include "mainwindow/WidgetValues.h"
+#include "text/RoleTraits.h"
+
+namespace {
+
+Glib::ustring::size_type characterCount(const std::string& text) {
+    return static_cast<Glib::ustring::size_type>(g_utf8_strlen(text.c_str(), static_cast<gssize>(text.size())));
+}
+
+void appendToView(Gtk::TextView& view, const std::string& text) {
+    if (!text.empty()) {
+        const auto buffer = view.get_buffer();
+        buffer->insert(buffer->end(), makeValidUtf8(text));
+    }
+}
+
+} // namespace
+
+void MainWindow::updateRequestWaitBars() {
+    const bool speech = roleTraits(currentRole).modelType == ModelType::Speech;
+    RequestWaitBar& bar = speech ? speakerArea.waitBar : submitWaitBar;
+    (speech ? submitWaitBar : speakerArea.waitBar).hideRequest();
+    Gtk::Button& start = speech ? speakerArea.buttonProcessTTS : buttonSubmit;
+    if (const RunningRequests::Request* running = runningRequests.find(currentRole)) {
+        bar.showRequest(running->modelName, running->started);
+        start.set_visible(false);
+        return;
+    }
+    bar.hideRequest();
+    const auto config = roleConfigs.find(currentRole);
+    start.set_visible(config != roleConfigs.end() &&
+                      config->second.contains(speech ? "buttonProcessTTS" : "buttonSubmit"));
+}
+
+bool MainWindow::stopShownRequest() {
+    RunningRequests::Request* request = runningRequests.find(currentRole);
+    if (request == nullptr) {
+        return false;
+    }
+    textFeeder.finish();
+    // What a log-answering role already shows of the answer stays, with the note after it.
+    const bool liveInLog = request->liveLogStart >= 0;
+    runningRequests.stop(currentRole);
+    const std::string note = getText("request_stopped");
+    if (liveInLog) {
+        appendToView(textviewChatHistory, "\n\n" + note);
+    } else {
+        appendChatEntry("AI (" + getCurrentTimestamp() + "):\n\n" + note);
+    }
+    updateRequestWaitBars();
+    updateSubmitSensitivity();
+    return true;
+}
+
+void MainWindow::showPartialAnswer(const std::string& role, std::uint64_t id, const std::string& output,
+                                   const std::string& addition) {
+    RunningRequests::Request* request = runningRequests.find(role, id);
+    if (request == nullptr) {
+        return;
+    }
+    const bool first = request->partialOutput.empty() && request->partialAddition.empty();
+    request->partialOutput += output;
+    request->partialAddition += addition;
+    if (role != currentRole) {
+        // Kept with the request; drawn when the role is shown again.
+        return;
+    }
+    textFeeder.finish();
+    switch (roleTraits(role).answerPlace) {
+    case AnswerPlace::OutputAndExplanation:
+    case AnswerPlace::Blackboard: {
+        const bool blackboard = roleTraits(role).answerPlace == AnswerPlace::Blackboard;
+        Gtk::TextView& outputView = blackboard ? textviewBlackboard : textviewAIText;
+        Gtk::TextView& additionView = blackboard ? textviewTeacherExplanation : textviewAIExplanation;
+        if (first) {
+            outputView.get_buffer()->set_text("");
+            additionView.get_buffer()->set_text("");
+        }
+        appendToView(outputView, output);
+        appendToView(additionView, addition);
+        break;
+    }
+    case AnswerPlace::LogOnly:
+        drawLiveLog(*request);
+        break;
+    case AnswerPlace::Speech:
+    case AnswerPlace::Picture:
+        break;
+    }
+}
+
+void MainWindow::drawLiveLog(RunningRequests::Request& request) {
+    const auto buffer = textviewChatHistory.get_buffer();
+    const auto drawnEnd = request.liveLogStart + static_cast<int>(characterCount(request.liveLogText));
+    if (request.liveLogStart < 0 || buffer->get_char_count() != drawnEnd) {
+        // Not in the log (yet, or any more): the live entry starts afresh at its end.
+        request.liveLogStart = buffer->get_char_count();
+        request.liveLogText =
+            (buffer->get_char_count() > 0 ? "\n\n" : "") + std::string("AI (") + getCurrentTimestamp() + "):\n\n";
+        buffer->insert(buffer->end(), request.liveLogText);
+    }
+    const std::string shown = request.liveLogText;
+    const std::string wanted = shown.substr(0, shown.find("):\n\n") + 4) + makeValidUtf8(request.partialOutput);
+    if (wanted.size() > shown.size() && wanted.compare(0, shown.size(), shown) == 0) {
+        const std::string more = wanted.substr(shown.size());
+        buffer->insert(buffer->end(), more);
+        request.liveLogText += more;
+    }
+}
+
+void MainWindow::withdrawLiveAnswer() {
+    RunningRequests::Request* request = runningRequests.find(currentRole);
+    if (request == nullptr || request->liveLogStart < 0) {
+        return;
+    }
+    textFeeder.finish();
+    const auto buffer = textviewChatHistory.get_buffer();
+    if (buffer->get_char_count() == request->liveLogStart + static_cast<int>(characterCount(request->liveLogText))) {
+        buffer->erase(buffer->get_iter_at_offset(request->liveLogStart), buffer->end());
+    }
+    request->liveLogStart = -1;
+    request->liveLogText.clear();
+}
+
+void MainWindow::presentRunningRequest() {
+    updateRequestWaitBars();
+    RunningRequests::Request* request = runningRequests.find(currentRole);
+    if (request == nullptr || (request->partialOutput.empty() && request->partialAddition.empty())) {
+        return;
+    }
+    switch (roleTraits(currentRole).answerPlace) {
+    case AnswerPlace::OutputAndExplanation:
+        textviewAIText.get_buffer()->set_text(makeValidUtf8(request->partialOutput));
+        textviewAIExplanation.get_buffer()->set_text(makeValidUtf8(request->partialAddition));
+        break;
+    case AnswerPlace::Blackboard:
+        textviewBlackboard.get_buffer()->set_text(makeValidUtf8(request->partialOutput));
+        textviewTeacherExplanation.get_buffer()->set_text(makeValidUtf8(request->partialAddition));
+        break;
+    case AnswerPlace::LogOnly:
+        textFeeder.finish();
+        drawLiveLog(*request);
+        break;
+    case AnswerPlace::Speech:
+    case AnswerPlace::Picture:
+        break;
+    }
+}
+
+void MainWindow::updateImagePreview() {
+    const bool shown = isRole(currentRole, AiRole::ImageGeneration) && imageAvailable && !lastImageFilePath.empty();
+    imagePreview.showFile(shown ? lastImageFilePath : std::string());
+    if (isRole(currentRole, AiRole::ImageGeneration)) {
+        for (Gtk::Widget* widget :
+             std::initializer_list<Gtk::Widget*>{&panedLeft, &containerMainLeftUpper, &imagePreview}) {
+            widget->set_visible(shown);
+        }
+        schedulePaneLayout();
+    }
+}

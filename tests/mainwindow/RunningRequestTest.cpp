@@ -1,0 +1,221 @@
+#include "TextWorkflowSupport.h"
+
+#include "communication/AppCommunication.h"
+#include "mainwindow/ImagePreview.h"
+#include "support/StreamingReplies.h"
+#include "support/TestEnvironment.h"
+#include "support/TodaysServices.h"
+#include "support/XTestInput.h"
+
+#include <gdk/gdkkeysyms.h>
+
+#include <filesystem>
+
+using namespace parlavox_test;
+
+namespace {
+
+// What an answer leaves behind that the user can see: the output views and the last entry of the log.
+struct Outcome {
+    std::string output;
+    std::string explanation;
+    std::string lastEntry;
+    bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
+    return out << "[" << outcome.output << "|" << outcome.explanation << "|" << outcome.lastEntry << "]";
+}
+
+} // namespace
+
+class RunningRequestTest : public TextWorkflowFixture {
+protected:
+    std::string folder = makeTempFolder("parlavox-running-");
+    XTestInput input;
+
+    void SetUp() override {
+        TextWorkflowFixture::SetUp();
+        config.addModel("Claude", "claude-sonnet-4-6", "claude_ai", "text");
+        config.addModel("Gemini", "gemini-3.5-flash", "google_gemini", "text");
+        config.addModel("Voice", "gpt-4o-mini-tts", "openai", "tts");
+        config.addModel("Painter", "dall-e-3", "openai", "image_generation");
+        config.setValue("tts_audio_file_path", folder + "/speech.mp3");
+        config.setValue("image_generation_file_path", folder + "/picture.png");
+    }
+
+    void TearDown() override {
+        server.releaseStreams();
+        TextWorkflowFixture::TearDown();
+        config.setValue("openai_api_key", "");
+        config.setStreamAnswers(true);
+        removeTree(folder);
+    }
+
+    void selectModelNamed(const std::string& name) {
+        auto& dropDown = widget<Gtk::DropDown>("dropdownAIModel");
+        auto list = std::dynamic_pointer_cast<const Gtk::StringList>(dropDown.get_model());
+        for (guint i = 0; list && i < list->get_n_items(); ++i) {
+            if (list->get_string(i).raw() == name) {
+                dropDown.set_selected(i);
+                settle();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no model " << name;
+    }
+
+    RequestWaitBar& waitBar(bool speech) { return window->getRequestWaitBar(speech); }
+
+    Outcome outcome(const std::string& role) {
+        const bool blackboard = role == "teacher";
+        const std::string log = historyWithoutTimes();
+        return {role == "programmer" ? "" : textOf(blackboard ? "scrolledwindowBlackboard" : "scrolledwindowAIText"),
+                role == "programmer" ? "" : textOf("scrolledwindowAIExplanation"),
+                log.rfind("AI (TS)") == std::string::npos ? "" : log.substr(log.rfind("AI (TS)"))};
+    }
+
+    bool shown(std::string_view name) { return window->getNamedWidget(name)->get_visible(); }
+    bool folderIsEmpty() { return std::filesystem::is_empty(folder); }
+};
+
+// The answer appears while the service writes it, and once the stream ends the window holds exactly what the
+// same answer sent whole leaves behind.
+TEST_F(RunningRequestTest, StreamedAnswersShowWhileWrittenAndEndLikeWholeOnes) {
+    const struct {
+        const char* provider;
+        const char* model;
+        const char* modelName;
+        const char* role;
+        const char* input;
+    } cases[] = {
+        {"openai", "gpt-4.1", "GPT", "translator", "scrolledwindowUserText"},
+        {"claude_ai", "claude-sonnet-4-6", "Claude", "translator", "scrolledwindowUserText"},
+        {"google_gemini", "gemini-3.5-flash", "Gemini", "teacher", "scrolledwindowUserMessage"},
+        {"openai", "gpt-4.1", "GPT", "programmer", "scrolledwindowUserMessage"},
+    };
+    const std::string output = "Dzień dobry, świecie! Miłego dnia.";
+    const std::string explanation = "A friendly greeting, then a wish.";
+    openWindow();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.provider) + " " + c.role);
+        selectRole(c.role);
+        selectModelNamed(c.modelName);
+        const std::string provider = c.provider;
+        const auto answer = [&](const RecordedRequest& request) {
+            const std::string text = taggedReply(tagIdIn(request.body), output, explanation);
+            if (request.body.find("\"stream\":true") == std::string::npos &&
+                request.path.find("streamGenerateContent") == std::string::npos) {
+                return jsonReply(documentOf(provider, text));
+            }
+            const std::string stream = streamOf(provider, textPieces(text, 4));
+            // The second half waits until the test has seen the first.
+            std::vector<StreamWrite> writes = cutInto(stream, {0, stream.size() / 2}, std::chrono::milliseconds(0));
+            writes.back().waitForRelease = true;
+            return streamedReply(writes);
+        };
+        for (const bool streamed : {true, false}) {
+            server.setHandler(chatPathOf(provider, c.model, streamed), answer);
+        }
+        config.setStreamAnswers(true);
+        typeAndWaitFor(c.input, "Good morning");
+        click("buttonSubmit");
+        const bool logOnly = std::string(c.role) == "programmer";
+        const std::string firstWords = logOnly ? "AI (" : "Dzień";
+        ASSERT_TRUE(iterateUntil(
+            [&]() { return (logOnly ? history() : outcome(c.role).output).find(firstWords) != std::string::npos; }));
+        EXPECT_TRUE(waitBar(false).isShowingRequest());
+        EXPECT_NE(waitBar(false).labelWaiting.get_text().raw().find(c.modelName), std::string::npos)
+            << waitBar(false).labelWaiting.get_text();
+        EXPECT_FALSE(shown("buttonSubmit"));
+        EXPECT_TRUE(
+            output.starts_with(logOnly ? history().substr(history().rfind("\n\n") + 2) : outcome(c.role).output));
+        server.releaseStreams();
+        ASSERT_TRUE(iterateUntil([&]() { return shown("buttonSubmit") && sensitive("buttonSubmit"); }));
+        settle();
+        const Outcome streamed = outcome(c.role);
+        EXPECT_FALSE(waitBar(false).isShowingRequest());
+
+        config.setStreamAnswers(false);
+        const std::size_t before = server.requestCount();
+        click("buttonSubmit");
+        ASSERT_TRUE(server.waitForRequests(before + 1));
+        EXPECT_EQ(server.requests().back().body.find("\"stream\""), std::string::npos);
+        ASSERT_TRUE(iterateUntil([&]() { return shown("buttonSubmit") && sensitive("buttonSubmit"); }));
+        settle();
+        EXPECT_EQ(streamed, outcome(c.role));
+        EXPECT_NE(streamed.lastEntry.find(output), std::string::npos);
+    }
+}
+
+// Stop (and Escape) ends a request of any kind at once: the log says so, no file is left, the start button is back.
+TEST_F(RunningRequestTest, StopEndsEveryKindOfRequestAndLeavesNoFile) {
+    const struct {
+        const char* role;
+        const char* input;
+        const char* button;
+        const char* path;
+        bool escape;
+    } cases[] = {
+        {"translator", "scrolledwindowUserText", "buttonSubmit", chatPath, false},
+        {"image_generation", "scrolledwindowUserMessage", "buttonSubmit", "/v1/images/generations", true},
+        {"speaker", "scrolledwindowUserText", "buttonProcessTTS", "/v1/audio/speech", false},
+    };
+    server.setHandler(chatPath, [](const RecordedRequest& request) {
+        std::vector<StreamWrite> writes = {{streamOf("openai", {"<output_" + tagIdIn(request.body) + ">Dzie"}, false)},
+                                           {"", std::chrono::milliseconds(0), true}};
+        return streamedReply(writes, StreamEnding::Stall);
+    });
+    for (const char* path : {"/v1/images/generations", "/v1/audio/speech"}) {
+        server.setHandler(path, [](const RecordedRequest&) { return delayedReply(std::chrono::seconds(60)); });
+    }
+    openWindow();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.role);
+        selectRole(c.role);
+        typeAndWaitFor(c.input, "Good morning", c.button);
+        const std::size_t before = server.requestCount();
+        click(c.button);
+        ASSERT_TRUE(server.waitForRequests(before + 1));
+        const bool speech = std::string(c.role) == "speaker";
+        ASSERT_TRUE(waitBar(speech).isShowingRequest());
+        EXPECT_FALSE(shown(c.button));
+        if (c.escape && input.available()) {
+            input.pressKeys({GDK_KEY_Escape});
+            EXPECT_TRUE(iterateUntil([&]() { return !waitBar(speech).isShowingRequest(); }));
+        } else {
+            g_signal_emit_by_name(waitBar(speech).buttonStop.gobj(), "clicked");
+        }
+        EXPECT_FALSE(waitBar(speech).isShowingRequest());
+        EXPECT_TRUE(shown(c.button));
+        EXPECT_TRUE(iterateUntil([&]() { return sensitive(c.button); }));
+        EXPECT_TRUE(historyWithoutTimes().ends_with("AI (TS):\n\nRequest stopped.")) << historyWithoutTimes();
+        EXPECT_TRUE(iterateUntil([]() { return AppCommunication::liveCount() == 0; }, std::chrono::seconds(5)));
+        settle();
+        EXPECT_TRUE(historyWithoutTimes().ends_with("AI (TS):\n\nRequest stopped.")) << historyWithoutTimes();
+        EXPECT_TRUE(folderIsEmpty());
+    }
+}
+
+// The image role shows the picture it made, and keeps showing it after a round trip to another role.
+TEST_F(RunningRequestTest, TheImageRoleShowsItsLastPicture) {
+    server.setHandler("/v1/images/generations", [](const RecordedRequest&) {
+        return jsonReply(R"({"created":1,"data":[{"b64_json":")" + std::string(tinyPngBase64) + R"("}]})");
+    });
+    openWindow();
+    selectRole("image_generation");
+    EXPECT_FALSE(shown("boxImagePreview"));
+    typeAndWaitFor("scrolledwindowUserMessage", "A lighthouse");
+    click("buttonSubmit");
+    auto& preview = widget<ImagePreview>("boxImagePreview");
+    ASSERT_TRUE(iterateUntil([&]() { return preview.hasPicture(); }));
+    EXPECT_TRUE(preview.get_visible());
+    EXPECT_TRUE(preview.getFile().starts_with(folder + "/picture"));
+    EXPECT_TRUE(preview.labelFileName.get_text().raw().starts_with("picture"));
+
+    selectRole("translator");
+    EXPECT_FALSE(preview.get_visible());
+    selectRole("image_generation");
+    ASSERT_TRUE(iterateUntil([&]() { return preview.hasPicture(); }));
+    EXPECT_TRUE(preview.get_visible());
+}
