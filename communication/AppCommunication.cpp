@@ -1,5 +1,9 @@
 #include "communication/AppCommunication.h"
 
+#include "text/RoleTraits.h"
+
+#include "text/ProviderTraits.h"
+
 #include "communication/ChatProviders.h"
 #include "communication/ImageRequest.h"
 #include "communication/SpeechRequest.h"
@@ -74,13 +78,13 @@ void AppCommunication::run() {
 }
 
 CommunicationCallbackData AppCommunication::perform() const {
-    if (request.aiRole == "speaker") {
-        std::string path = config.getProviderOfModel(request.aiModel) == "google_gemini"
+    if (isRole(request.aiRole, AiRole::Speaker)) {
+        std::string path = isProvider(config.getProviderOfModel(request.aiModel), Provider::Gemini)
                                ? requestGeminiSpeech(request, config, cancellable)
                                : requestOpenAISpeech(request, config, cancellable);
         return CommunicationCallbackData::answer(request.aiRole, "Audio generated", "", path);
     }
-    if (request.aiRole == "image_generation") {
+    if (isRole(request.aiRole, AiRole::ImageGeneration)) {
         ImageResult image = requestImage(request, config, cancellable);
         return image.failed ? CommunicationCallbackData::failure(request.aiRole, image.message)
                             : CommunicationCallbackData::answer(request.aiRole, image.message, "", image.filePath);

@@ -1,5 +1,7 @@
 #include "communication/ChatProviders.h"
 
+#include "text/ProviderTraits.h"
+
 #include "communication/ChatPrompt.h"
 #include "communication/JsonReply.h"
 #include "communication/RefusedMembers.h"
@@ -72,11 +74,11 @@ JsonNodeHandle geminiBody(const ChatPrompt& prompt) {
 std::optional<JsonPostRequest> prepare(const CommunicationRequestData& request, const AppConfig& config,
                                        const std::string& provider, const std::string& key, const ChatPrompt& prompt,
                                        ChatDelivery delivery) {
-    if (provider == "openai") {
+    if (isProvider(provider, Provider::OpenAI)) {
         return JsonPostRequest{getOpenAIBaseUrl(config) + "/v1/chat/completions", makeOpenAIHeaders(key),
                                openAIBody(request.aiModel, prompt, delivery)};
     }
-    if (provider == "claude_ai") {
+    if (isProvider(provider, Provider::Anthropic)) {
         return JsonPostRequest{getAnthropicBaseUrl(config) + "/v1/messages", makeAnthropicHeaders(key),
                                anthropicBody(request.aiModel, prompt, delivery)};
     }
@@ -140,16 +142,16 @@ std::string extractReplyText(const std::string& provider, const std::string& bod
     JsonReply reply(body);
     JsonObject* root = reply.rootObject();
     const char* text = nullptr;
-    if (provider == "openai") {
+    if (isProvider(provider, Provider::OpenAI)) {
         JsonObject* message = objectMember(objectElement(arrayMember(root, "choices"), 0), "message");
         text = stringMember(message, "content");
         if (text == nullptr || *text == '\0') {
             // A refusal comes as text of its own, with no content.
             text = stringMember(message, "refusal");
         }
-    } else if (provider == "claude_ai") {
+    } else if (isProvider(provider, Provider::Anthropic)) {
         text = stringMember(objectElement(arrayMember(root, "content"), 0), "text");
-    } else if (provider == "google_gemini") {
+    } else if (isProvider(provider, Provider::Gemini)) {
         JsonObject* content = objectMember(objectElement(arrayMember(root, "candidates"), 0), "content");
         text = stringMember(objectElement(arrayMember(content, "parts"), 0), "text");
     }

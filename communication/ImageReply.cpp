@@ -1,5 +1,7 @@
 #include "communication/ImageReply.h"
 
+#include "text/ProviderTraits.h"
+
 #include "communication/Base64File.h"
 #include "communication/HttpExchange.h"
 #include "communication/MediaReply.h"
@@ -129,7 +131,7 @@ ImageResult saveOpenAIImage(const std::string& body, const std::string& modelId,
     }
     auto base64 = reply.stringText(objectElement(arrayMember(reply.rootObject(), "data"), 0), "b64_json");
     if (!base64 || base64->empty()) {
-        return replyWithoutImage(reply, body, "openai");
+        return replyWithoutImage(reply, body, providerId(Provider::OpenAI));
     }
     return writeImage(*base64, modelId, config, "Failed to open image file for writing.");
 }
@@ -150,7 +152,7 @@ ImageResult saveGoogleImage(const std::string& body, const std::string& modelId,
         image = geminiInlineImage(reply);
     }
     if (!image || image->data.empty()) {
-        return replyWithoutImage(reply, body, "google_gemini");
+        return replyWithoutImage(reply, body, providerId(Provider::Gemini));
     }
     return writeImage(image->data, modelId, config, "Failed to open image file.", image->mimeType);
 }

@@ -127,9 +127,10 @@ ImageResult requestOpenAIImage(const CommunicationRequestData& request, const Ap
     const std::string key = readMediaApiKey(config, "openai_api_key", "OpenAI API key not found.", base);
     checkPromptLength(request.aiModel, request.userMessage);
     JsonNodeHandle body = openAIImageBody(request);
-    std::string reply = postModelRequest(base + "/v1/images/generations", makeOpenAIHeaders(key), body.get(), "openai",
-                                         request.aiModel, getHttpTimeoutSeconds(config), cancellable)
-                            .body;
+    std::string reply =
+        postModelRequest(base + "/v1/images/generations", makeOpenAIHeaders(key), body.get(),
+                         providerId(Provider::OpenAI), request.aiModel, getHttpTimeoutSeconds(config), cancellable)
+            .body;
     body.reset();
     return saveOpenAIImage(reply, request.aiModel, config);
 }
@@ -146,8 +147,8 @@ ImageResult requestGoogleImage(const CommunicationRequestData& request, const Ap
     }
     JsonNodeHandle body =
         imagen ? imagenBody(request, config.getValue("enable_imagen_watermark") == "true") : geminiImageBody(request);
-    std::string reply = postModelRequest(*url, makeGeminiHeaders(key), body.get(), "google_gemini", request.aiModel,
-                                         getHttpTimeoutSeconds(config), cancellable)
+    std::string reply = postModelRequest(*url, makeGeminiHeaders(key), body.get(), providerId(Provider::Gemini),
+                                         request.aiModel, getHttpTimeoutSeconds(config), cancellable)
                             .body;
     body.reset();
     return saveGoogleImage(reply, request.aiModel, config);

@@ -1,5 +1,7 @@
 #include "communication/RefusedMembers.h"
 
+#include "text/ProviderTraits.h"
+
 #include "communication/JsonReply.h"
 
 #include <glib.h>
@@ -77,7 +79,7 @@ std::optional<std::string> refusedOptionalMember(const std::string& provider, co
     JsonObject* error = objectMember(document.rootObject(), "error");
     const char* param = stringMember(error, "param");
     const char* message = stringMember(error, "message");
-    const bool namedByParam = provider == "openai";
+    const bool namedByParam = isProvider(provider, Provider::OpenAI);
     if (namedByParam ? !isRefusalCode(stringMember(error, "code")) || param == nullptr : message == nullptr) {
         return std::nullopt;
     }

@@ -94,8 +94,9 @@ std::string requestOpenAISpeech(const CommunicationRequestData& request, const A
     const std::string path = makeTimestampedPath(pattern);
 
     JsonNodeHandle body = openAISpeechBody(request, format);
-    const HttpReply reply = postModelRequest(base + "/v1/audio/speech", makeOpenAIHeaders(key), body.get(), "openai",
-                                             request.aiModel, getHttpTimeoutSeconds(config), cancellable);
+    const HttpReply reply =
+        postModelRequest(base + "/v1/audio/speech", makeOpenAIHeaders(key), body.get(), providerId(Provider::OpenAI),
+                         request.aiModel, getHttpTimeoutSeconds(config), cancellable);
     const std::string& audio = reply.body;
     if (isBlankReply(audio)) {
         throw std::runtime_error(kEmptyReplyMessage);
@@ -130,9 +131,10 @@ std::string requestGeminiSpeech(const CommunicationRequestData& request, const A
     const std::string path = makeTimestampedPath(pattern);
 
     JsonNodeHandle body = geminiSpeechBody(request);
-    const std::string replyBody = postModelRequest(*url, makeGeminiHeaders(key), body.get(), "google_gemini",
-                                                   request.aiModel, getHttpTimeoutSeconds(config), cancellable)
-                                      .body;
+    const std::string replyBody =
+        postModelRequest(*url, makeGeminiHeaders(key), body.get(), providerId(Provider::Gemini), request.aiModel,
+                         getHttpTimeoutSeconds(config), cancellable)
+            .body;
     body.reset();
     return saveGeminiSpeech(replyBody, path, pattern);
 }

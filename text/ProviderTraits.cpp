@@ -33,3 +33,7 @@ const ProviderTraits* findProviderTraits(std::string_view id) {
 bool isProvider(std::string_view id, Provider provider) {
     return providerTraits(provider).id == id;
 }
+
+std::string providerId(Provider provider) {
+    return std::string(providerTraits(provider).id);
+}

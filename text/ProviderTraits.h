@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 // What each provider is, in one table: its stored id, where its key and base address are kept, and which voices
@@ -26,3 +27,5 @@ const ProviderTraits& providerTraits(Provider provider);
 // Null for an id no provider has (an empty one included).
 const ProviderTraits* findProviderTraits(std::string_view id);
 bool isProvider(std::string_view id, Provider provider);
+// The stored id as a string, for code that passes ids along.
+std::string providerId(Provider provider);
