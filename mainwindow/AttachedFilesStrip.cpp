@@ -50,6 +50,7 @@ void AttachedFilesStrip::whenButtonSelectFilesClicked() {
     }
     fileChooser->set_modal(true);
     fileChooser->set_select_multiple(true);
+    // Fixed filter names, the same in every interface language.
     fileChooser->add_filter(
         makeFilter("Text & Code Files",
                    {"*.txt", "*.ini", "*.html", "*.htm",  "*.js",  "*.xml", "*.csproj", "*.sln",  "*.xaml",

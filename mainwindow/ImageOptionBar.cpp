@@ -3,10 +3,10 @@
 #include "communication/ImageModels.h"
 #include "communication/OutputPaths.h"
 #include "layout/AppLayoutBuilder.h"
-#include "mainwindow/ChatTexts.h"
 #include "mainwindow/FlagGuard.h"
 #include "mainwindow/ImageOptions.h"
 #include "mainwindow/WidgetValues.h"
+#include "text/Placeholders.h"
 
 #include <gtkmm/stringlist.h>
 

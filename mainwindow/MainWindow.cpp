@@ -27,7 +27,7 @@ void setSchemaFolderFromWorkingFolder() {
 } // namespace
 
 MainWindow::MainWindow() {
-    set_title("Parlavox");
+    set_title(getText("app_name"));
     set_default_size(1280, 800);
     AppLayoutBuilder::addApplicationStyleSheet();
     setSchemaFolderFromWorkingFolder();

@@ -3,6 +3,7 @@
 #include "mainwindow/ChatTexts.h"
 #include "mainwindow/RequestLauncher.h"
 #include "mainwindow/WidgetValues.h"
+#include "text/Placeholders.h"
 
 #include <exception>
 
@@ -17,6 +18,8 @@ bool isPlainOpenAISpeechModel(const std::string& modelId) {
     return modelId == "tts-1" || modelId == "tts-1-hd";
 }
 
+// Not an interface text: the log's headers stay English in every language, as the log goes back to the model as
+// the conversation's context.
 std::string userEntry(const std::string& body) {
     return "User (" + getCurrentTimestamp() + "):\n\n" + body;
 }

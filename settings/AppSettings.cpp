@@ -7,7 +7,7 @@
 
 AppSettings::AppSettings() : context(signalSettingsChanged) {
     set_default_size(900, 600);
-    set_title("Settings");
+    set_title(context.text("settings"));
     set_modal(false);
     AppLayoutBuilder::addApplicationStyleSheet();
 }

@@ -1,7 +1,7 @@
 #include "settings/ProviderModelPicker.h"
 
 #include "communication/JsonBody.h"
-#include "mainwindow/ChatTexts.h"
+#include "text/Placeholders.h"
 
 #include <algorithm>
 

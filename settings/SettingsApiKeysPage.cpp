@@ -1,9 +1,9 @@
 #include "settings/SettingsApiKeysPage.h"
 
 #include "config/TextHelpers.h"
-#include "mainwindow/ChatTexts.h"
 #include "settings/SettingsRules.h"
 #include "settings/SettingsWidgets.h"
+#include "text/Placeholders.h"
 
 using namespace settings_widgets;
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "settings/AppSettings.h"
-#include "settings/SettingsTexts.h"
 #include "settings/SettingsWidgets.h"
 #include "support/TestEnvironment.h"
 
@@ -66,10 +65,7 @@ protected:
     }
 
     // An interface text as the dialog looks it up.
-    std::string text(int language, const std::string& key) const {
-        const std::string found = texts.getText(language, key);
-        return found.empty() ? getSettingsText(language, key) : found;
-    }
+    std::string text(int language, const std::string& key) const { return texts.getText(language, key); }
     std::string iniFile() const { return parlavox_test::readFile(parlavox_test::configFolder() + "/Parlavox.ini"); }
 
     static std::vector<std::string> items(const Gtk::DropDown& dropdown) {
