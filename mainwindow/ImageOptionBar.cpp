@@ -3,7 +3,6 @@
 #include "communication/ImageModels.h"
 #include "communication/OutputPaths.h"
 #include "layout/AppLayoutBuilder.h"
-#include "mainwindow/FlagGuard.h"
 #include "mainwindow/ImageOptions.h"
 #include "mainwindow/WidgetValues.h"
 #include "text/Placeholders.h"
@@ -117,7 +116,7 @@ void ImageOptionBar::adjustImageGenerationToolbar() {
     // Gemini image models take the same aspect ratios as Imagen, from the same saved position.
     if (modelClass == ImageModelClass::Imagen || modelClass == ImageModelClass::GeminiImage) {
         {
-            FlagGuard guard(updatingImageToolbar);
+            const auto guard = updatingImageToolbar.block();
             fillDropDown(dropdownImagenAspectRatio, catalog.imagenAspectRatios);
             fillDropDown(dropdownImagenAddWatermark, catalog.imagenWatermarkValues);
             if (!storedValuesExist) {
@@ -137,7 +136,7 @@ void ImageOptionBar::adjustImageGenerationToolbar() {
 
     if (modelClass == ImageModelClass::OpenAI) {
         {
-            FlagGuard guard(updatingImageToolbar);
+            const auto guard = updatingImageToolbar.block();
             if (gptImage && !storedValuesExist) {
                 entryOpenAIOutputCompression.set_text(std::to_string(savedOpenAIOutputCompression()));
             }
@@ -185,7 +184,7 @@ void ImageOptionBar::restoreImageRoleValues() {
     // Only the option controls: a settings change ends here too, and the prompt, the log and the model are the
     // user's current work. A choice the role has not stored, or that the new list lacks, falls back to its saved
     // position, so what is shown is what the file says and what a request sends.
-    FlagGuard guard(updatingImageToolbar);
+    const auto guard = updatingImageToolbar.block();
     const auto role = context.roleWidgetValues.find(imageRole);
     for (const auto& [dropDown, position, key, name] : imageOptionControls()) {
         const std::any* value = nullptr;
@@ -225,7 +224,7 @@ int ImageOptionBar::savedOpenAIOutputCompression() const {
 }
 
 void ImageOptionBar::whenImageOptionChanged(Gtk::DropDown& dropDown) {
-    if (context.restoringRoleValues || updatingImageToolbar) {
+    if (context.restoringRoleValues.pending() || updatingImageToolbar.pending()) {
         return;
     }
     const guint selected = dropDown.get_selected();
@@ -257,7 +256,7 @@ void ImageOptionBar::whenCompressionEntryChanged(Gtk::Entry& entry, int& sent, c
     if (const std::optional<int> number = readPercentage(entry)) {
         sent = *number;
         // Texts put in by the program are what the file already says, or defaults not chosen by the user.
-        if (!context.restoringRoleValues && !updatingImageToolbar) {
+        if (!context.restoringRoleValues.pending() && !updatingImageToolbar.pending()) {
             context.config.setRoleValue(imageRole, key, std::to_string(*number));
         }
     }

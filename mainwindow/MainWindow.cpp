@@ -59,10 +59,6 @@ void MainWindow::resetSessionState() {
     explanationShown = true;
     chatContextEnabled = checkbuttonChatContext.get_active();
     imageAvailable = false;
-    updatingAIRoleDropdown = false;
-    updatingInterfaceLanguageDropdown = false;
-    updatingAIModelDropdown = false;
-    updatingTranslationLanguageDropdown = false;
     attachedFiles.clearFiles();
     lastImageFilePath.clear();
     populateInterfaceLanguageDropdown();

@@ -1,7 +1,5 @@
 #include "mainwindow/MainWindow.h"
 
-#include "mainwindow/FlagGuard.h"
-
 #include <gtkmm/stringlist.h>
 
 #include <string>
@@ -49,7 +47,7 @@ void MainWindow::populateAIRoleDropdown() {
 
 void MainWindow::fillAIRoleDropdown() {
     const std::vector<std::string> names = appTexts.getLocalizedRoleNames(interfaceLanguagePosition);
-    FlagGuard guard(updatingAIRoleDropdown);
+    const auto guard = updatingAIRoleDropdown.block();
     dropdownAIRole.set_model(Gtk::StringList::create(std::vector<Glib::ustring>(names.begin(), names.end())));
     dropdownAIRole.set_selected(static_cast<guint>(aiRolePosition));
 }

@@ -2,7 +2,6 @@
 
 #include "communication/ServiceEndpoints.h"
 
-#include "mainwindow/FlagGuard.h"
 #include "mainwindow/WidgetValues.h"
 
 #include <gtkmm/stringlist.h>
@@ -28,7 +27,7 @@ void MainWindow::populateInterfaceLanguageDropdown() {
     interfaceLanguagePosition =
         AppConfig::parsePosition(appConfig.getValue("interface_language_index"), static_cast<int>(languages.size()));
     interfaceLanguage = languages.empty() ? std::string() : languages[interfaceLanguagePosition];
-    FlagGuard guard(updatingInterfaceLanguageDropdown);
+    const auto guard = updatingInterfaceLanguageDropdown.block();
     dropdownInterfaceLanguage.set_model(makeStringList(languages));
     dropdownInterfaceLanguage.set_selected(static_cast<guint>(interfaceLanguagePosition));
 }
@@ -38,7 +37,7 @@ void MainWindow::populateTranslationLanguageDropdown() {
     translationLanguagePosition =
         AppConfig::parsePosition(appConfig.getValue("translation_language_index"), static_cast<int>(languages.size()));
     translationLanguage = languages.empty() ? std::string() : languages[translationLanguagePosition];
-    FlagGuard guard(updatingTranslationLanguageDropdown);
+    const auto guard = updatingTranslationLanguageDropdown.block();
     dropdownTranslationLanguage.set_model(makeStringList(languages));
     dropdownTranslationLanguage.set_selected(static_cast<guint>(translationLanguagePosition));
 }
@@ -92,7 +91,7 @@ void MainWindow::populateAIModelDropdown() {
     currentAIModel = ids.empty() ? std::string() : ids[position];
 
     {
-        FlagGuard guard(updatingAIModelDropdown);
+        const auto guard = updatingAIModelDropdown.block();
         dropdownAIModel.set_model(makeStringList(names));
         dropdownAIModel.set_selected(static_cast<guint>(position));
     }
@@ -104,7 +103,7 @@ void MainWindow::populateAIModelDropdown() {
 }
 
 void MainWindow::whenDropdownAIRoleChanged() {
-    if (updatingAIRoleDropdown) {
+    if (updatingAIRoleDropdown.pending()) {
         return;
     }
     saveRoleWidgetValues();
@@ -124,22 +123,22 @@ void MainWindow::whenDropdownAIRoleChanged() {
 }
 
 void MainWindow::whenDropdownInterfaceLanguageChanged() {
-    if (updatingInterfaceLanguageDropdown) {
+    if (updatingInterfaceLanguageDropdown.pending()) {
         return;
     }
-    if (!restoringRoleValues) {
+    if (!restoringRoleValues.pending()) {
         saveRoleWidgetValues();
     }
     const int position = selectedIndex(dropdownInterfaceLanguage, appCatalog.interfaceLanguages.size());
     if (position < 0) {
         return;
     }
-    if (!restoringRoleValues) {
+    if (!restoringRoleValues.pending()) {
         appConfig.setValue("interface_language_index", std::to_string(position));
     }
     interfaceLanguagePosition = position;
     interfaceLanguage = appCatalog.interfaceLanguages[position];
-    if (appSettings.get_visible() && !restoringRoleValues) {
+    if (appSettings.get_visible() && !restoringRoleValues.pending()) {
         signalInterfaceLanguageChanged.emit(position);
     }
     applyInterfaceTexts();
@@ -147,17 +146,17 @@ void MainWindow::whenDropdownInterfaceLanguageChanged() {
 }
 
 void MainWindow::whenDropdownAIModelChanged() {
-    if (updatingAIModelDropdown) {
+    if (updatingAIModelDropdown.pending()) {
         return;
     }
-    if (!restoringRoleValues) {
+    if (!restoringRoleValues.pending()) {
         saveRoleWidgetValues();
     }
     const guint selected = dropdownAIModel.get_selected();
     if (selected == GTK_INVALID_LIST_POSITION) {
         return;
     }
-    if (!restoringRoleValues) {
+    if (!restoringRoleValues.pending()) {
         aiModelPosition = static_cast<int>(selected);
         modelPositionOfCurrentType() = aiModelPosition;
         appConfig.setValue(modelIndexKeyOfCurrentRole(), std::to_string(selected));
@@ -176,14 +175,14 @@ void MainWindow::whenDropdownAIModelChanged() {
     updateSpeakerConfigurationTooltip();
     // A model the user picked may need another provider's key; while a role's values are put back, the list was
     // just reloaded and the keys read with it.
-    if (!restoringRoleValues) {
+    if (!restoringRoleValues.pending()) {
         apiKeyPresence = getUsableKeyPresence(appConfig);
     }
     updateStartHints();
 }
 
 void MainWindow::whenDropdownTranslationLanguageChanged() {
-    if (restoringRoleValues || updatingTranslationLanguageDropdown) {
+    if (restoringRoleValues.pending() || updatingTranslationLanguageDropdown.pending()) {
         return;
     }
     const int position = selectedIndex(dropdownTranslationLanguage, appCatalog.translationLanguages.size());
@@ -231,7 +230,7 @@ void MainWindow::saveRoleWidgetValues() {
 }
 
 void MainWindow::restoreRoleWidgetValues(const std::string& roleId) {
-    FlagGuard guard(restoringRoleValues);
+    const auto guard = restoringRoleValues.block();
     const auto stored = roleWidgetValues.find(roleId);
     if (stored == roleWidgetValues.end()) {
         return;

@@ -2,7 +2,6 @@
 
 #include "communication/OutputPaths.h"
 #include "layout/AppLayoutBuilder.h"
-#include "mainwindow/FlagGuard.h"
 #include "mainwindow/FormLayout.h"
 
 #include <glibmm/fileutils.h>
@@ -55,7 +54,6 @@ void SpeakerArea::registerNamedWidgets(std::map<std::string_view, Gtk::Widget*>&
 
 void SpeakerArea::resetSession() {
     audioPlayedOnce = false;
-    updatingTTSVoiceDropdown = false;
     lastAudioFilePath.clear();
 }
 
@@ -66,13 +64,13 @@ void SpeakerArea::populateTTSVoiceDropdown() {
         AppConfig::parsePosition(context.config.getValue(voiceIndexKey(provider)), static_cast<int>(names.size()));
     ttsVoice = context.catalog.getVoiceIdAt(provider, ttsVoicePosition);
 
-    FlagGuard guard(updatingTTSVoiceDropdown);
+    const auto guard = updatingTTSVoiceDropdown.block();
     dropdownTTSVoice.set_model(Gtk::StringList::create(std::vector<Glib::ustring>(names.begin(), names.end())));
     dropdownTTSVoice.set_selected(static_cast<guint>(ttsVoicePosition));
 }
 
 void SpeakerArea::whenDropdownTTSVoiceChanged() {
-    if (updatingTTSVoiceDropdown || context.restoringRoleValues) {
+    if (updatingTTSVoiceDropdown.pending() || context.restoringRoleValues.pending()) {
         return;
     }
     const guint selected = dropdownTTSVoice.get_selected();

@@ -47,7 +47,7 @@ void SettingsAboutPage::connectHandlers() {
 }
 
 void SettingsAboutPage::fillLicenseList() {
-    GuardFlag guard(fillingLicenseList);
+    const auto guard = fillingLicenseList.block();
     setDropDownItems(dropdownLicense, context.texts.getLocalizedLicensePageNames(context.languagePosition));
     selectPosition(dropdownLicense, licensePosition);
 }
@@ -68,7 +68,7 @@ void SettingsAboutPage::updateTexts() {
 }
 
 void SettingsAboutPage::whenLicenseSelected() {
-    if (fillingLicenseList)
+    if (fillingLicenseList.pending())
         return;
     licensePosition = selectedPosition(dropdownLicense);
     showLicenseText();

@@ -36,7 +36,7 @@ void SettingsAdvancedPage::connectHandlers() {
 
 void SettingsAdvancedPage::loadSettings() {
     checkbuttonWatermark.set_active(context.config.getValue("enable_imagen_watermark") == "true");
-    GuardFlag guard(loadingBaseUrls);
+    const auto guard = loadingBaseUrls.block();
     for (auto& row : baseUrlRows) {
         row.entry.set_text(context.config.getValue(row.key));
         markUnusable(row);
@@ -50,7 +50,7 @@ void SettingsAdvancedPage::whenWatermarkToggled() {
 void SettingsAdvancedPage::whenBaseUrlChanged(int service) {
     BaseUrlRow& row = baseUrlRows.at(service);
     markUnusable(row);
-    if (loadingBaseUrls)
+    if (loadingBaseUrls.pending())
         return;
     context.config.setValue(row.key, row.entry.get_text());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layout/UpdateBlocker.h"
 #include "settings/SettingsContext.h"
 
 #include <gtkmm/box.h>
@@ -43,5 +44,5 @@ private:
 
     SettingsContext& context;
     Glib::RefPtr<Gtk::SizeGroup> captionSizes;
-    bool loadingBaseUrls = false;
+    UpdateBlocker loadingBaseUrls;
 };

@@ -101,7 +101,7 @@ void SettingsApiKeysPage::setKeyNamePosition(int position) {
 }
 
 void SettingsApiKeysPage::fillKeyNameList() {
-    GuardFlag guard(fillingKeyNameList);
+    const auto guard = fillingKeyNameList.block();
     setDropDownItems(dropdownKeyName, context.texts.getLocalizedApiKeyNames(context.languagePosition));
     selectPosition(dropdownKeyName, keyNamePosition);
     currentKeyName = context.catalog.apiKeyNames.at(keyNamePosition);
@@ -149,7 +149,7 @@ void SettingsApiKeysPage::updateApiKeyMessage() {
 }
 
 void SettingsApiKeysPage::whenApiKeyNameSelected() {
-    if (context.opening || fillingKeyNameList)
+    if (context.opening.pending() || fillingKeyNameList.pending())
         return;
     const int position = selectedPosition(dropdownKeyName);
     if (position < 0)

@@ -75,7 +75,7 @@ void SettingsModelConfigPage::setCurrentRole(int position) {
 }
 
 void SettingsModelConfigPage::fillRoleList() {
-    GuardFlag guard(fillingRoleList);
+    const auto guard = fillingRoleList.block();
     setDropDownItems(dropdownRole, context.texts.getLocalizedRoleNames(context.languagePosition));
     selectPosition(dropdownRole, context.rolePosition);
     setCurrentRole(context.rolePosition);
@@ -104,7 +104,7 @@ void SettingsModelConfigPage::selectRole(int position) {
 }
 
 void SettingsModelConfigPage::whenRoleSelected() {
-    if (context.opening || fillingRoleList)
+    if (context.opening.pending() || fillingRoleList.pending())
         return;
     const int position = selectedPosition(dropdownRole);
     if (position < 0)

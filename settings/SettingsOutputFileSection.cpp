@@ -54,7 +54,7 @@ std::vector<std::string> SettingsOutputFileSection::getFileTypes() const {
 }
 
 void SettingsOutputFileSection::loadFileSettings() {
-    GuardFlag guard(loading);
+    const auto guard = loading.block();
     const std::string modelId = getModelId();
     const auto [path, format] = kind == Kind::Speech ? getSpeechOutputPath(context.config, modelId)
                                                      : getImageOutputPath(context.config, modelId);
@@ -67,7 +67,7 @@ void SettingsOutputFileSection::loadFileSettings() {
 }
 
 void SettingsOutputFileSection::saveFilePath() {
-    if (loading)
+    if (loading.pending())
         return;
     const std::string type = selectedText(dropdownFileType);
     if (type.empty())
