@@ -1,11 +1,11 @@
 #include "mainwindow/AttachedFilesStrip.h"
 
+#include "layout/AccessibleNames.h"
 #include "mainwindow/ChatTexts.h"
 #include "mainwindow/SelectedFileNames.h"
 
 #include <gio/gio.h>
 #include <giomm/listmodel.h>
-#include <gtk/gtk.h>
 #include <gtkmm/filefilter.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/window.h>
@@ -147,8 +147,7 @@ void AttachedFilesStrip::updateSelectedFilesPanel() {
         // "x" says nothing to a screen reader; the name says which file goes.
         remove->set_tooltip_text(context.text("remove"));
         const std::string removeName = context.text("remove") + " " + makeValidUtf8(file.displayName);
-        gtk_accessible_update_property(GTK_ACCESSIBLE(remove->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                       removeName.c_str(), -1);
+        setAccessibleLabel(*remove, removeName);
         remove->signal_clicked().connect(
             sigc::bind(sigc::mem_fun(*this, &AttachedFilesStrip::removeSelectedFile), file));
         row->append(*name);

@@ -3,11 +3,9 @@
 #include "communication/ImageModels.h"
 #include "communication/OutputPaths.h"
 #include "layout/AppLayoutBuilder.h"
+#include "layout/DropDownItems.h"
 #include "mainwindow/ImageOptions.h"
-#include "mainwindow/WidgetValues.h"
 #include "text/Placeholders.h"
-
-#include <gtkmm/stringlist.h>
 
 #include <functional>
 #include <optional>
@@ -21,16 +19,16 @@ void showOption(Gtk::Widget& caption, Gtk::Widget& control, bool shown) {
     control.set_visible(shown);
 }
 
+// A refilled list starts on its first item: a request sends the selected text of the hidden lists too.
 void fillDropDown(Gtk::DropDown& dropDown, const std::vector<std::string>& items) {
-    dropDown.set_model(Gtk::StringList::create(std::vector<Glib::ustring>(items.begin(), items.end())));
+    setDropDownItems(dropDown, items);
+    selectPosition(dropDown, 0);
 }
 
 // Selects a saved position pulled into the list and returns the position selected.
 int selectClamped(Gtk::DropDown& dropDown, int position) {
-    const auto model = dropDown.get_model();
-    const int size = model ? static_cast<int>(model->get_n_items()) : 0;
-    const int clamped = clampPosition(position, size);
-    dropDown.set_selected(static_cast<guint>(clamped));
+    const int clamped = clampPosition(position, dropDownItemCount(dropDown));
+    selectPosition(dropDown, clamped);
     return clamped;
 }
 

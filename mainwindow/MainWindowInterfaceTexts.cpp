@@ -1,6 +1,6 @@
 #include "mainwindow/MainWindow.h"
 
-#include <gtkmm/stringlist.h>
+#include "layout/DropDownItems.h"
 
 #include <string>
 #include <vector>
@@ -48,8 +48,8 @@ void MainWindow::populateAIRoleDropdown() {
 void MainWindow::fillAIRoleDropdown() {
     const std::vector<std::string> names = appTexts.getLocalizedRoleNames(interfaceLanguagePosition);
     const auto guard = updatingAIRoleDropdown.block();
-    dropdownAIRole.set_model(Gtk::StringList::create(std::vector<Glib::ustring>(names.begin(), names.end())));
-    dropdownAIRole.set_selected(static_cast<guint>(aiRolePosition));
+    setDropDownItems(dropdownAIRole, names);
+    selectPosition(dropdownAIRole, aiRolePosition);
 }
 
 void MainWindow::updateSpeakerConfigurationTooltip() {

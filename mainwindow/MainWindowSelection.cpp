@@ -2,25 +2,10 @@
 
 #include "communication/ServiceEndpoints.h"
 
+#include "layout/DropDownItems.h"
 #include "mainwindow/WidgetValues.h"
 
-#include <gtkmm/stringlist.h>
-
 #include <algorithm>
-
-namespace {
-
-Glib::RefPtr<Gtk::StringList> makeStringList(const std::vector<std::string>& items) {
-    return Gtk::StringList::create(std::vector<Glib::ustring>(items.begin(), items.end()));
-}
-
-// A drop-down position as a list index, or -1 when nothing (or something outside the list) is selected.
-int selectedIndex(const Gtk::DropDown& dropDown, std::size_t listSize) {
-    const guint selected = dropDown.get_selected();
-    return selected < listSize ? static_cast<int>(selected) : -1;
-}
-
-} // namespace
 
 void MainWindow::populateInterfaceLanguageDropdown() {
     const auto& languages = appCatalog.interfaceLanguages;
@@ -28,8 +13,8 @@ void MainWindow::populateInterfaceLanguageDropdown() {
         AppConfig::parsePosition(appConfig.getValue("interface_language_index"), static_cast<int>(languages.size()));
     interfaceLanguage = languages.empty() ? std::string() : languages[interfaceLanguagePosition];
     const auto guard = updatingInterfaceLanguageDropdown.block();
-    dropdownInterfaceLanguage.set_model(makeStringList(languages));
-    dropdownInterfaceLanguage.set_selected(static_cast<guint>(interfaceLanguagePosition));
+    setDropDownItems(dropdownInterfaceLanguage, languages);
+    selectPosition(dropdownInterfaceLanguage, interfaceLanguagePosition);
 }
 
 void MainWindow::populateTranslationLanguageDropdown() {
@@ -38,8 +23,8 @@ void MainWindow::populateTranslationLanguageDropdown() {
         AppConfig::parsePosition(appConfig.getValue("translation_language_index"), static_cast<int>(languages.size()));
     translationLanguage = languages.empty() ? std::string() : languages[translationLanguagePosition];
     const auto guard = updatingTranslationLanguageDropdown.block();
-    dropdownTranslationLanguage.set_model(makeStringList(languages));
-    dropdownTranslationLanguage.set_selected(static_cast<guint>(translationLanguagePosition));
+    setDropDownItems(dropdownTranslationLanguage, languages);
+    selectPosition(dropdownTranslationLanguage, translationLanguagePosition);
 }
 
 std::string MainWindow::modelIndexKeyOfCurrentRole() const {
@@ -92,8 +77,8 @@ void MainWindow::populateAIModelDropdown() {
 
     {
         const auto guard = updatingAIModelDropdown.block();
-        dropdownAIModel.set_model(makeStringList(names));
-        dropdownAIModel.set_selected(static_cast<guint>(position));
+        setDropDownItems(dropdownAIModel, names);
+        selectPosition(dropdownAIModel, position);
     }
 
     updateControlsSensitivity();
@@ -107,7 +92,7 @@ void MainWindow::whenDropdownAIRoleChanged() {
         return;
     }
     saveRoleWidgetValues();
-    const int position = selectedIndex(dropdownAIRole, appCatalog.roleIds.size());
+    const int position = selectedPosition(dropdownAIRole);
     if (position < 0) {
         return;
     }
@@ -129,7 +114,7 @@ void MainWindow::whenDropdownInterfaceLanguageChanged() {
     if (!restoringRoleValues.pending()) {
         saveRoleWidgetValues();
     }
-    const int position = selectedIndex(dropdownInterfaceLanguage, appCatalog.interfaceLanguages.size());
+    const int position = selectedPosition(dropdownInterfaceLanguage);
     if (position < 0) {
         return;
     }
@@ -185,7 +170,7 @@ void MainWindow::whenDropdownTranslationLanguageChanged() {
     if (restoringRoleValues.pending() || updatingTranslationLanguageDropdown.pending()) {
         return;
     }
-    const int position = selectedIndex(dropdownTranslationLanguage, appCatalog.translationLanguages.size());
+    const int position = selectedPosition(dropdownTranslationLanguage);
     if (position < 0) {
         return;
     }

@@ -2,10 +2,10 @@
 
 #include "communication/OutputPaths.h"
 #include "layout/AppLayoutBuilder.h"
+#include "layout/DropDownItems.h"
 #include "mainwindow/FormLayout.h"
 
 #include <glibmm/fileutils.h>
-#include <gtkmm/stringlist.h>
 
 #include <filesystem>
 #include <initializer_list>
@@ -65,8 +65,8 @@ void SpeakerArea::populateTTSVoiceDropdown() {
     ttsVoice = context.catalog.getVoiceIdAt(provider, ttsVoicePosition);
 
     const auto guard = updatingTTSVoiceDropdown.block();
-    dropdownTTSVoice.set_model(Gtk::StringList::create(std::vector<Glib::ustring>(names.begin(), names.end())));
-    dropdownTTSVoice.set_selected(static_cast<guint>(ttsVoicePosition));
+    setDropDownItems(dropdownTTSVoice, names);
+    selectPosition(dropdownTTSVoice, ttsVoicePosition);
 }
 
 void SpeakerArea::whenDropdownTTSVoiceChanged() {

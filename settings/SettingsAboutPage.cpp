@@ -1,11 +1,10 @@
 #include "settings/SettingsAboutPage.h"
 
-#include "settings/SettingsWidgets.h"
+#include "layout/AccessibleNames.h"
+#include "layout/DropDownItems.h"
 #include "text/AppLicenses.h"
 
 #include "ParlavoxVersion.h"
-
-using namespace settings_widgets;
 
 const char* const SettingsAboutPage::productVersion = PARLAVOX_VERSION;
 

@@ -1,6 +1,7 @@
 #include "settings/SettingsAdvancedPage.h"
 
 #include "communication/ServiceEndpoints.h"
+#include "layout/AccessibleNames.h"
 #include "layout/AppLayoutBuilder.h"
 #include "settings/SettingsWidgets.h"
 

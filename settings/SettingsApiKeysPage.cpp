@@ -1,11 +1,10 @@
 #include "settings/SettingsApiKeysPage.h"
 
 #include "config/TextHelpers.h"
+#include "layout/AccessibleNames.h"
+#include "layout/DropDownItems.h"
 #include "settings/SettingsRules.h"
-#include "settings/SettingsWidgets.h"
 #include "text/Placeholders.h"
-
-using namespace settings_widgets;
 
 namespace {
 
@@ -108,7 +107,7 @@ void SettingsApiKeysPage::fillKeyNameList() {
 }
 
 void SettingsApiKeysPage::updateApiKeyWidgets() {
-    setAccessibleLabel(entryKey, selectedText(dropdownKeyName));
+    setAccessibleLabel(entryKey, getSelectedItemText(dropdownKeyName));
     const bool waiting = calls.waiting();
     const bool stored = isStored(keyNamePosition);
     const bool editable = !stored || replacing.at(keyNamePosition);

@@ -1,6 +1,8 @@
 #include "settings/SettingsModelConfigPage.h"
 
+#include "layout/AccessibleNames.h"
 #include "layout/AppLayoutBuilder.h"
+#include "layout/DropDownItems.h"
 #include "settings/SettingsWidgets.h"
 
 using namespace settings_widgets;

@@ -1,7 +1,9 @@
 #include "settings/SettingsModelsPage.h"
 
 #include "config/TextHelpers.h"
+#include "layout/AccessibleNames.h"
 #include "layout/AppLayoutBuilder.h"
+#include "layout/DropDownItems.h"
 #include "settings/SettingsWidgets.h"
 
 #include <algorithm>

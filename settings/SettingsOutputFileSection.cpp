@@ -1,7 +1,9 @@
 #include "settings/SettingsOutputFileSection.h"
 
 #include "communication/OutputPaths.h"
+#include "layout/AccessibleNames.h"
 #include "layout/AppLayoutBuilder.h"
+#include "layout/DropDownItems.h"
 #include "settings/SettingsRules.h"
 #include "settings/SettingsWidgets.h"
 
@@ -69,7 +71,7 @@ void SettingsOutputFileSection::loadFileSettings() {
 void SettingsOutputFileSection::saveFilePath() {
     if (loading.pending())
         return;
-    const std::string type = selectedText(dropdownFileType);
+    const std::string type = getSelectedItemText(dropdownFileType);
     if (type.empty())
         return;
     const std::string path = settings_rules::joinOutputPath(entryFolder.get_text(), entryFileName.get_text(), type);

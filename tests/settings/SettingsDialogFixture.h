@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "layout/DropDownItems.h"
 #include "settings/AppSettings.h"
-#include "settings/SettingsWidgets.h"
 #include "support/TestEnvironment.h"
 
 #include <glib.h>
@@ -75,7 +75,7 @@ protected:
             result.emplace_back(list->get_string(i));
         return result;
     }
-    static int selected(const Gtk::DropDown& dropdown) { return settings_widgets::selectedPosition(dropdown); }
+    static int selected(const Gtk::DropDown& dropdown) { return selectedPosition(dropdown); }
     // A click as a user can make it: only on a visible, sensitive button.
     static bool click(Gtk::Button& button) {
         if (!button.get_visible() || !button.get_sensitive())
