@@ -30,8 +30,7 @@ void MainWindow::applyInterfaceTexts() {
     buttonClearChatHistory.set_label(getText("clear"));
     labelAIExplanation.set_text(getText("explanation"));
     labelChatHistory.set_text(getText("chat_history"));
-    contextMenu.setMenuTexts(getText("context_cut"), getText("context_copy"), getText("context_paste"),
-                             getText("context_select_all"));
+    contextMenu.applyMenuLanguage(interfaceLanguagePosition);
     updateExplanationOrHistoryButtonLabel();
     applyAccessibleTexts();
     updateStartHints();
