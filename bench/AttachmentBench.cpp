@@ -40,7 +40,7 @@ double longestStallWhileSending(const CommunicationRequestData& request, const s
     const auto launchStart = Clock::now();
     launchCommunication(
         request, files, channel.sender(),
-        {[](std::vector<FileReadReport>) {}, [&arrived](CommunicationCallbackData) { arrived = true; }});
+        {[](std::vector<FileReadReport>) {}, [&arrived](CommunicationCallbackData) { arrived = true; }, {}});
     launchMs = millisecondsSince(launchStart);
     double longest = launchMs;
     auto last = Clock::now();

@@ -96,12 +96,7 @@ class AppConfig {
 public:
     AppConfig();
 
-    const AppTexts& getTexts() const { return appTexts; }
     const AppCatalog& getCatalog() const { return appCatalog; }
-    // A UI text in the given interface language (same as AppTexts::getText).
-    std::string getText(int languagePosition, const std::string& key) const {
-        return appTexts.getText(languagePosition, key);
-    }
 
     // Paths. getConfigFolder creates the folder (with parents) when missing; so do the path getters
     // built on it. getTempFolder creates the scratch folder; clearTempFolder deletes it with its content.
@@ -176,7 +171,6 @@ public:
     static bool isApiKeyName(const std::string& key);
 
 private:
-    AppTexts appTexts;
     AppCatalog appCatalog;
     std::string openaiModelsKey = "openai_models";
     std::string claudeAiModelsKey = "claude_ai_models";

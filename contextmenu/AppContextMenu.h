@@ -28,12 +28,12 @@ public:
     void applyContextMenu(Gtk::TextView& textView);
     void applyContextMenu(Gtk::Entry& entry);
 
-    // Sets the button captions.
+    // Sets the button captions as given; the windows use setTextSource instead.
     void setMenuTexts(const Glib::ustring& cut, const Glib::ustring& copy, const Glib::ustring& paste,
                       const Glib::ustring& selectAll);
 
-    // From now on the captions are looked up in texts, in the language that languagePosition reports at the moment
-    // the menu opens; relabels at once as well. texts must outlive the menu.
+    // How a window gives the menu its captions: from now on they are looked up in texts, in the language that
+    // languagePosition reports at the moment the menu opens; relabels at once as well. texts must outlive the menu.
     void setTextSource(const AppTexts& texts, std::function<int()> languagePosition);
     // Relabels from the text source in the given interface language (nothing happens without a text source).
     void applyMenuLanguage(int languagePosition);

@@ -1,11 +1,11 @@
 #include "mainwindow/AttachedFilesStrip.h"
 
+#include "layout/AccessibleNames.h"
 #include "mainwindow/ChatTexts.h"
 #include "mainwindow/SelectedFileNames.h"
 
 #include <gio/gio.h>
 #include <giomm/listmodel.h>
-#include <gtk/gtk.h>
 #include <gtkmm/filefilter.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/window.h>
@@ -50,6 +50,7 @@ void AttachedFilesStrip::whenButtonSelectFilesClicked() {
     }
     fileChooser->set_modal(true);
     fileChooser->set_select_multiple(true);
+    // Fixed filter names, the same in every interface language.
     fileChooser->add_filter(
         makeFilter("Text & Code Files",
                    {"*.txt", "*.ini", "*.html", "*.htm",  "*.js",  "*.xml", "*.csproj", "*.sln",  "*.xaml",
@@ -146,8 +147,7 @@ void AttachedFilesStrip::updateSelectedFilesPanel() {
         // "x" says nothing to a screen reader; the name says which file goes.
         remove->set_tooltip_text(context.text("remove"));
         const std::string removeName = context.text("remove") + " " + makeValidUtf8(file.displayName);
-        gtk_accessible_update_property(GTK_ACCESSIBLE(remove->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                       removeName.c_str(), -1);
+        setAccessibleLabel(*remove, removeName);
         remove->signal_clicked().connect(
             sigc::bind(sigc::mem_fun(*this, &AttachedFilesStrip::removeSelectedFile), file));
         row->append(*name);

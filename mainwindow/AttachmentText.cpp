@@ -15,6 +15,7 @@
 
 namespace {
 
+// English like the error blocks the request carries and the system's own reasons they are joined with.
 constexpr const char* unableToOpen = "Unable to open file";
 constexpr const char* binaryData = "The file holds binary data (NUL bytes), not text.";
 

@@ -7,14 +7,6 @@ std::string getCurrentTimestamp() {
     return now.format("%Y-%m-%d %H:%M:%S").raw() + " " + now.format("%:z").raw();
 }
 
-std::string replacePlaceholder(const std::string& text, const std::string& value) {
-    std::string result = text;
-    if (const auto at = result.find("{0}"); at != std::string::npos) {
-        result.replace(at, 3, value);
-    }
-    return result;
-}
-
 std::string fileNameOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);

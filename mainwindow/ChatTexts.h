@@ -9,8 +9,5 @@
 // The local time as "2025-03-07 14:05:09 +01:00": date, time and the UTC offset.
 std::string getCurrentTimestamp();
 
-// The text with its first "{0}" replaced by the value; later ones stay, a text without one comes back unchanged.
-std::string replacePlaceholder(const std::string& text, const std::string& value);
-
 // The last component of a path ("speech_1.wav" for "/tmp/out/speech_1.wav"); the text itself without a "/".
 std::string fileNameOf(const std::string& path);

@@ -3,10 +3,10 @@
 #include "communication/ModelFamilies.h"
 #include "communication/OutputPaths.h"
 #include "layout/AppLayoutBuilder.h"
-#include "mainwindow/ChatTexts.h"
-#include "mainwindow/FlagGuard.h"
+#include "layout/DropDownItems.h"
 #include "mainwindow/ImageOptions.h"
 #include "mainwindow/WidgetValues.h"
+#include "text/Placeholders.h"
 #include "text/RoleTraits.h"
 
 #include <gtkmm/stringlist.h>
@@ -23,16 +23,16 @@ void showOption(Gtk::Widget& caption, Gtk::Widget& control, bool shown) {
     control.set_visible(shown);
 }
 
+// A refilled list starts on its first item: a request sends the selected text of the hidden lists too.
 void fillDropDown(Gtk::DropDown& dropDown, const std::vector<std::string>& items) {
-    dropDown.set_model(Gtk::StringList::create(std::vector<Glib::ustring>(items.begin(), items.end())));
+    setDropDownItems(dropDown, items);
+    selectPosition(dropDown, 0);
 }
 
 // Selects a saved position pulled into the list and returns the position selected.
 int selectClamped(Gtk::DropDown& dropDown, int position) {
-    const auto model = dropDown.get_model();
-    const int size = model ? static_cast<int>(model->get_n_items()) : 0;
-    const int clamped = clampPosition(position, size);
-    dropDown.set_selected(static_cast<guint>(clamped));
+    const int clamped = clampPosition(position, dropDownItemCount(dropDown));
+    selectPosition(dropDown, clamped);
     return clamped;
 }
 
@@ -118,7 +118,7 @@ void ImageOptionBar::adjustImageGenerationToolbar() {
     // Gemini image models take the same aspect ratios as Imagen, from the same saved position.
     if (modelClass == ImageModelClass::Imagen || modelClass == ImageModelClass::GeminiImage) {
         {
-            FlagGuard guard(updatingImageToolbar);
+            const auto guard = updatingImageToolbar.block();
             fillDropDown(dropdownImagenAspectRatio, catalog.imagenAspectRatios);
             fillDropDown(dropdownImagenAddWatermark, catalog.imagenWatermarkValues);
             if (!storedValuesExist) {
@@ -138,7 +138,7 @@ void ImageOptionBar::adjustImageGenerationToolbar() {
 
     if (modelClass == ImageModelClass::OpenAI) {
         {
-            FlagGuard guard(updatingImageToolbar);
+            const auto guard = updatingImageToolbar.block();
             if (gptImage && !storedValuesExist) {
                 entryOpenAIOutputCompression.set_text(std::to_string(savedOpenAIOutputCompression()));
             }
@@ -186,7 +186,7 @@ void ImageOptionBar::restoreImageRoleValues() {
     // Only the option controls: a settings change ends here too, and the prompt, the log and the model are the
     // user's current work. A choice the role has not stored, or that the new list lacks, falls back to its saved
     // position, so what is shown is what the file says and what a request sends.
-    FlagGuard guard(updatingImageToolbar);
+    const auto guard = updatingImageToolbar.block();
     const auto role = context.roleWidgetValues.find(imageRole);
     for (const auto& [dropDown, position, key, name] : imageOptionControls()) {
         const std::any* value = nullptr;
@@ -226,7 +226,7 @@ int ImageOptionBar::savedOpenAIOutputCompression() const {
 }
 
 void ImageOptionBar::whenImageOptionChanged(Gtk::DropDown& dropDown) {
-    if (context.restoringRoleValues || updatingImageToolbar) {
+    if (context.restoringRoleValues.pending() || updatingImageToolbar.pending()) {
         return;
     }
     const guint selected = dropDown.get_selected();
@@ -258,7 +258,7 @@ void ImageOptionBar::whenCompressionEntryChanged(Gtk::Entry& entry, int& sent, c
     if (const std::optional<int> number = readPercentage(entry)) {
         sent = *number;
         // Texts put in by the program are what the file already says, or defaults not chosen by the user.
-        if (!context.restoringRoleValues && !updatingImageToolbar) {
+        if (!context.restoringRoleValues.pending() && !updatingImageToolbar.pending()) {
             context.config.setRoleValue(imageRole, key, std::to_string(*number));
         }
     }

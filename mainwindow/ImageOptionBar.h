@@ -1,6 +1,7 @@
 #pragma once
 
 #include "communication/CommunicationData.h"
+#include "layout/UpdateBlocker.h"
 #include "mainwindow/WindowAreaContext.h"
 
 #include <gtkmm/box.h>
@@ -92,6 +93,6 @@ private:
     int imagenCompressionQuality = 95;
     int openAIOutputCompression = 100;
 
-    // Set while the lists are rebuilt and their choices selected: the change handlers then write nothing.
-    bool updatingImageToolbar = false;
+    // Pending while the lists are rebuilt and their choices selected: the change handlers then write nothing.
+    UpdateBlocker updatingImageToolbar;
 };

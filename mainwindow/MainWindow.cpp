@@ -29,7 +29,7 @@ void setSchemaFolderFromWorkingFolder() {
 } // namespace
 
 MainWindow::MainWindow() {
-    set_title("Parlavox");
+    set_title(getText("app_name"));
     set_default_size(1280, 800);
     AppLayoutBuilder::addApplicationStyleSheet();
     setSchemaFolderFromWorkingFolder();
@@ -62,10 +62,6 @@ void MainWindow::resetSessionState() {
     explanationShown = true;
     chatContextEnabled = checkbuttonChatContext.get_active();
     imageAvailable = false;
-    updatingAIRoleDropdown = false;
-    updatingInterfaceLanguageDropdown = false;
-    updatingAIModelDropdown = false;
-    updatingTranslationLanguageDropdown = false;
     attachedFiles.clearFiles();
     lastImageFilePath.clear();
     populateInterfaceLanguageDropdown();

@@ -20,6 +20,7 @@
 
 #include "config/AppConfig.h"
 #include "contextmenu/AppContextMenu.h"
+#include "layout/UpdateBlocker.h"
 #include "mainwindow/AttachedFilesStrip.h"
 #include "mainwindow/ImageOptionBar.h"
 #include "mainwindow/ImagePreview.h"
@@ -215,11 +216,11 @@ private:
     int ttsModelPosition = 0;
     int imageGenerationModelPosition = 0;
 
-    // Drop-down update guards: set while a list is replaced and its saved position selected.
-    bool updatingAIRoleDropdown = false;
-    bool updatingInterfaceLanguageDropdown = false;
-    bool updatingAIModelDropdown = false;
-    bool updatingTranslationLanguageDropdown = false;
+    // Drop-down update guards: pending while a list is replaced and its saved position selected.
+    UpdateBlocker updatingAIRoleDropdown;
+    UpdateBlocker updatingInterfaceLanguageDropdown;
+    UpdateBlocker updatingAIModelDropdown;
+    UpdateBlocker updatingTranslationLanguageDropdown;
     bool chatContextEnabled = false;
     bool explanationShown = true;
     bool imageAvailable = false;
@@ -234,7 +235,7 @@ private:
     RoleWidgetValues roleWidgetValues;
     // Stored with the roles that switch between explanation and log: whether the explanation was shown.
     static constexpr const char* explanationShownValue = "explanationShownData";
-    bool restoringRoleValues = false;
+    UpdateBlocker restoringRoleValues;
 
     // What the areas of the form read from the window.
     WindowAreaContext areaContext{appConfig,   appCatalog,     appTexts,         interfaceLanguagePosition,

@@ -139,6 +139,7 @@ void MainWindow::connectSignals() {
 }
 
 void MainWindow::attachContextMenu() {
+    contextMenu.setTextSource(appTexts, [this] { return interfaceLanguagePosition; });
     for (Gtk::TextView* view :
          {&textviewUserMessage, &textviewUserText, &textviewAIText, &speakerArea.textviewSpeakerInstruction,
           &textviewBlackboard, &textviewTeacherExplanation, &textviewAIExplanation, &textviewChatHistory}) {

@@ -1,8 +1,6 @@
 #include "mainwindow/MainWindow.h"
 
-#include "mainwindow/FlagGuard.h"
-
-#include <gtkmm/stringlist.h>
+#include "layout/DropDownItems.h"
 
 #include <string>
 #include <vector>
@@ -33,8 +31,7 @@ void MainWindow::applyInterfaceTexts() {
     buttonClearChatHistory.set_label(getText("clear"));
     labelAIExplanation.set_text(getText("explanation"));
     labelChatHistory.set_text(getText("chat_history"));
-    contextMenu.setMenuTexts(getText("context_cut"), getText("context_copy"), getText("context_paste"),
-                             getText("context_select_all"));
+    contextMenu.applyMenuLanguage(interfaceLanguagePosition);
     updateExplanationOrHistoryButtonLabel();
     applyAccessibleTexts();
     updateStartHints();
@@ -50,9 +47,9 @@ void MainWindow::populateAIRoleDropdown() {
 
 void MainWindow::fillAIRoleDropdown() {
     const std::vector<std::string> names = appTexts.getLocalizedRoleNames(interfaceLanguagePosition);
-    FlagGuard guard(updatingAIRoleDropdown);
-    dropdownAIRole.set_model(Gtk::StringList::create(std::vector<Glib::ustring>(names.begin(), names.end())));
-    dropdownAIRole.set_selected(static_cast<guint>(aiRolePosition));
+    const auto guard = updatingAIRoleDropdown.block();
+    setDropDownItems(dropdownAIRole, names);
+    selectPosition(dropdownAIRole, aiRolePosition);
 }
 
 void MainWindow::updateSpeakerConfigurationTooltip() {

@@ -1,8 +1,8 @@
 #include "mainwindow/MainWindow.h"
 
-#include <gtkmm/shortcutcontroller.h>
+#include "layout/AccessibleNames.h"
 
-#include <gtk/gtk.h>
+#include <gtkmm/shortcutcontroller.h>
 
 #include <functional>
 
@@ -15,15 +15,6 @@ Glib::RefPtr<Gtk::Shortcut> makeShortcut(const char* trigger, const std::functio
                                      run();
                                      return true;
                                  }));
-}
-
-void setAccessibleLabelledBy(Gtk::Widget& input, Gtk::Widget& caption) {
-    gtk_accessible_update_relation(GTK_ACCESSIBLE(input.gobj()), GTK_ACCESSIBLE_RELATION_LABELLED_BY, caption.gobj(),
-                                   nullptr, -1);
-}
-
-void setAccessibleLabel(Gtk::Widget& input, const std::string& text) {
-    gtk_accessible_update_property(GTK_ACCESSIBLE(input.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, text.c_str(), -1);
 }
 
 } // namespace
@@ -95,7 +86,7 @@ void MainWindow::labelInputsForAccessibility() {
         {&imageOptionBar.entryImagenCompressionQuality, &imageOptionBar.labelImagenCompressionQuality},
     };
     for (const auto& [input, caption] : captions) {
-        setAccessibleLabelledBy(*input, *caption);
+        labelAccessibly(*input, *caption);
     }
 }
 

@@ -1,15 +1,20 @@
 #include "mainwindow/MainWindow.h"
 
+#include "layout/DropDownItems.h"
+
 #include "communication/ModelFamilies.h"
 #include "mainwindow/ChatTexts.h"
 #include "mainwindow/RequestLauncher.h"
 #include "mainwindow/WidgetValues.h"
+#include "text/Placeholders.h"
 #include "text/RoleTraits.h"
 
 #include <exception>
 
 namespace {
 
+// Not an interface text: the log's headers stay English in every language, as the log goes back to the model as
+// the conversation's context.
 std::string userEntry(const std::string& body) {
     return "User (" + getCurrentTimestamp() + "):\n\n" + body;
 }

@@ -1,6 +1,7 @@
 #include "mainwindow/MainWindow.h"
 
 #include "mainwindow/ChatTexts.h"
+#include "text/Placeholders.h"
 #include "text/RoleTraits.h"
 
 #include <utility>
@@ -121,6 +122,7 @@ void MainWindow::showSpeechResult(const CommunicationCallbackData& result) {
 void MainWindow::showImageResult(const CommunicationCallbackData& result) {
     const std::string header = "AI (" + getCurrentTimestamp() + "):\n\n";
     const bool available = !result.failed;
+    // English, like the worker's message that follows it and the log's headers.
     const std::string entry =
         header + (available ? getText("image_generated_successfully") : "Error generating image: " + result.text);
     lastImageFilePath = available ? result.filePath : std::string();

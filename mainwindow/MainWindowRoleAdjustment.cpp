@@ -31,7 +31,7 @@ void MainWindow::adjustAIRoleInterface() {
         widget->set_visible(false);
     }
     clearRoleInputs();
-    if (!restoringRoleValues) {
+    if (!restoringRoleValues.pending()) {
         restoreRoleWidgetValues(currentRole);
     }
 

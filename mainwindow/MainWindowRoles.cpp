@@ -1,5 +1,6 @@
 #include "mainwindow/MainWindow.h"
 
+#include "layout/DropDownItems.h"
 #include "mainwindow/WidgetValues.h"
 
 void MainWindow::initializeRoleConfigs() {

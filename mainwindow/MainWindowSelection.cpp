@@ -1,36 +1,20 @@
 #include "mainwindow/MainWindow.h"
 
 #include "communication/ServiceEndpoints.h"
-#include "mainwindow/FlagGuard.h"
+#include "layout/DropDownItems.h"
 #include "mainwindow/WidgetValues.h"
 #include "text/RoleTraits.h"
 
-#include <gtkmm/stringlist.h>
-
 #include <algorithm>
-
-namespace {
-
-Glib::RefPtr<Gtk::StringList> makeStringList(const std::vector<std::string>& items) {
-    return Gtk::StringList::create(std::vector<Glib::ustring>(items.begin(), items.end()));
-}
-
-// A drop-down position as a list index, or -1 when nothing (or something outside the list) is selected.
-int selectedIndex(const Gtk::DropDown& dropDown, std::size_t listSize) {
-    const guint selected = dropDown.get_selected();
-    return selected < listSize ? static_cast<int>(selected) : -1;
-}
-
-} // namespace
 
 void MainWindow::populateInterfaceLanguageDropdown() {
     const auto& languages = appCatalog.interfaceLanguages;
     interfaceLanguagePosition =
         AppConfig::parsePosition(appConfig.getValue("interface_language_index"), static_cast<int>(languages.size()));
     interfaceLanguage = languages.empty() ? std::string() : languages[interfaceLanguagePosition];
-    FlagGuard guard(updatingInterfaceLanguageDropdown);
-    dropdownInterfaceLanguage.set_model(makeStringList(languages));
-    dropdownInterfaceLanguage.set_selected(static_cast<guint>(interfaceLanguagePosition));
+    const auto guard = updatingInterfaceLanguageDropdown.block();
+    setDropDownItems(dropdownInterfaceLanguage, languages);
+    selectPosition(dropdownInterfaceLanguage, interfaceLanguagePosition);
 }
 
 void MainWindow::populateTranslationLanguageDropdown() {
@@ -38,9 +22,9 @@ void MainWindow::populateTranslationLanguageDropdown() {
     translationLanguagePosition =
         AppConfig::parsePosition(appConfig.getValue("translation_language_index"), static_cast<int>(languages.size()));
     translationLanguage = languages.empty() ? std::string() : languages[translationLanguagePosition];
-    FlagGuard guard(updatingTranslationLanguageDropdown);
-    dropdownTranslationLanguage.set_model(makeStringList(languages));
-    dropdownTranslationLanguage.set_selected(static_cast<guint>(translationLanguagePosition));
+    const auto guard = updatingTranslationLanguageDropdown.block();
+    setDropDownItems(dropdownTranslationLanguage, languages);
+    selectPosition(dropdownTranslationLanguage, translationLanguagePosition);
 }
 
 std::string MainWindow::modelIndexKeyOfCurrentRole() const {
@@ -93,9 +77,9 @@ void MainWindow::populateAIModelDropdown() {
     currentAIModel = ids.empty() ? std::string() : ids[position];
 
     {
-        FlagGuard guard(updatingAIModelDropdown);
-        dropdownAIModel.set_model(makeStringList(names));
-        dropdownAIModel.set_selected(static_cast<guint>(position));
+        const auto guard = updatingAIModelDropdown.block();
+        setDropDownItems(dropdownAIModel, names);
+        selectPosition(dropdownAIModel, position);
     }
 
     updateControlsSensitivity();
@@ -105,11 +89,11 @@ void MainWindow::populateAIModelDropdown() {
 }
 
 void MainWindow::whenDropdownAIRoleChanged() {
-    if (updatingAIRoleDropdown) {
+    if (updatingAIRoleDropdown.pending()) {
         return;
     }
     saveRoleWidgetValues();
-    const int position = selectedIndex(dropdownAIRole, appCatalog.roleIds.size());
+    const int position = selectedPosition(dropdownAIRole);
     if (position < 0) {
         return;
     }
@@ -125,22 +109,22 @@ void MainWindow::whenDropdownAIRoleChanged() {
 }
 
 void MainWindow::whenDropdownInterfaceLanguageChanged() {
-    if (updatingInterfaceLanguageDropdown) {
+    if (updatingInterfaceLanguageDropdown.pending()) {
         return;
     }
-    if (!restoringRoleValues) {
+    if (!restoringRoleValues.pending()) {
         saveRoleWidgetValues();
     }
-    const int position = selectedIndex(dropdownInterfaceLanguage, appCatalog.interfaceLanguages.size());
+    const int position = selectedPosition(dropdownInterfaceLanguage);
     if (position < 0) {
         return;
     }
-    if (!restoringRoleValues) {
+    if (!restoringRoleValues.pending()) {
         appConfig.setValue("interface_language_index", std::to_string(position));
     }
     interfaceLanguagePosition = position;
     interfaceLanguage = appCatalog.interfaceLanguages[position];
-    if (appSettings.get_visible() && !restoringRoleValues) {
+    if (appSettings.get_visible() && !restoringRoleValues.pending()) {
         signalInterfaceLanguageChanged.emit(position);
     }
     applyInterfaceTexts();
@@ -148,17 +132,17 @@ void MainWindow::whenDropdownInterfaceLanguageChanged() {
 }
 
 void MainWindow::whenDropdownAIModelChanged() {
-    if (updatingAIModelDropdown) {
+    if (updatingAIModelDropdown.pending()) {
         return;
     }
-    if (!restoringRoleValues) {
+    if (!restoringRoleValues.pending()) {
         saveRoleWidgetValues();
     }
     const guint selected = dropdownAIModel.get_selected();
     if (selected == GTK_INVALID_LIST_POSITION) {
         return;
     }
-    if (!restoringRoleValues) {
+    if (!restoringRoleValues.pending()) {
         aiModelPosition = static_cast<int>(selected);
         modelPositionOfCurrentType() = aiModelPosition;
         appConfig.setValue(modelIndexKeyOfCurrentRole(), std::to_string(selected));
@@ -177,17 +161,17 @@ void MainWindow::whenDropdownAIModelChanged() {
     updateSpeakerConfigurationTooltip();
     // A model the user picked may need another provider's key; while a role's values are put back, the list was
     // just reloaded and the keys read with it.
-    if (!restoringRoleValues) {
+    if (!restoringRoleValues.pending()) {
         apiKeyPresence = getUsableKeyPresence(appConfig);
     }
     updateStartHints();
 }
 
 void MainWindow::whenDropdownTranslationLanguageChanged() {
-    if (restoringRoleValues || updatingTranslationLanguageDropdown) {
+    if (restoringRoleValues.pending() || updatingTranslationLanguageDropdown.pending()) {
         return;
     }
-    const int position = selectedIndex(dropdownTranslationLanguage, appCatalog.translationLanguages.size());
+    const int position = selectedPosition(dropdownTranslationLanguage);
     if (position < 0) {
         return;
     }
@@ -234,7 +218,7 @@ void MainWindow::saveRoleWidgetValues() {
 }
 
 void MainWindow::restoreRoleWidgetValues(const std::string& roleId) {
-    FlagGuard guard(restoringRoleValues);
+    const auto guard = restoringRoleValues.block();
     const auto stored = roleWidgetValues.find(roleId);
     if (stored == roleWidgetValues.end()) {
         return;

@@ -1,6 +1,6 @@
 #include "mainwindow/RequestWaitBar.h"
 
-#include "mainwindow/WindowTexts.h"
+#include "text/Placeholders.h"
 
 #include <glibmm/main.h>
 

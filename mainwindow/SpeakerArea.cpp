@@ -3,13 +3,12 @@
 #include "communication/ModelFamilies.h"
 #include "communication/OutputPaths.h"
 #include "layout/AppLayoutBuilder.h"
-#include "mainwindow/FlagGuard.h"
+#include "layout/DropDownItems.h"
 #include "mainwindow/FormLayout.h"
 #include "text/ProviderTraits.h"
 #include "text/RoleTraits.h"
 
 #include <glibmm/fileutils.h>
-#include <gtkmm/stringlist.h>
 
 #include <filesystem>
 #include <initializer_list>
@@ -61,7 +60,6 @@ void SpeakerArea::registerNamedWidgets(std::map<std::string_view, Gtk::Widget*>&
 
 void SpeakerArea::resetSession() {
     audioPlayedOnce = false;
-    updatingTTSVoiceDropdown = false;
     lastAudioFilePath.clear();
 }
 
@@ -72,13 +70,13 @@ void SpeakerArea::populateTTSVoiceDropdown() {
         AppConfig::parsePosition(context.config.getValue(voiceIndexKey(provider)), static_cast<int>(names.size()));
     ttsVoice = context.catalog.getVoiceIdAt(provider, ttsVoicePosition);
 
-    FlagGuard guard(updatingTTSVoiceDropdown);
-    dropdownTTSVoice.set_model(Gtk::StringList::create(std::vector<Glib::ustring>(names.begin(), names.end())));
-    dropdownTTSVoice.set_selected(static_cast<guint>(ttsVoicePosition));
+    const auto guard = updatingTTSVoiceDropdown.block();
+    setDropDownItems(dropdownTTSVoice, names);
+    selectPosition(dropdownTTSVoice, ttsVoicePosition);
 }
 
 void SpeakerArea::whenDropdownTTSVoiceChanged() {
-    if (updatingTTSVoiceDropdown || context.restoringRoleValues) {
+    if (updatingTTSVoiceDropdown.pending() || context.restoringRoleValues.pending()) {
         return;
     }
     const guint selected = dropdownTTSVoice.get_selected();

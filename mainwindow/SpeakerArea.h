@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layout/UpdateBlocker.h"
 #include "mainwindow/RequestWaitBar.h"
 #include "mainwindow/WindowAreaContext.h"
 
@@ -76,8 +77,8 @@ private:
 
     int ttsVoicePosition = 0;
     std::string ttsVoice;
-    // Set while the voice list is replaced and its saved position selected.
-    bool updatingTTSVoiceDropdown = false;
+    // Pending while the voice list is replaced and its saved position selected.
+    UpdateBlocker updatingTTSVoiceDropdown;
     bool audioPlayedOnce = false;
     // From a click on Read until the playback has ended: Read stays insensitive meanwhile.
     bool audioPlaying = false;

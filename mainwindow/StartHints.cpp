@@ -1,6 +1,6 @@
 #include "mainwindow/StartHints.h"
 
-#include "mainwindow/WindowTexts.h"
+#include "text/Placeholders.h"
 #include "text/ProviderTraits.h"
 #include "text/RoleTraits.h"
 
@@ -8,7 +8,7 @@ namespace {
 
 // Where in the settings window something is added, e.g. Settings → API keys.
 std::string settingsPlace(const AppTexts& texts, int languagePosition, const std::string& pageKey) {
-    return getWindowText(texts, languagePosition, "settings") + " → " + getWindowText(texts, languagePosition, pageKey);
+    return texts.getText(languagePosition, "settings") + " → " + texts.getText(languagePosition, pageKey);
 }
 
 } // namespace
@@ -24,7 +24,7 @@ bool hasApiKeyFor(const ApiKeyPresence& keys, const std::string& providerId) {
 
 StartHint makeStartHint(const AppTexts& texts, int languagePosition, const std::string& roleId,
                         const std::string& modelId, const std::string& providerId, const ApiKeyPresence& keys) {
-    const auto text = [&](const std::string& key) { return getWindowText(texts, languagePosition, key); };
+    const auto text = [&](const std::string& key) { return texts.getText(languagePosition, key); };
     if (modelId.empty()) {
         return {StartHint::Kind::NoModel,
                 fillPlaceholders(text("no_model_hint"),

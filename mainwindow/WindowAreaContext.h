@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/AppConfig.h"
+#include "layout/UpdateBlocker.h"
 #include "text/AppCatalog.h"
 #include "text/AppTexts.h"
 
@@ -22,8 +23,8 @@ struct WindowAreaContext {
     const std::string& currentRole;
     const std::string& currentAIModel;
     RoleWidgetValues& roleWidgetValues;
-    // Set while a role's stored values are put back into the form: change handlers then write no settings.
-    const bool& restoringRoleValues;
+    // Pending while a role's stored values are put back into the form: change handlers then write no settings.
+    const UpdateBlocker& restoringRoleValues;
 
     // The interface text of a key in the window's language.
     std::string text(const std::string& key) const;

@@ -7,7 +7,7 @@
 
 AppSettings::AppSettings() : context(signalSettingsChanged) {
     set_default_size(900, 600);
-    set_title("Settings");
+    set_title(context.text("settings"));
     set_modal(false);
     AppLayoutBuilder::addApplicationStyleSheet();
 }
@@ -28,7 +28,7 @@ void AppSettings::on_show() {
 
 void AppSettings::prepareToShow(int languagePosition, int rolePosition, const std::string& /*modelId*/,
                                 const ApiKeyPresence& apiKeyPresence) {
-    GuardFlag guard(context.opening);
+    const auto guard = context.opening.block();
     handedOverKeys = apiKeyPresence;
     context.languagePosition = languagePosition;
     context.rolePosition = rolePosition;
@@ -36,7 +36,7 @@ void AppSettings::prepareToShow(int languagePosition, int rolePosition, const st
 }
 
 void AppSettings::whenInterfaceLanguageChanged(int position) {
-    if (context.opening)
+    if (context.opening.pending())
         return;
     context.languagePosition = position;
     if (!pages) {
@@ -48,7 +48,7 @@ void AppSettings::whenInterfaceLanguageChanged(int position) {
 }
 
 void AppSettings::whenRoleChanged(int position) {
-    if (context.opening)
+    if (context.opening.pending())
         return;
     context.rolePosition = position;
     // Without pages the role is only remembered; building them selects it.

@@ -1,7 +1,8 @@
 #include "settings/ProviderModelPicker.h"
 
 #include "communication/JsonBody.h"
-#include "mainwindow/ChatTexts.h"
+#include "layout/AccessibleNames.h"
+#include "text/Placeholders.h"
 
 #include <algorithm>
 
@@ -77,8 +78,7 @@ ProviderModelPicker::ProviderModelPicker(SettingsContext& context) : context(con
 void ProviderModelPicker::updateTexts() {
     set_label(context.text("choose_from_provider_list"));
     entrySearch.property_placeholder_text() = context.text("model_list_search");
-    gtk_accessible_update_property(GTK_ACCESSIBLE(entrySearch.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   context.text("model_list_search").c_str(), -1);
+    setAccessibleLabel(entrySearch, context.text("model_list_search"));
 }
 
 void ProviderModelPicker::whenOpened() {

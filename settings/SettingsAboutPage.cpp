@@ -1,11 +1,10 @@
 #include "settings/SettingsAboutPage.h"
 
-#include "settings/SettingsWidgets.h"
+#include "layout/AccessibleNames.h"
+#include "layout/DropDownItems.h"
 #include "text/AppLicenses.h"
 
 #include "ParlavoxVersion.h"
-
-using namespace settings_widgets;
 
 const char* const SettingsAboutPage::productVersion = PARLAVOX_VERSION;
 
@@ -47,7 +46,7 @@ void SettingsAboutPage::connectHandlers() {
 }
 
 void SettingsAboutPage::fillLicenseList() {
-    GuardFlag guard(fillingLicenseList);
+    const auto guard = fillingLicenseList.block();
     setDropDownItems(dropdownLicense, context.texts.getLocalizedLicensePageNames(context.languagePosition));
     selectPosition(dropdownLicense, licensePosition);
 }
@@ -68,7 +67,7 @@ void SettingsAboutPage::updateTexts() {
 }
 
 void SettingsAboutPage::whenLicenseSelected() {
-    if (fillingLicenseList)
+    if (fillingLicenseList.pending())
         return;
     licensePosition = selectedPosition(dropdownLicense);
     showLicenseText();

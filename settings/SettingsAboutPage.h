@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layout/UpdateBlocker.h"
 #include "settings/SettingsContext.h"
 
 #include <gtkmm/box.h>
@@ -37,5 +38,5 @@ public:
 private:
     SettingsContext& context;
     int licensePosition = 0;
-    bool fillingLicenseList = false;
+    UpdateBlocker fillingLicenseList;
 };

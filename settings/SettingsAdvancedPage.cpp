@@ -1,6 +1,7 @@
 #include "settings/SettingsAdvancedPage.h"
 
 #include "communication/ServiceEndpoints.h"
+#include "layout/AccessibleNames.h"
 #include "layout/AppLayoutBuilder.h"
 #include "settings/SettingsWidgets.h"
 
@@ -40,7 +41,7 @@ void SettingsAdvancedPage::connectHandlers() {
 void SettingsAdvancedPage::loadSettings() {
     checkbuttonWatermark.set_active(context.config.getValue("enable_imagen_watermark") == "true");
     checkbuttonStreamAnswers.set_active(context.config.getStreamAnswers());
-    GuardFlag guard(loadingBaseUrls);
+    const auto guard = loadingBaseUrls.block();
     for (auto& row : baseUrlRows) {
         row.entry.set_text(context.config.getValue(row.key));
         markUnusable(row);
@@ -58,7 +59,7 @@ void SettingsAdvancedPage::whenStreamAnswersToggled() {
 void SettingsAdvancedPage::whenBaseUrlChanged(int service) {
     BaseUrlRow& row = baseUrlRows.at(service);
     markUnusable(row);
-    if (loadingBaseUrls)
+    if (loadingBaseUrls.pending())
         return;
     context.config.setValue(row.key, row.entry.get_text());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layout/UpdateBlocker.h"
 #include "settings/SettingsContext.h"
 #include "text/ProviderTraits.h"
 
@@ -48,5 +49,5 @@ private:
 
     SettingsContext& context;
     Glib::RefPtr<Gtk::SizeGroup> captionSizes;
-    bool loadingBaseUrls = false;
+    UpdateBlocker loadingBaseUrls;
 };

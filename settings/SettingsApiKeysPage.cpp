@@ -1,12 +1,12 @@
 #include "settings/SettingsApiKeysPage.h"
 
 #include "config/TextHelpers.h"
-#include "mainwindow/ChatTexts.h"
+#include "layout/AccessibleNames.h"
+#include "layout/DropDownItems.h"
 #include "settings/SettingsRules.h"
 #include "settings/SettingsWidgets.h"
+#include "text/Placeholders.h"
 #include "text/ProviderTraits.h"
-
-using namespace settings_widgets;
 
 namespace {
 
@@ -99,14 +99,14 @@ void SettingsApiKeysPage::setKeyNamePosition(int position) {
 }
 
 void SettingsApiKeysPage::fillKeyNameList() {
-    GuardFlag guard(fillingKeyNameList);
+    const auto guard = fillingKeyNameList.block();
     setDropDownItems(dropdownKeyName, context.texts.getLocalizedApiKeyNames(context.languagePosition));
     selectPosition(dropdownKeyName, keyNamePosition);
     currentKeyName = context.catalog.apiKeyNames.at(keyNamePosition);
 }
 
 void SettingsApiKeysPage::updateApiKeyWidgets() {
-    setAccessibleLabel(entryKey, selectedText(dropdownKeyName));
+    setAccessibleLabel(entryKey, getSelectedItemText(dropdownKeyName));
     const bool waiting = calls.waiting();
     const bool stored = isStored(keyNamePosition);
     const bool editable = !stored || replacing.at(keyNamePosition);
@@ -148,7 +148,7 @@ void SettingsApiKeysPage::updateApiKeyMessage() {
 }
 
 void SettingsApiKeysPage::whenApiKeyNameSelected() {
-    if (context.opening || fillingKeyNameList)
+    if (context.opening.pending() || fillingKeyNameList.pending())
         return;
     const int position = selectedPosition(dropdownKeyName);
     if (position < 0)

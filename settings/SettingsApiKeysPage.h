@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/AppConfig.h"
+#include "layout/UpdateBlocker.h"
 #include "settings/KeyringCalls.h"
 #include "settings/SettingsContext.h"
 
@@ -78,6 +79,6 @@ private:
     const char* failureKey = nullptr;
     int keyNamePosition = 0;
     std::string currentKeyName;
-    bool fillingKeyNameList = false;
+    UpdateBlocker fillingKeyNameList;
     KeyringCalls calls;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/AppConfig.h"
+#include "layout/UpdateBlocker.h"
 #include "text/AppCatalog.h"
 #include "text/AppTexts.h"
 
@@ -28,22 +29,8 @@ public:
 
     sigc::signal<void()>& signalSettingsChanged;
 
-    // Set while prepareToShow refreshes the whole dialog.
-    bool opening = false;
+    // Pending while prepareToShow refreshes the whole dialog.
+    UpdateBlocker opening;
     int languagePosition = 0;
     int rolePosition = 0;
-};
-
-// Sets a guard flag for the lifetime of the object and restores its previous value afterwards, also when an
-// exception passes, so that change handlers ignore the programmatic updates made meanwhile.
-class GuardFlag {
-public:
-    explicit GuardFlag(bool& flag) : flag(flag), previous(flag) { flag = true; }
-    ~GuardFlag() { flag = previous; }
-    GuardFlag(const GuardFlag&) = delete;
-    GuardFlag& operator=(const GuardFlag&) = delete;
-
-private:
-    bool& flag;
-    bool previous;
 };

@@ -1,6 +1,8 @@
 #include "settings/SettingsModelConfigPage.h"
 
+#include "layout/AccessibleNames.h"
 #include "layout/AppLayoutBuilder.h"
+#include "layout/DropDownItems.h"
 #include "settings/SettingsWidgets.h"
 #include "text/RoleTraits.h"
 
@@ -76,7 +78,7 @@ void SettingsModelConfigPage::setCurrentRole(int position) {
 }
 
 void SettingsModelConfigPage::fillRoleList() {
-    GuardFlag guard(fillingRoleList);
+    const auto guard = fillingRoleList.block();
     setDropDownItems(dropdownRole, context.texts.getLocalizedRoleNames(context.languagePosition));
     selectPosition(dropdownRole, context.rolePosition);
     setCurrentRole(context.rolePosition);
@@ -105,7 +107,7 @@ void SettingsModelConfigPage::selectRole(int position) {
 }
 
 void SettingsModelConfigPage::whenRoleSelected() {
-    if (context.opening || fillingRoleList)
+    if (context.opening.pending() || fillingRoleList.pending())
         return;
     const int position = selectedPosition(dropdownRole);
     if (position < 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layout/UpdateBlocker.h"
 #include "settings/SettingsContext.h"
 #include "settings/SettingsOutputFileSection.h"
 #include "settings/SettingsRules.h"
@@ -68,6 +69,6 @@ private:
     SettingsContext& context;
     // Lines up the role drop-down and the temperature entry.
     Glib::RefPtr<Gtk::SizeGroup> captionSizes;
-    bool fillingRoleList = false;
+    UpdateBlocker fillingRoleList;
     std::string currentRoleId;
 };

@@ -1,7 +1,9 @@
 #include "settings/SettingsModelsPage.h"
 
 #include "config/TextHelpers.h"
+#include "layout/AccessibleNames.h"
 #include "layout/AppLayoutBuilder.h"
+#include "layout/DropDownItems.h"
 #include "settings/SettingsWidgets.h"
 
 #include <algorithm>
@@ -74,7 +76,7 @@ void SettingsModelsPage::connectHandlers() {
 
 void SettingsModelsPage::fillModelList() {
     {
-        GuardFlag guard(fillingModelList);
+        const auto guard = fillingModelList.block();
         const ModelNameLists lists = context.config.getModelNameLists();
         const int count = static_cast<int>(lists.customNames.size());
         setDropDownItems(dropdownModels, lists.customNames);
@@ -119,7 +121,7 @@ void SettingsModelsPage::refreshModelEditor() {
                position < static_cast<int>(lists.modelNames.size());
     };
     // Filling the form is no choice of the user's.
-    GuardFlag filling(fillingForm);
+    const auto filling = fillingForm.block();
     if (mode == Viewing) {
         const bool shown = inCatalogue(selectedModel);
         entryCustomName.set_text(shown ? lists.customNames[selectedModel] : "");
@@ -156,7 +158,7 @@ void SettingsModelsPage::updateModelSaveButton() {
 }
 
 void SettingsModelsPage::fillTypeList(bool keepSelection) {
-    GuardFlag guard(fillingTypeList);
+    const auto guard = fillingTypeList.block();
     const int previous = selectedPosition(dropdownType);
     setDropDownItems(dropdownType, context.texts.getLocalizedModelTypeNames(context.languagePosition));
     if (keepSelection)
@@ -164,7 +166,7 @@ void SettingsModelsPage::fillTypeList(bool keepSelection) {
 }
 
 void SettingsModelsPage::fillProviderList(bool keepSelection) {
-    GuardFlag guard(fillingProviderList);
+    const auto guard = fillingProviderList.block();
     const int previous = selectedPosition(dropdownProvider);
     setDropDownItems(dropdownProvider, context.texts.getLocalizedProviderNames(context.languagePosition));
     if (keepSelection)
@@ -172,15 +174,15 @@ void SettingsModelsPage::fillProviderList(bool keepSelection) {
 }
 
 void SettingsModelsPage::whenModelFormChanged() {
-    if (context.opening || mode == Viewing || fillingTypeList || fillingProviderList)
+    if (context.opening.pending() || mode == Viewing || fillingTypeList.pending() || fillingProviderList.pending())
         return;
-    if (!fillingForm && !guessingProvider && selectedPosition(dropdownProvider) != shownProvider)
+    if (!fillingForm.pending() && !guessingProvider.pending() && selectedPosition(dropdownProvider) != shownProvider)
         providerPicked = true;
     if (!providerPicked) {
         const std::string guess = AppConfig::guessProviderFromNames(typedCustomName(), typedModelId());
         const int guessed = positionOf(context.catalog.providers, guess);
         if (guessed >= 0) {
-            GuardFlag guard(guessingProvider);
+            const auto guard = guessingProvider.block();
             selectPosition(dropdownProvider, guessed);
         }
     }
@@ -197,7 +199,7 @@ std::string SettingsModelsPage::typedModelId() const {
 }
 
 void SettingsModelsPage::whenModelSelected() {
-    if (context.opening || fillingModelList)
+    if (context.opening.pending() || fillingModelList.pending())
         return;
     const int position = selectedPosition(dropdownModels);
     if (position < 0)
@@ -232,7 +234,7 @@ void SettingsModelsPage::whenProviderModelPicked(const ListedModel& model) {
     providerPicked = true;
     const int asked = positionOf(context.catalog.providers, buttonProviderList.askedProvider());
     if (asked >= 0) {
-        GuardFlag guard(guessingProvider);
+        const auto guard = guessingProvider.block();
         selectPosition(dropdownProvider, asked);
     }
     if (typedCustomName().empty())

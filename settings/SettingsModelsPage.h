@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layout/UpdateBlocker.h"
 #include "settings/ProviderModelPicker.h"
 #include "settings/SettingsContext.h"
 #include "settings/SettingsRules.h"
@@ -77,11 +78,11 @@ private:
     Mode mode = Viewing;
     int selectedModel = -1;
     int modifiedModel = -1;
-    bool fillingModelList = false;
-    bool fillingTypeList = false;
-    bool fillingProviderList = false;
-    bool fillingForm = false;
-    bool guessingProvider = false;
+    UpdateBlocker fillingModelList;
+    UpdateBlocker fillingTypeList;
+    UpdateBlocker fillingProviderList;
+    UpdateBlocker fillingForm;
+    UpdateBlocker guessingProvider;
     // Set once the user picks a provider for the entry in the form (or when a stored model with a provider is
     // modified); from then on the names no longer move the provider.
     bool providerPicked = false;

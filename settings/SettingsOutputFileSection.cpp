@@ -1,7 +1,9 @@
 #include "settings/SettingsOutputFileSection.h"
 
 #include "communication/OutputPaths.h"
+#include "layout/AccessibleNames.h"
 #include "layout/AppLayoutBuilder.h"
+#include "layout/DropDownItems.h"
 #include "settings/SettingsRules.h"
 #include "settings/SettingsWidgets.h"
 #include "text/RoleTraits.h"
@@ -56,7 +58,7 @@ std::vector<std::string> SettingsOutputFileSection::getFileTypes() const {
 }
 
 void SettingsOutputFileSection::loadFileSettings() {
-    GuardFlag guard(loading);
+    const auto guard = loading.block();
     const std::string modelId = getModelId();
     const auto [path, format] = kind == Kind::Speech ? getSpeechOutputPath(context.config, modelId)
                                                      : getImageOutputPath(context.config, modelId);
@@ -69,9 +71,9 @@ void SettingsOutputFileSection::loadFileSettings() {
 }
 
 void SettingsOutputFileSection::saveFilePath() {
-    if (loading)
+    if (loading.pending())
         return;
-    const std::string type = selectedText(dropdownFileType);
+    const std::string type = getSelectedItemText(dropdownFileType);
     if (type.empty())
         return;
     const std::string path = settings_rules::joinOutputPath(entryFolder.get_text(), entryFileName.get_text(), type);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layout/UpdateBlocker.h"
 #include "settings/SettingsContext.h"
 
 #include <gtkmm/box.h>
@@ -60,5 +61,5 @@ private:
     Kind kind;
     // Lines up the entries of the two rows.
     Glib::RefPtr<Gtk::SizeGroup> captionSizes;
-    bool loading = false;
+    UpdateBlocker loading;
 };

@@ -3,11 +3,7 @@
 // dialog has fixed the cause.
 #include "MainWindowFixture.h"
 
-#include "mainwindow/WindowTexts.h"
-
 #include <glib.h>
-
-#include <regex>
 
 using parlavox_test::iterateUntil;
 
@@ -142,25 +138,4 @@ TEST_F(FirstRunHintsTest, AModelWithoutItsProvidersKeySaysSoUntilTheKeyIsStored)
     settingsChanged();
     EXPECT_EQ(hint(), "");
     EXPECT_EQ(tooltip("buttonSubmit"), "");
-}
-
-TEST(WindowTexts, EveryExtraTextIsTranslatedAndNoneShadowsTheMainTable) {
-    const std::regex placeholder(R"(\{\d\})");
-    auto placeholders = [&](const std::string& text) {
-        std::multiset<std::string> found;
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), placeholder); it != std::sregex_iterator();
-             ++it) {
-            found.insert(it->str());
-        }
-        return found;
-    };
-    for (const std::string& key : getExtraWindowTextKeys()) {
-        SCOPED_TRACE(key);
-        EXPECT_EQ(AppTexts().getText(0, key), "");
-        for (int language = 0; language < 3; ++language) {
-            EXPECT_NE(getExtraWindowText(language, key), "");
-            EXPECT_EQ(placeholders(getExtraWindowText(language, key)), placeholders(getExtraWindowText(0, key)));
-        }
-    }
-    EXPECT_EQ(fillPlaceholders("{1} and {0}, {0} {2}", {"a{1}", "b"}), "b and a{1}, {0} {2}");
 }

@@ -7,6 +7,7 @@
 #include "mainwindow/SelectedFileNames.h"
 #include "mainwindow/WorkerChannel.h"
 #include "support/TestEnvironment.h"
+#include "text/Placeholders.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -77,10 +77,7 @@ TEST(SettingsAccessibility, EveryInputIsNamedByItsCaptionOrWhatItHolds) {
             for (const Pair& pair : pairs)
                 EXPECT_EQ(checkLabelledBy(pair.input, pair.caption), "") << pair.name;
 
-            const auto text = [&](const char* key) {
-                const std::string found = AppTexts().getText(language, key);
-                return found.empty() ? getSettingsText(language, key) : found;
-            };
+            const auto text = [&](const char* key) { return AppTexts().getText(language, key); };
             EXPECT_EQ(checkLabel(roles.speechSection.dropdownFileType, text("output_file_type")), "");
             EXPECT_EQ(checkLabel(models.dropdownModels, text("ai_models")), "");
             EXPECT_EQ(checkLabel(keys.dropdownKeyName, text("api_keys")), "");

@@ -354,7 +354,7 @@ TEST(SettingsWithoutKeyring, DISABLED_KeysAreKeptInTheSettingsFileInChild) {
         g_signal_emit_by_name(page.buttonSave.gobj(), "clicked");
         ASSERT_TRUE(parlavox_test::iterateUntil([&] { return !page.isWaiting(); }));
         EXPECT_EQ(page.getSource(0), ApiKeySource::SettingsFile);
-        EXPECT_EQ(std::string(page.labelMessage.get_text()), getSettingsText(language, "api_key_in_settings_file"));
+        EXPECT_EQ(std::string(page.labelMessage.get_text()), AppTexts().getText(language, "api_key_in_settings_file"));
         EXPECT_EQ(parlavox_test::readFile(parlavox_test::configFolder() + "/Parlavox.ini"),
                   "openai_api_key = sk-kept-in-file");
     }

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "layout/DropDownItems.h"
 #include "settings/AppSettings.h"
-#include "settings/SettingsTexts.h"
-#include "settings/SettingsWidgets.h"
 #include "support/TestEnvironment.h"
 
 #include <glib.h>
@@ -66,10 +65,7 @@ protected:
     }
 
     // An interface text as the dialog looks it up.
-    std::string text(int language, const std::string& key) const {
-        const std::string found = texts.getText(language, key);
-        return found.empty() ? getSettingsText(language, key) : found;
-    }
+    std::string text(int language, const std::string& key) const { return texts.getText(language, key); }
     std::string iniFile() const { return parlavox_test::readFile(parlavox_test::configFolder() + "/Parlavox.ini"); }
 
     static std::vector<std::string> items(const Gtk::DropDown& dropdown) {
@@ -79,7 +75,7 @@ protected:
             result.emplace_back(list->get_string(i));
         return result;
     }
-    static int selected(const Gtk::DropDown& dropdown) { return settings_widgets::selectedPosition(dropdown); }
+    static int selected(const Gtk::DropDown& dropdown) { return selectedPosition(dropdown); }
     // A click as a user can make it: only on a visible, sensitive button.
     static bool click(Gtk::Button& button) {
         if (!button.get_visible() || !button.get_sensitive())

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ const AppTexts& texts() {
 
 TEST(AppTexts, EveryKeyHasTextInAllThreeLanguages) {
     const std::vector<std::string> keys = texts().getKeys();
-    EXPECT_EQ(keys.size(), 108u);
+    EXPECT_EQ(keys.size(), 136u);
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size()) << "duplicate key";
     for (const auto& key : keys)
         for (int position = 0; position < 3; ++position)
@@ -50,6 +51,21 @@ TEST(AppTexts, TextsAreStoredExactly) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(texts().getText(c.position, c.key), c.expected) << c.key << " at position " << c.position;
+}
+
+// A translation that drops or adds a slot would show a raw "{1}" or lose a value in that language.
+TEST(AppTexts, EveryLanguageHasTheSamePlaceholders) {
+    const std::regex placeholder(R"(\{\d\})");
+    auto placeholders = [&](const std::string& text) {
+        std::multiset<std::string> found;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), placeholder); it != std::sregex_iterator(); ++it)
+            found.insert(it->str());
+        return found;
+    };
+    for (const std::string& key : texts().getKeys())
+        for (int position = 1; position < 3; ++position)
+            EXPECT_EQ(placeholders(texts().getText(position, key)), placeholders(texts().getText(0, key)))
+                << key << " at position " << position;
 }
 
 TEST(AppTexts, AnyPositionOtherThanOneOrTwoReadsAsEnglish) {
