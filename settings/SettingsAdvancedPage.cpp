@@ -53,7 +53,10 @@ void SettingsAdvancedPage::whenWatermarkToggled() {
 }
 
 void SettingsAdvancedPage::whenStreamAnswersToggled() {
-    context.config.setStreamAnswers(checkbuttonStreamAnswers.get_active());
+    // Loading the page sets the box too: only a change is written, so an untouched setting stays unwritten.
+    if (checkbuttonStreamAnswers.get_active() != context.config.getStreamAnswers()) {
+        context.config.setStreamAnswers(checkbuttonStreamAnswers.get_active());
+    }
 }
 
 void SettingsAdvancedPage::whenBaseUrlChanged(int service) {

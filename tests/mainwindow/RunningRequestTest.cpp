@@ -219,3 +219,23 @@ TEST_F(RunningRequestTest, TheImageRoleShowsItsLastPicture) {
     ASSERT_TRUE(iterateUntil([&]() { return preview.hasPicture(); }));
     EXPECT_TRUE(preview.get_visible());
 }
+
+// A stream that breaks keeps what arrived in the panes and the log, marked with the reason.
+TEST_F(RunningRequestTest, ABrokenStreamKeepsWhatArrived) {
+    server.setHandler(chatPath, [](const RecordedRequest& request) {
+        const std::string id = tagIdIn(request.body);
+        return streamedReply({{streamOf("openai", {"<output_" + id + ">Dzień dobry, ", "świecie"}, false)}},
+                             StreamEnding::Drop);
+    });
+    openWindow();
+    typeAndWaitFor("scrolledwindowUserText", "Good morning");
+    click("buttonSubmit");
+    ASSERT_TRUE(iterateUntil([&]() { return history().find("answer cut off") != std::string::npos; }));
+    settle();
+    EXPECT_EQ(textOf("scrolledwindowAIText"), "Dzień dobry, świecie");
+    const std::string log = historyWithoutTimes();
+    EXPECT_TRUE(log.ends_with("AI (TS):\n\nDzień dobry, świecie\n\n(answer cut off: Connection closed before the "
+                              "answer was complete)"))
+        << log;
+    EXPECT_TRUE(shown("buttonSubmit"));
+}
