@@ -122,7 +122,7 @@ TEST_F(WavConversion, FailuresReportFalseAndLeaveNoFileBehind) {
         {"missing input", folder + "/missing.pcm", folder + "/new.wav"},
         {"input is a folder", folder, folder + "/new.wav"},
         {"missing input keeps an existing output", folder + "/missing.pcm", earlier},
-        {"output folder missing", pcmPath, folder + "/no/such/folder/out.wav"},
+        // The writer's own failures are tested with it (tests/config); one shows the conversion passes them on.
         {"output is a folder", pcmPath, folder + "/a-folder.wav"},
     };
     auto before = parlavox_test::folderEntries(folder);
@@ -131,7 +131,6 @@ TEST_F(WavConversion, FailuresReportFalseAndLeaveNoFileBehind) {
         EXPECT_FALSE(AppMultimedia::convertPcmFileToWav(c.input, c.output));
         EXPECT_EQ(parlavox_test::folderEntries(folder), before);
     }
-    EXPECT_FALSE(AppMultimedia::convertPcmToWav(folder + "/no/such/folder/out.wav", "pcm"));
     EXPECT_FALSE(AppMultimedia::convertPcmToWav(folder + "/a-folder.wav", "pcm"));
     EXPECT_EQ(parlavox_test::folderEntries(folder), before);
     EXPECT_EQ(parlavox_test::readFile(earlier), "an earlier, complete file");
