@@ -1,25 +1,15 @@
 #include "communication/HttpExchange.h"
 
 #include "communication/JsonBody.h"
+#include "config/TextHelpers.h"
 
 #include <libsoup/soup.h>
 
 #include <algorithm>
-#include <memory>
 #include <stdexcept>
 #include <utility>
 
 namespace {
-
-template <typename T> struct GObjectUnref {
-    void operator()(T* object) const { g_object_unref(object); }
-};
-template <typename T> using GObjectHandle = std::unique_ptr<T, GObjectUnref<T>>;
-
-struct BytesUnref {
-    void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
-};
-using BytesHandle = std::unique_ptr<GBytes, BytesUnref>;
 
 bool isCredentialHeader(const std::string& name) {
     return g_ascii_strcasecmp(name.c_str(), "Authorization") == 0 ||
@@ -75,11 +65,11 @@ namespace {
 // root is the JSON body of a POST, or nullptr for a GET.
 HttpReply sendRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds,
                       GCancellable* cancellable) {
-    GObjectHandle<SoupMessage> message(soup_message_new(root ? SOUP_METHOD_POST : SOUP_METHOD_GET, url.c_str()));
-    if (!message) {
+    g_autoptr(SoupMessage) message = soup_message_new(root ? SOUP_METHOD_POST : SOUP_METHOD_GET, url.c_str());
+    if (message == nullptr) {
         throw std::runtime_error("Invalid service address.");
     }
-    SoupMessageHeaders* requestHeaders = soup_message_get_request_headers(message.get());
+    SoupMessageHeaders* requestHeaders = soup_message_get_request_headers(message);
     for (const auto& [name, value] : headers) {
         if (name.empty() || !isSafeHeaderText(name) || !isSafeHeaderText(value)) {
             throw std::runtime_error("Invalid request header.");
@@ -89,38 +79,34 @@ HttpReply sendRequest(const std::string& url, const HttpHeaders& headers, JsonNo
 
     if (root != nullptr) {
         auto* body = new std::string(toJsonText(root));
-        BytesHandle bodyBytes(g_bytes_new_with_free_func(
-            body->data(), body->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, body));
-        soup_message_set_request_body_from_bytes(message.get(), "application/json", bodyBytes.get());
+        g_autoptr(GBytes) bodyBytes = g_bytes_new_with_free_func(
+            body->data(), body->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, body);
+        soup_message_set_request_body_from_bytes(message, "application/json", bodyBytes);
     }
 
-    GObjectHandle<SoupSession> session(
-        SOUP_SESSION(g_object_new(SOUP_TYPE_SESSION, "timeout", timeoutSeconds, nullptr)));
-    GError* error = nullptr;
-    BytesHandle replyBytes(soup_session_send_and_read(session.get(), message.get(), cancellable, &error));
+    g_autoptr(SoupSession) session = SOUP_SESSION(g_object_new(SOUP_TYPE_SESSION, "timeout", timeoutSeconds, nullptr));
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GBytes) replyBytes = soup_session_send_and_read(session, message, cancellable, &error);
     HttpReply reply;
-    reply.status = soup_message_get_status(message.get());
-    SoupMessageHeaders* responseHeaders = soup_message_get_response_headers(message.get());
+    reply.status = soup_message_get_status(message);
+    SoupMessageHeaders* responseHeaders = soup_message_get_response_headers(message);
     const goffset declaredLength = plainContentLength(responseHeaders);
     const char* contentType =
         responseHeaders != nullptr ? soup_message_headers_get_content_type(responseHeaders, nullptr) : nullptr;
     if (contentType != nullptr) {
-        gchar* lower = g_ascii_strdown(contentType, -1);
-        reply.contentType = lower;
-        g_free(lower);
+        reply.contentType = asciiLower(contentType);
     }
-    message.reset();
-    session.reset();
+    g_clear_object(&message);
+    g_clear_object(&session);
 
     // A reply cut short still carries the status of its head, so the error decides first.
     if (error != nullptr) {
-        std::string text = error->message ? error->message : "Unknown transport error.";
-        g_error_free(error);
+        const std::string text = error->message ? error->message : "Unknown transport error.";
         throw std::runtime_error(withoutCredentials(text, headers));
     }
     if (replyBytes) {
         gsize size = 0;
-        const auto* data = static_cast<const char*>(g_bytes_get_data(replyBytes.get(), &size));
+        const auto* data = static_cast<const char*>(g_bytes_get_data(replyBytes, &size));
         reply.body.assign(data ? data : "", size);
     }
     // With "Connection: close" the library takes an early end of the stream for the end of the body.

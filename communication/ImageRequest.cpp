@@ -7,6 +7,7 @@
 #include "communication/MediaRequestSupport.h"
 #include "communication/RefusedMembers.h"
 #include "communication/ServiceEndpoints.h"
+#include "config/TextHelpers.h"
 
 #include <glib.h>
 
@@ -32,9 +33,7 @@ void checkPromptLength(const std::string& model, const std::string& prompt) {
 
 // The format word for the GPT image models as the user chose it: lower case, "jpg" spelt "jpeg".
 std::string requestedOutputFormat(const std::string& imageFormat) {
-    gchar* lower = g_ascii_strdown(imageFormat.c_str(), static_cast<gssize>(imageFormat.size()));
-    std::string format(lower);
-    g_free(lower);
+    const std::string format = asciiLower(imageFormat);
     return format == "jpg" ? "jpeg" : format;
 }
 

@@ -3,6 +3,7 @@
 #include "communication/HttpExchange.h"
 #include "communication/JsonReply.h"
 #include "communication/ServiceEndpoints.h"
+#include "config/TextHelpers.h"
 
 #include <glib.h>
 
@@ -21,9 +22,8 @@ std::string pageUrl(const std::string& provider, const std::string& base, const 
     if (provider == "openai") {
         return base + "/v1/models";
     }
-    gchar* escaped = g_uri_escape_string(page.c_str(), nullptr, FALSE);
+    g_autofree gchar* escaped = g_uri_escape_string(page.c_str(), nullptr, FALSE);
     const std::string token(escaped);
-    g_free(escaped);
     if (provider == "claude_ai") {
         return base + "/v1/models?limit=1000" + (page.empty() ? "" : "&after_id=" + token);
     }
@@ -57,9 +57,7 @@ std::string serviceMessage(const std::string& body) {
 } // namespace
 
 std::string guessModelType(const std::string& modelId) {
-    gchar* lower = g_ascii_strdown(modelId.c_str(), -1);
-    const std::string id(lower);
-    g_free(lower);
+    const std::string id = asciiLower(modelId);
     if (containsText(id, "tts")) {
         return "tts";
     }

@@ -13,10 +13,8 @@
 namespace {
 
 std::string buildPath(const std::string& folder, const std::string& name) {
-    gchar* joined = g_build_filename(folder.c_str(), name.c_str(), nullptr);
-    std::string result(joined);
-    g_free(joined);
-    return result;
+    g_autofree gchar* joined = g_build_filename(folder.c_str(), name.c_str(), nullptr);
+    return joined;
 }
 
 std::string configuredPath(const AppConfig& config, const char* key, GUserDirectory folder, const char* name) {
@@ -102,12 +100,9 @@ std::pair<std::string, std::string> getSpeechOutputPath(const AppConfig& config,
 }
 
 std::string makeTimestampedPath(const std::string& path) {
-    GDateTime* now = g_date_time_new_now_local();
-    gchar* stamp = g_date_time_format(now, "%Y%m%d%H%M%S");
-    std::string timestamp(stamp != nullptr ? stamp : "");
-    g_free(stamp);
-    g_date_time_unref(now);
-    return makeTimestampedPath(path, timestamp);
+    g_autoptr(GDateTime) now = g_date_time_new_now_local();
+    g_autofree gchar* stamp = g_date_time_format(now, "%Y%m%d%H%M%S");
+    return makeTimestampedPath(path, stamp != nullptr ? stamp : "");
 }
 
 std::string makeTimestampedPath(const std::string& path, const std::string& timestamp) {

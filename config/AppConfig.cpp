@@ -12,15 +12,22 @@ const char* const roleDescriptionName = "role_description";
 const char* const requirementsName = "requirements";
 
 std::string buildPath(const std::string& folder, const std::string& name) {
-    gchar* path = g_build_filename(folder.c_str(), name.c_str(), nullptr);
-    std::string result(path);
-    g_free(path);
-    return result;
+    g_autofree gchar* path = g_build_filename(folder.c_str(), name.c_str(), nullptr);
+    return path;
 }
 
 void makeFolder(const std::string& path) {
     if (!g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
         g_mkdir_with_parents(path.c_str(), 0700);
+    }
+}
+
+void removeTree(const std::string& path);
+
+void removeEntries(const std::string& folderPath) {
+    g_autoptr(GDir) folder = g_dir_open(folderPath.c_str(), 0, nullptr);
+    while (const gchar* name = folder != nullptr ? g_dir_read_name(folder) : nullptr) {
+        removeTree(buildPath(folderPath, name));
     }
 }
 
@@ -31,12 +38,7 @@ void removeTree(const std::string& path) {
         return;
     }
     if (S_ISDIR(info.st_mode)) {
-        if (GDir* folder = g_dir_open(path.c_str(), 0, nullptr)) {
-            while (const gchar* name = g_dir_read_name(folder)) {
-                removeTree(buildPath(path, name));
-            }
-            g_dir_close(folder);
-        }
+        removeEntries(path);
         g_rmdir(path.c_str());
     } else {
         g_unlink(path.c_str());
@@ -222,7 +224,7 @@ ApiKeyPresence AppConfig::getApiKeyPresence() const {
     const std::string path = getConfigFilePath();
     bool useSecretStore = true;
     std::string value;
-    const auto present = [&](const char* key) {
+    const auto present = [&](const std::string& key) {
         readApiKey(path, key, KeyringAccess::WithoutPrompt, useSecretStore, value);
         return !value.empty();
     };

@@ -60,12 +60,6 @@ bool containsText(const std::string& text, const char* part) {
     return text.find(part) != std::string::npos;
 }
 
-std::string asciiLower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return text;
-}
-
 } // namespace
 
 ModelNameLists AppConfig::getModelNameLists() const {
