@@ -122,7 +122,7 @@ ImageResult requestImage(const CommunicationRequestData& request, const AppConfi
 ImageResult requestOpenAIImage(const CommunicationRequestData& request, const AppConfig& config,
                                GCancellable* cancellable) {
     const std::string base = getOpenAIBaseUrl(config);
-    const std::string key = readMediaApiKey(config, "openai_api_key", "OpenAI API key not found.", base);
+    const std::string key = readMediaApiKey(config, settings_keys::openaiApiKey, "OpenAI API key not found.", base);
     checkPromptLength(request.aiModel, request.userMessage);
     JsonNodeHandle body = openAIImageBody(request);
     std::string reply = postModelRequest(base + "/v1/images/generations", makeOpenAIHeaders(key), body.get(), "openai",
@@ -135,7 +135,7 @@ ImageResult requestOpenAIImage(const CommunicationRequestData& request, const Ap
 ImageResult requestGoogleImage(const CommunicationRequestData& request, const AppConfig& config,
                                GCancellable* cancellable) {
     const std::string key =
-        readMediaApiKey(config, "gemini_api_key", "Gemini API key not found.", getGeminiBaseUrl(config));
+        readMediaApiKey(config, settings_keys::geminiApiKey, "Gemini API key not found.", getGeminiBaseUrl(config));
     const bool imagen = isImagenModel(request.aiModel);
     // The model id goes into the address, so only ids that cannot change its meaning are sent.
     auto url = makeGoogleModelUrl(config, request.aiModel, imagen ? "predict" : "generateContent");
@@ -143,7 +143,7 @@ ImageResult requestGoogleImage(const CommunicationRequestData& request, const Ap
         throw std::runtime_error(configurationError);
     }
     JsonNodeHandle body =
-        imagen ? imagenBody(request, config.getValue("enable_imagen_watermark") == "true") : geminiImageBody(request);
+        imagen ? imagenBody(request, config.getFlag(settings_keys::enableImagenWatermark)) : geminiImageBody(request);
     std::string reply = postModelRequest(*url, makeGeminiHeaders(key), body.get(), "google_gemini", request.aiModel,
                                          getHttpTimeoutSeconds(config), cancellable)
                             .body;

@@ -17,7 +17,8 @@ std::string buildPath(const std::string& folder, const std::string& name) {
     return joined;
 }
 
-std::string configuredPath(const AppConfig& config, const char* key, GUserDirectory folder, const char* name) {
+std::string configuredPath(const AppConfig& config, settings_keys::TextKey key, GUserDirectory folder,
+                           const char* name) {
     std::string path = config.getValue(key);
     if (!path.empty()) {
         return path;
@@ -69,8 +70,8 @@ bool imageFormatAllowed(const AppConfig& config, const std::string& provider, co
 } // namespace
 
 std::pair<std::string, std::string> getImageOutputPath(const AppConfig& config, const std::string& modelId) {
-    PathParts parts = splitPath(
-        configuredPath(config, "image_generation_file_path", G_USER_DIRECTORY_PICTURES, "generated_image.png"));
+    PathParts parts = splitPath(configuredPath(config, settings_keys::imageGenerationFilePath,
+                                               G_USER_DIRECTORY_PICTURES, "generated_image.png"));
     std::string format = parts.hasDot ? parts.extension : "png";
     if (format == "jpg") {
         format = "jpeg";
@@ -88,7 +89,8 @@ std::string withImageExtension(const std::string& path, const std::string& forma
 }
 
 std::pair<std::string, std::string> getSpeechOutputPath(const AppConfig& config, const std::string& modelId) {
-    std::string configured = configuredPath(config, "tts_audio_file_path", G_USER_DIRECTORY_DOWNLOAD, "tts_audio.mp3");
+    std::string configured =
+        configuredPath(config, settings_keys::ttsAudioFilePath, G_USER_DIRECTORY_DOWNLOAD, "tts_audio.mp3");
     PathParts parts = splitPath(configured);
     if (config.getProviderOfModel(modelId) == "google_gemini") {
         return {buildPath(parts.folder, parts.stem + ".pcm"), "pcm"};

@@ -36,15 +36,15 @@ std::string usableBaseUrl(const std::string& value, const std::string& fallback)
 }
 
 std::string getOpenAIBaseUrl(const AppConfig& config) {
-    return usableBaseUrl(config.getValue(kOpenAIBaseUrlKey), kDefaultOpenAIBaseUrl);
+    return usableBaseUrl(config.getValue(settings_keys::openaiBaseUrl), kDefaultOpenAIBaseUrl);
 }
 
 std::string getAnthropicBaseUrl(const AppConfig& config) {
-    return usableBaseUrl(config.getValue(kAnthropicBaseUrlKey), kDefaultAnthropicBaseUrl);
+    return usableBaseUrl(config.getValue(settings_keys::anthropicBaseUrl), kDefaultAnthropicBaseUrl);
 }
 
 std::string getGeminiBaseUrl(const AppConfig& config) {
-    return usableBaseUrl(config.getValue(kGeminiBaseUrlKey), kDefaultGeminiBaseUrl);
+    return usableBaseUrl(config.getValue(settings_keys::geminiBaseUrl), kDefaultGeminiBaseUrl);
 }
 
 std::string getProviderBaseUrl(const AppConfig& config, const std::string& provider) {
@@ -62,12 +62,12 @@ std::string getProviderBaseUrl(const AppConfig& config, const std::string& provi
 
 std::string getApiKeyName(const std::string& provider) {
     if (provider == "openai") {
-        return "openai_api_key";
+        return settings_keys::openaiApiKey;
     }
     if (provider == "claude_ai") {
-        return "claude_ai_api_key";
+        return settings_keys::claudeAiApiKey;
     }
-    return provider == "google_gemini" ? "gemini_api_key" : "";
+    return provider == "google_gemini" ? std::string(settings_keys::geminiApiKey) : std::string();
 }
 
 bool isLoopbackBaseUrl(const std::string& baseUrl) {
@@ -95,7 +95,7 @@ unsigned parseHttpTimeoutSeconds(const std::string& value) {
 }
 
 unsigned getHttpTimeoutSeconds(const AppConfig& config) {
-    return parseHttpTimeoutSeconds(config.getValue(kHttpTimeoutSecondsKey));
+    return parseHttpTimeoutSeconds(config.getValue(settings_keys::httpTimeoutSeconds));
 }
 
 bool isUrlSafeModelId(const std::string& modelId) {

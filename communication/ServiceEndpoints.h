@@ -13,11 +13,6 @@ inline constexpr char kDefaultAnthropicBaseUrl[] = "https://api.anthropic.com";
 inline constexpr char kDefaultGeminiBaseUrl[] = "https://generativelanguage.googleapis.com";
 inline constexpr unsigned kDefaultHttpTimeoutSeconds = 600;
 
-inline constexpr char kOpenAIBaseUrlKey[] = "openai_base_url";
-inline constexpr char kAnthropicBaseUrlKey[] = "anthropic_base_url";
-inline constexpr char kGeminiBaseUrlKey[] = "gemini_base_url";
-inline constexpr char kHttpTimeoutSecondsKey[] = "http_timeout_seconds";
-
 // The setting as a base address without trailing slashes, or the fallback when it is not an https address with a
 // host (and no user info, query or fragment). Plain http is accepted only for loopback and private-network hosts
 // (isPrivateNetworkHost).

@@ -47,10 +47,10 @@ void removeTree(const std::string& path) {
 
 // Read-only fallback for keys given to the process, e.g. by a developer's shell.
 const char* environmentNameOf(const std::string& key) {
-    if (key == "openai_api_key") {
+    if (key == settings_keys::openaiApiKey.name) {
         return "OPENAI_API_KEY";
     }
-    if (key == "claude_ai_api_key") {
+    if (key == settings_keys::claudeAiApiKey.name) {
         return "ANTHROPIC_API_KEY";
     }
     return "GEMINI_API_KEY";
@@ -159,7 +159,8 @@ void AppConfig::clearTempFolder() const {
 }
 
 bool AppConfig::isApiKeyName(const std::string& key) {
-    return key == "openai_api_key" || key == "claude_ai_api_key" || key == "gemini_api_key";
+    return key == settings_keys::openaiApiKey.name || key == settings_keys::claudeAiApiKey.name ||
+           key == settings_keys::geminiApiKey.name;
 }
 
 std::string AppConfig::getValue(const std::string& key) const {
@@ -175,6 +176,22 @@ void AppConfig::setValue(const std::string& key, const std::string& value) const
         return;
     }
     settings_files::writeLineValue(getConfigFilePath(), key, value);
+}
+
+int AppConfig::getPosition(settings_keys::PositionKey key, int count) const {
+    return parsePosition(getValue(key), count);
+}
+
+void AppConfig::setPosition(settings_keys::PositionKey key, int position) const {
+    setValue(key, std::to_string(position));
+}
+
+bool AppConfig::getFlag(settings_keys::FlagKey key) const {
+    return getValue(key) == "true";
+}
+
+void AppConfig::setFlag(settings_keys::FlagKey key, bool on) const {
+    setValue(key, on ? "true" : "false");
 }
 
 bool AppConfig::saveApiKey(const std::string& key, const std::string& value) const {
@@ -229,8 +246,8 @@ ApiKeyPresence AppConfig::getApiKeyPresence() const {
         return !value.empty();
     };
     ApiKeyPresence presence;
-    presence.openAI = present("openai_api_key");
-    presence.anthropic = present("claude_ai_api_key");
-    presence.gemini = present("gemini_api_key");
+    presence.openAI = present(settings_keys::openaiApiKey);
+    presence.anthropic = present(settings_keys::claudeAiApiKey);
+    presence.gemini = present(settings_keys::geminiApiKey);
     return presence;
 }

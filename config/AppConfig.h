@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "config/SettingsKeys.h"
 #include "config/TextHelpers.h"
 #include "text/AppCatalog.h"
 #include "text/AppTexts.h"
@@ -99,6 +100,13 @@ public:
     std::string getValue(const std::string& key) const;
     void setValue(const std::string& key, const std::string& value) const;
 
+    // A stored position in a list of `count` items, as parsePosition reads it, and its writer.
+    int getPosition(settings_keys::PositionKey key, int count) const;
+    void setPosition(settings_keys::PositionKey key, int position) const;
+    // A stored switch: only "true" is on.
+    bool getFlag(settings_keys::FlagKey key) const;
+    void setFlag(settings_keys::FlagKey key, bool on) const;
+
     // setValue for an API key name, telling whether the key (or its removal, for a blank value) was kept.
     bool saveApiKey(const std::string& key, const std::string& value) const;
     // An API key as getValue reads it, but with AskToUnlock a locked keyring shows its unlock prompt and the call
@@ -149,10 +157,4 @@ public:
 private:
     AppTexts appTexts;
     AppCatalog appCatalog;
-    std::string openaiModelsKey = "openai_models";
-    std::string claudeAiModelsKey = "claude_ai_models";
-    std::string googleGeminiModelsKey = "google_gemini_models";
-    std::string textModelsKey = "text_models";
-    std::string ttsModelsKey = "tts_models";
-    std::string imageGenerationModelsKey = "image_generation_models";
 };

@@ -26,7 +26,7 @@ int selectedIndex(const Gtk::DropDown& dropDown, std::size_t listSize) {
 void MainWindow::populateInterfaceLanguageDropdown() {
     const auto& languages = appCatalog.interfaceLanguages;
     interfaceLanguagePosition =
-        AppConfig::parsePosition(appConfig.getValue("interface_language_index"), static_cast<int>(languages.size()));
+        appConfig.getPosition(settings_keys::interfaceLanguageIndex, static_cast<int>(languages.size()));
     interfaceLanguage = languages.empty() ? std::string() : languages[interfaceLanguagePosition];
     FlagGuard guard(updatingInterfaceLanguageDropdown);
     dropdownInterfaceLanguage.set_model(makeStringList(languages));
@@ -36,18 +36,18 @@ void MainWindow::populateInterfaceLanguageDropdown() {
 void MainWindow::populateTranslationLanguageDropdown() {
     const auto& languages = appCatalog.translationLanguages;
     translationLanguagePosition =
-        AppConfig::parsePosition(appConfig.getValue("translation_language_index"), static_cast<int>(languages.size()));
+        appConfig.getPosition(settings_keys::translationLanguageIndex, static_cast<int>(languages.size()));
     translationLanguage = languages.empty() ? std::string() : languages[translationLanguagePosition];
     FlagGuard guard(updatingTranslationLanguageDropdown);
     dropdownTranslationLanguage.set_model(makeStringList(languages));
     dropdownTranslationLanguage.set_selected(static_cast<guint>(translationLanguagePosition));
 }
 
-std::string MainWindow::modelIndexKeyOfCurrentRole() const {
+settings_keys::PositionKey MainWindow::modelIndexKeyOfCurrentRole() const {
     if (currentRole == "speaker") {
-        return "tts_model_index";
+        return settings_keys::ttsModelIndex;
     }
-    return currentRole == "image_generation" ? "image_generation_model_index" : "text_model_index";
+    return currentRole == "image_generation" ? settings_keys::imageGenerationModelIndex : settings_keys::textModelIndex;
 }
 
 int& MainWindow::modelPositionOfCurrentType() {
@@ -84,8 +84,7 @@ void MainWindow::populateAIModelDropdown() {
         }
     }
     if (position < 0) {
-        position =
-            AppConfig::parsePosition(appConfig.getValue(modelIndexKeyOfCurrentRole()), static_cast<int>(names.size()));
+        position = appConfig.getPosition(modelIndexKeyOfCurrentRole(), static_cast<int>(names.size()));
     }
     aiModelPosition = position;
     modelPositionOfCurrentType() = position;
@@ -112,7 +111,7 @@ void MainWindow::whenDropdownAIRoleChanged() {
     if (position < 0) {
         return;
     }
-    appConfig.setValue("ai_role_index", std::to_string(position));
+    appConfig.setPosition(settings_keys::aiRoleIndex, position);
     aiRolePosition = position;
     currentRole = appCatalog.roleIds[position];
     signalAIRoleChanged.emit(position);
@@ -135,7 +134,7 @@ void MainWindow::whenDropdownInterfaceLanguageChanged() {
         return;
     }
     if (!restoringRoleValues) {
-        appConfig.setValue("interface_language_index", std::to_string(position));
+        appConfig.setPosition(settings_keys::interfaceLanguageIndex, position);
     }
     interfaceLanguagePosition = position;
     interfaceLanguage = appCatalog.interfaceLanguages[position];
@@ -160,7 +159,7 @@ void MainWindow::whenDropdownAIModelChanged() {
     if (!restoringRoleValues) {
         aiModelPosition = static_cast<int>(selected);
         modelPositionOfCurrentType() = aiModelPosition;
-        appConfig.setValue(modelIndexKeyOfCurrentRole(), std::to_string(selected));
+        appConfig.setPosition(modelIndexKeyOfCurrentRole(), aiModelPosition);
     }
     if (const Glib::ustring name = getSelectedItemText(dropdownAIModel); !name.empty()) {
         const ModelNameLists catalogue = appConfig.getModelNameLists();
@@ -190,7 +189,7 @@ void MainWindow::whenDropdownTranslationLanguageChanged() {
     if (position < 0) {
         return;
     }
-    appConfig.setValue("translation_language_index", std::to_string(position));
+    appConfig.setPosition(settings_keys::translationLanguageIndex, position);
     translationLanguagePosition = position;
     translationLanguage = appCatalog.translationLanguages[position];
 }

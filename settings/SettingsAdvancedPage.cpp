@@ -7,9 +7,9 @@
 using namespace settings_widgets;
 
 SettingsAdvancedPage::SettingsAdvancedPage(SettingsContext& context)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 5), baseUrlRows{{{kOpenAIBaseUrlKey, kDefaultOpenAIBaseUrl},
-                                                            {kAnthropicBaseUrlKey, kDefaultAnthropicBaseUrl},
-                                                            {kGeminiBaseUrlKey, kDefaultGeminiBaseUrl}}},
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 5), baseUrlRows{{{settings_keys::openaiBaseUrl, kDefaultOpenAIBaseUrl},
+                                                            {settings_keys::anthropicBaseUrl, kDefaultAnthropicBaseUrl},
+                                                            {settings_keys::geminiBaseUrl, kDefaultGeminiBaseUrl}}},
       context(context), captionSizes(Gtk::SizeGroup::create(Gtk::SizeGroup::Mode::HORIZONTAL)) {
     set_margin(15);
     append(checkbuttonWatermark);
@@ -35,7 +35,7 @@ void SettingsAdvancedPage::connectHandlers() {
 }
 
 void SettingsAdvancedPage::loadSettings() {
-    checkbuttonWatermark.set_active(context.config.getValue("enable_imagen_watermark") == "true");
+    checkbuttonWatermark.set_active(context.config.getFlag(settings_keys::enableImagenWatermark));
     GuardFlag guard(loadingBaseUrls);
     for (auto& row : baseUrlRows) {
         row.entry.set_text(context.config.getValue(row.key));
@@ -44,7 +44,7 @@ void SettingsAdvancedPage::loadSettings() {
 }
 
 void SettingsAdvancedPage::whenWatermarkToggled() {
-    context.config.setValue("enable_imagen_watermark", checkbuttonWatermark.get_active() ? "true" : "false");
+    context.config.setFlag(settings_keys::enableImagenWatermark, checkbuttonWatermark.get_active());
 }
 
 void SettingsAdvancedPage::whenBaseUrlChanged(int service) {
@@ -71,7 +71,7 @@ void SettingsAdvancedPage::updateTexts() {
     checkbuttonWatermark.set_label(context.text("enable_imagen_watermark"));
     labelBaseUrlNote.set_text(context.text("base_url_note"));
     for (auto& row : baseUrlRows) {
-        setCaption(row.label, context.text(row.key));
+        setCaption(row.label, context.text(row.key.name));
         markUnusable(row);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/SettingsKeys.h"
 #include "settings/SettingsContext.h"
 
 #include <gtkmm/box.h>
@@ -26,9 +27,9 @@ public:
     void whenBaseUrlChanged(int service);
 
     struct BaseUrlRow {
-        BaseUrlRow(const char* key, const char* defaultUrl) : key(key), defaultUrl(defaultUrl) {}
-        const char* key;        // settings key, also the caption's text key
-        const char* defaultUrl; // used while the setting is empty or unusable
+        BaseUrlRow(settings_keys::TextKey key, const char* defaultUrl) : key(key), defaultUrl(defaultUrl) {}
+        settings_keys::TextKey key; // its name is also the caption's text key
+        const char* defaultUrl;     // used while the setting is empty or unusable
         Gtk::Box box{Gtk::Orientation::HORIZONTAL};
         Gtk::Label label;
         Gtk::Entry entry;

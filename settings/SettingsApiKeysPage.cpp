@@ -9,7 +9,8 @@ using namespace settings_widgets;
 
 namespace {
 
-const char* const keyNames[] = {"openai_api_key", "claude_ai_api_key", "gemini_api_key"};
+const settings_keys::SecretKey keyNames[] = {settings_keys::openaiApiKey, settings_keys::claudeAiApiKey,
+                                             settings_keys::geminiApiKey};
 const char* const environmentNames[] = {"OPENAI_API_KEY", "ANTHROPIC_API_KEY", "GEMINI_API_KEY"};
 
 bool storedIn(const ApiKeyStatus& status) {

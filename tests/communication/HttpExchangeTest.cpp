@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace parlavox_test;
@@ -131,7 +131,7 @@ TEST(ServiceSettings, BaseAddressesFallBackToThePublicHosts) {
     EXPECT_EQ(getOpenAIBaseUrl(config), "https://api.openai.com");
     EXPECT_EQ(getAnthropicBaseUrl(config), "https://api.anthropic.com");
     EXPECT_EQ(getGeminiBaseUrl(config), "https://generativelanguage.googleapis.com");
-    config.setValue(kGeminiBaseUrlKey, "http://127.0.0.1:9/");
+    config.setValue(settings_keys::geminiBaseUrl, "http://127.0.0.1:9/");
     EXPECT_EQ(getGeminiBaseUrl(config), "http://127.0.0.1:9");
     EXPECT_EQ(getHttpTimeoutSeconds(config), 600u);
 }

@@ -267,9 +267,9 @@ void FakeProviderServer::answerLater(SoupServerMessage* message, const ScriptedR
 }
 
 void pointProvidersAt(const AppConfig& config, const std::string& url) {
-    config.setValue(kOpenAIBaseUrlKey, url);
-    config.setValue(kAnthropicBaseUrlKey, url);
-    config.setValue(kGeminiBaseUrlKey, url);
+    config.setValue(settings_keys::openaiBaseUrl, url);
+    config.setValue(settings_keys::anthropicBaseUrl, url);
+    config.setValue(settings_keys::geminiBaseUrl, url);
 }
 
 } // namespace parlavox_test
