@@ -1,7 +1,7 @@
 // Decoding base64 into new files: strict validation and chunked decoding (the writer itself: tests/config).
 #include "communication/Base64File.h"
 #include "config/NewFileWriter.h"
-#include "support/TestEnvironment.h"
+#include "support/TempFolderTest.h"
 
 #include "MediaTestSupport.h"
 
@@ -15,19 +15,14 @@ using namespace parlavox_test;
 
 namespace {
 
-class NewFiles : public testing::Test {
+class NewFiles : public TempFolderTest {
 protected:
-    void SetUp() override { folder = makeTempFolder("parlavox-newfile-"); }
-    void TearDown() override { removeTree(folder); }
-
     std::string written(const std::string& base64, const std::string& name) {
         NewFileWriter file;
         EXPECT_TRUE(file.open(folder + "/" + name));
         EXPECT_TRUE(decodeBase64Into(file, base64));
         return readFile(file.commit([] { return std::string(); }));
     }
-
-    std::string folder;
 };
 
 TEST(Base64Text, OnlyStandardWellPaddedTextIsValid) {

@@ -1,7 +1,7 @@
 // The one writer of new files (pictures, speech, WAV copies): a file appears under its name only when
 // complete, a name taken by another file is kept, and a folder that takes no file is a plain failure.
 #include "config/NewFileWriter.h"
-#include "support/TestEnvironment.h"
+#include "support/TempFolderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,7 @@ using namespace parlavox_test;
 
 namespace {
 
-class NewFiles : public testing::Test {
-protected:
-    void SetUp() override { folder = makeTempFolder("parlavox-newfile-"); }
-    void TearDown() override { removeTree(folder); }
-
-    std::string folder;
-};
+using NewFiles = TempFolderTest;
 
 TEST_F(NewFiles, TakenNamesAreNeverReplaced) {
     writeFile(folder + "/a.png", "first");

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "multimedia/AppMultimedia.h"
-#include "support/TestEnvironment.h"
+#include "support/TempFolderTest.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,11 +49,7 @@ std::string run(const std::string& command) {
     return output;
 }
 
-class WavConversion : public testing::Test {
-protected:
-    void TearDown() override { parlavox_test::removeTree(folder); }
-    std::string folder = parlavox_test::makeTempFolder("parlavox-wav-");
-};
+using WavConversion = parlavox_test::TempFolderTest;
 
 TEST_F(WavConversion, OneSecondOfPcmIsAWavThatSoxReadsAsMono16Bit24kHz) {
     std::string pcm = makeTone(24000);
