@@ -74,7 +74,7 @@ TEST(HttpExchange, CredentialsNeverReachTheMessage) {
 TEST(HttpExchange, CancellingEndsAnExchangeThatWaitsForItsReply) {
     FakeProviderServer server;
     server.queueReply(delayedReply(std::chrono::seconds(20), R"({"late":true})"));
-    GCancellable* cancellable = g_cancellable_new();
+    g_autoptr(GCancellable) cancellable = g_cancellable_new();
     std::thread cancelling([&] {
         server.waitForRequests(1);
         g_cancellable_cancel(cancellable);
@@ -86,7 +86,6 @@ TEST(HttpExchange, CancellingEndsAnExchangeThatWaitsForItsReply) {
         message = error.what();
     }
     cancelling.join();
-    g_object_unref(cancellable);
     EXPECT_EQ(message, "Operation was cancelled");
 }
 
