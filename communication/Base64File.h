@@ -1,6 +1,6 @@
 #pragma once
 
-#include "communication/NewFileWriter.h"
+#include "config/NewFileWriter.h"
 
 #include <string_view>
 

@@ -122,7 +122,7 @@ double parseTemperature(const std::string& text) {
 
 ChatPrompt composeChatPrompt(const CommunicationRequestData& request, const AppConfig& config) {
     return composeChatPrompt(request, config.loadRoleTexts(request.aiRole),
-                             config.getRoleValue(request.aiRole, "ai_model_temperature"), generateTagId(6));
+                             config.getRoleValue(request.aiRole, settings_keys::aiModelTemperature), generateTagId(6));
 }
 
 ChatPrompt composeChatPrompt(const CommunicationRequestData& request, const RoleTexts& roleTexts,

@@ -46,7 +46,7 @@ std::string sniffedImageFormat(std::string_view base64) {
     }
     head.resize(head.size() / 4 * 4);
     gsize length = 0;
-    guchar* bytes = g_base64_decode(head.c_str(), &length);
+    g_autofree guchar* bytes = g_base64_decode(head.c_str(), &length);
     const std::string_view data(reinterpret_cast<const char*>(bytes), length);
     std::string format;
     if (data.substr(0, 8) == "\x89PNG\r\n\x1a\n") {
@@ -58,7 +58,6 @@ std::string sniffedImageFormat(std::string_view base64) {
     } else if (data.substr(0, 6) == "GIF87a" || data.substr(0, 6) == "GIF89a") {
         format = "gif";
     }
-    g_free(bytes);
     return format;
 }
 

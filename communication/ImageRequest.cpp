@@ -7,6 +7,7 @@
 #include "communication/ModelFamilies.h"
 #include "communication/RefusedMembers.h"
 #include "communication/ServiceEndpoints.h"
+#include "config/TextHelpers.h"
 #include "text/ProviderTraits.h"
 
 #include <glib.h>
@@ -33,9 +34,7 @@ void checkPromptLength(const std::string& model, const std::string& prompt) {
 
 // The format word for the GPT image models as the user chose it: lower case, "jpg" spelt "jpeg".
 std::string requestedOutputFormat(const std::string& imageFormat) {
-    gchar* lower = g_ascii_strdown(imageFormat.c_str(), static_cast<gssize>(imageFormat.size()));
-    std::string format(lower);
-    g_free(lower);
+    const std::string format = asciiLower(imageFormat);
     return format == "jpg" ? "jpeg" : format;
 }
 
@@ -124,7 +123,7 @@ ImageResult requestImage(const CommunicationRequestData& request, const AppConfi
 ImageResult requestOpenAIImage(const CommunicationRequestData& request, const AppConfig& config,
                                GCancellable* cancellable) {
     const std::string base = getOpenAIBaseUrl(config);
-    const std::string key = readMediaApiKey(config, "openai_api_key", "OpenAI API key not found.", base);
+    const std::string key = readMediaApiKey(config, settings_keys::openaiApiKey, "OpenAI API key not found.", base);
     checkPromptLength(request.aiModel, request.userMessage);
     JsonNodeHandle body = openAIImageBody(request);
     std::string reply =
@@ -138,7 +137,7 @@ ImageResult requestOpenAIImage(const CommunicationRequestData& request, const Ap
 ImageResult requestGoogleImage(const CommunicationRequestData& request, const AppConfig& config,
                                GCancellable* cancellable) {
     const std::string key =
-        readMediaApiKey(config, "gemini_api_key", "Gemini API key not found.", getGeminiBaseUrl(config));
+        readMediaApiKey(config, settings_keys::geminiApiKey, "Gemini API key not found.", getGeminiBaseUrl(config));
     const bool imagen = isImagenModel(request.aiModel);
     // The model id goes into the address, so only ids that cannot change its meaning are sent.
     auto url = makeGoogleModelUrl(config, request.aiModel, imagen ? "predict" : "generateContent");
@@ -146,7 +145,7 @@ ImageResult requestGoogleImage(const CommunicationRequestData& request, const Ap
         throw std::runtime_error(configurationError);
     }
     JsonNodeHandle body =
-        imagen ? imagenBody(request, config.getValue("enable_imagen_watermark") == "true") : geminiImageBody(request);
+        imagen ? imagenBody(request, config.getFlag(settings_keys::enableImagenWatermark)) : geminiImageBody(request);
     std::string reply = postModelRequest(*url, makeGeminiHeaders(key), body.get(), providerId(Provider::Gemini),
                                          request.aiModel, getHttpTimeoutSeconds(config), cancellable)
                             .body;

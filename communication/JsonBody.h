@@ -1,16 +1,14 @@
 #pragma once
 
+#include "config/GHandle.h"
+
 #include <json-glib/json-glib.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
-struct JsonNodeUnref {
-    void operator()(JsonNode* node) const { json_node_unref(node); }
-};
 // An owned JSON tree, as built for a request body.
-using JsonNodeHandle = std::unique_ptr<JsonNode, JsonNodeUnref>;
+using JsonNodeHandle = GHandle<JsonNode, json_node_unref>;
 
 // Builds a request body member by member, in the order the calls are made. Every text goes in as valid UTF-8
 // (bad bytes become U+FFFD), and non-finite numbers become 0, so the generated text is always valid JSON.
@@ -39,7 +37,7 @@ public:
     JsonNodeHandle finish();
 
 private:
-    JsonBuilder* builder;
+    GHandle<JsonBuilder> builder;
 };
 
 // The text as valid UTF-8: invalid bytes become U+FFFD, valid text is returned unchanged.

@@ -1,13 +1,9 @@
 #include "communication/JsonReply.h"
 
 JsonReply::JsonReply(const std::string& body) : parser(json_parser_new()) {
-    if (json_parser_load_from_data(parser, body.data(), static_cast<gssize>(body.size()), nullptr)) {
-        root = json_parser_get_root(parser);
+    if (json_parser_load_from_data(parser.get(), body.data(), static_cast<gssize>(body.size()), nullptr)) {
+        root = json_parser_get_root(parser.get());
     }
-}
-
-JsonReply::~JsonReply() {
-    g_object_unref(parser);
 }
 
 JsonObject* JsonReply::rootObject() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/GHandle.h"
+
 #include <json-glib/json-glib.h>
 
 #include <string>
@@ -8,9 +10,6 @@
 class JsonReply {
 public:
     explicit JsonReply(const std::string& body);
-    ~JsonReply();
-    JsonReply(const JsonReply&) = delete;
-    JsonReply& operator=(const JsonReply&) = delete;
 
     // Whether the text parsed into a document with a root (of any kind).
     bool parsed() const { return root != nullptr; }
@@ -18,7 +17,7 @@ public:
     JsonObject* rootObject() const;
 
 private:
-    JsonParser* parser;
+    GHandle<JsonParser> parser;
     JsonNode* root = nullptr;
 };
 

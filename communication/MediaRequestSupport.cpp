@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-std::string readMediaApiKey(const AppConfig& config, const char* keyName, const char* missingMessage,
+std::string readMediaApiKey(const AppConfig& config, settings_keys::SecretKey keyName, const char* missingMessage,
                             const std::string& baseUrl) {
     std::string key = trimText(config.getApiKey(keyName, KeyringAccess::AskToUnlock));
     if (key.empty() && isLoopbackBaseUrl(baseUrl)) {

@@ -10,7 +10,7 @@
 // The API key as stored, blanks around it removed. Throws std::runtime_error with missingMessage when it is
 // empty (unless the service's base address is a local server: then "", no key), and "Configuration error or
 // API key missing." when it cannot be sent in a header.
-std::string readMediaApiKey(const AppConfig& config, const char* keyName, const char* missingMessage,
+std::string readMediaApiKey(const AppConfig& config, settings_keys::SecretKey keyName, const char* missingMessage,
                             const std::string& baseUrl);
 
 // Length in characters as the services count them, after bytes that are not UTF-8 have become U+FFFD, as

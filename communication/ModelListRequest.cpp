@@ -3,6 +3,7 @@
 #include "communication/HttpExchange.h"
 #include "communication/JsonReply.h"
 #include "communication/ServiceEndpoints.h"
+#include "config/TextHelpers.h"
 #include "text/ProviderTraits.h"
 #include "text/RoleTraits.h"
 
@@ -23,9 +24,8 @@ std::string pageUrl(const std::string& provider, const std::string& base, const 
     if (isProvider(provider, Provider::OpenAI)) {
         return base + "/v1/models";
     }
-    gchar* escaped = g_uri_escape_string(page.c_str(), nullptr, FALSE);
+    g_autofree gchar* escaped = g_uri_escape_string(page.c_str(), nullptr, FALSE);
     const std::string token(escaped);
-    g_free(escaped);
     if (isProvider(provider, Provider::Anthropic)) {
         return base + "/v1/models?limit=1000" + (page.empty() ? "" : "&after_id=" + token);
     }
@@ -59,9 +59,7 @@ std::string serviceMessage(const std::string& body) {
 } // namespace
 
 std::string guessModelType(const std::string& modelId) {
-    gchar* lower = g_ascii_strdown(modelId.c_str(), -1);
-    const std::string id(lower);
-    g_free(lower);
+    const std::string id = asciiLower(modelId);
     ModelType type = ModelType::Text;
     if (containsText(id, "tts")) {
         type = ModelType::Speech;

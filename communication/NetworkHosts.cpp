@@ -1,8 +1,8 @@
 #include "communication/NetworkHosts.h"
 
-#include <gio/gio.h>
+#include "config/TextHelpers.h"
 
-#include <memory>
+#include <gio/gio.h>
 
 namespace {
 
@@ -14,20 +14,11 @@ std::string normalizedHost(const std::string& host) {
     while (!name.empty() && name.back() == '.') {
         name.pop_back();
     }
-    for (char& c : name) {
-        c = g_ascii_tolower(c);
-    }
-    return name;
+    return asciiLower(name);
 }
 
 bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-using AddressPtr = std::unique_ptr<GInetAddress, decltype(&g_object_unref)>;
-
-AddressPtr parseAddress(const std::string& name) {
-    return AddressPtr(g_inet_address_new_from_string(name.c_str()), &g_object_unref);
 }
 
 } // namespace
@@ -37,8 +28,8 @@ bool isLoopbackHost(const std::string& host) {
     if (name == "localhost" || endsWith(name, ".localhost")) {
         return true;
     }
-    AddressPtr address = parseAddress(name);
-    return address && g_inet_address_get_is_loopback(address.get());
+    g_autoptr(GInetAddress) address = g_inet_address_new_from_string(name.c_str());
+    return address != nullptr && g_inet_address_get_is_loopback(address);
 }
 
 bool isPrivateNetworkHost(const std::string& host) {
@@ -46,24 +37,22 @@ bool isPrivateNetworkHost(const std::string& host) {
     if (isLoopbackHost(name) || endsWith(name, ".local")) {
         return true;
     }
-    AddressPtr address = parseAddress(name);
-    if (!address) {
+    g_autoptr(GInetAddress) address = g_inet_address_new_from_string(name.c_str());
+    if (address == nullptr) {
         return false;
     }
-    const auto* bytes = g_inet_address_to_bytes(address.get());
-    if (g_inet_address_get_family(address.get()) == G_SOCKET_FAMILY_IPV4) {
+    const auto* bytes = g_inet_address_to_bytes(address);
+    if (g_inet_address_get_family(address) == G_SOCKET_FAMILY_IPV4) {
         return bytes[0] == 10 || (bytes[0] == 172 && (bytes[1] & 0xf0) == 16) || (bytes[0] == 192 && bytes[1] == 168);
     }
     return (bytes[0] & 0xfe) == 0xfc;
 }
 
 std::string hostOfUrl(const std::string& url) {
-    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+    g_autoptr(GUri) uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
     if (uri == nullptr) {
         return {};
     }
     const char* host = g_uri_get_host(uri);
-    std::string result = host != nullptr ? normalizedHost(host) : std::string();
-    g_uri_unref(uri);
-    return result;
+    return host != nullptr ? normalizedHost(host) : std::string();
 }

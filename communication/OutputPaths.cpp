@@ -14,13 +14,12 @@
 namespace {
 
 std::string buildPath(const std::string& folder, const std::string& name) {
-    gchar* joined = g_build_filename(folder.c_str(), name.c_str(), nullptr);
-    std::string result(joined);
-    g_free(joined);
-    return result;
+    g_autofree gchar* joined = g_build_filename(folder.c_str(), name.c_str(), nullptr);
+    return joined;
 }
 
-std::string configuredPath(const AppConfig& config, const char* key, GUserDirectory folder, const char* name) {
+std::string configuredPath(const AppConfig& config, settings_keys::TextKey key, GUserDirectory folder,
+                           const char* name) {
     std::string path = config.getValue(key);
     if (!path.empty()) {
         return path;
@@ -72,8 +71,8 @@ bool imageFormatAllowed(const AppConfig& config, const std::string& provider, co
 } // namespace
 
 std::pair<std::string, std::string> getImageOutputPath(const AppConfig& config, const std::string& modelId) {
-    PathParts parts = splitPath(
-        configuredPath(config, "image_generation_file_path", G_USER_DIRECTORY_PICTURES, "generated_image.png"));
+    PathParts parts = splitPath(configuredPath(config, settings_keys::imageGenerationFilePath,
+                                               G_USER_DIRECTORY_PICTURES, "generated_image.png"));
     std::string format = parts.hasDot ? parts.extension : "png";
     if (format == "jpg") {
         format = "jpeg";
@@ -91,7 +90,8 @@ std::string withImageExtension(const std::string& path, const std::string& forma
 }
 
 std::pair<std::string, std::string> getSpeechOutputPath(const AppConfig& config, const std::string& modelId) {
-    std::string configured = configuredPath(config, "tts_audio_file_path", G_USER_DIRECTORY_DOWNLOAD, "tts_audio.mp3");
+    std::string configured =
+        configuredPath(config, settings_keys::ttsAudioFilePath, G_USER_DIRECTORY_DOWNLOAD, "tts_audio.mp3");
     PathParts parts = splitPath(configured);
     if (isProvider(config.getProviderOfModel(modelId), Provider::Gemini)) {
         return {buildPath(parts.folder, parts.stem + ".pcm"), "pcm"};
@@ -103,12 +103,9 @@ std::pair<std::string, std::string> getSpeechOutputPath(const AppConfig& config,
 }
 
 std::string makeTimestampedPath(const std::string& path) {
-    GDateTime* now = g_date_time_new_now_local();
-    gchar* stamp = g_date_time_format(now, "%Y%m%d%H%M%S");
-    std::string timestamp(stamp != nullptr ? stamp : "");
-    g_free(stamp);
-    g_date_time_unref(now);
-    return makeTimestampedPath(path, timestamp);
+    g_autoptr(GDateTime) now = g_date_time_new_now_local();
+    g_autofree gchar* stamp = g_date_time_format(now, "%Y%m%d%H%M%S");
+    return makeTimestampedPath(path, stamp != nullptr ? stamp : "");
 }
 
 std::string makeTimestampedPath(const std::string& path, const std::string& timestamp) {

@@ -19,7 +19,7 @@ std::string usableBaseUrl(const std::string& value, const std::string& fallback)
                                     [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; })) {
         return fallback;
     }
-    GUri* uri = g_uri_parse(base.c_str(), G_URI_FLAGS_NONE, nullptr);
+    g_autoptr(GUri) uri = g_uri_parse(base.c_str(), G_URI_FLAGS_NONE, nullptr);
     if (uri == nullptr) {
         return fallback;
     }
@@ -30,9 +30,9 @@ std::string usableBaseUrl(const std::string& value, const std::string& fallback)
     const bool https = scheme != nullptr && g_ascii_strcasecmp(scheme, "https") == 0;
     const bool localHttp =
         scheme != nullptr && g_ascii_strcasecmp(scheme, "http") == 0 && host != nullptr && isPrivateNetworkHost(host);
-    bool usable = (https || localHttp) && host != nullptr && *host != '\0' && g_uri_get_userinfo(uri) == nullptr &&
-                  g_uri_get_query(uri) == nullptr && g_uri_get_fragment(uri) == nullptr;
-    g_uri_unref(uri);
+    const bool usable = (https || localHttp) && host != nullptr && *host != '\0' &&
+                        g_uri_get_userinfo(uri) == nullptr && g_uri_get_query(uri) == nullptr &&
+                        g_uri_get_fragment(uri) == nullptr;
     return usable ? base : fallback;
 }
 
@@ -88,7 +88,7 @@ unsigned parseHttpTimeoutSeconds(const std::string& value) {
 }
 
 unsigned getHttpTimeoutSeconds(const AppConfig& config) {
-    return parseHttpTimeoutSeconds(config.getValue(kHttpTimeoutSecondsKey));
+    return parseHttpTimeoutSeconds(config.getValue(settings_keys::httpTimeoutSeconds));
 }
 
 bool isUrlSafeModelId(const std::string& modelId) {

@@ -15,11 +15,6 @@ inline const std::string kDefaultAnthropicBaseUrl{providerTraits(Provider::Anthr
 inline const std::string kDefaultGeminiBaseUrl{providerTraits(Provider::Gemini).defaultBaseUrl};
 inline constexpr unsigned kDefaultHttpTimeoutSeconds = 600;
 
-inline const std::string kOpenAIBaseUrlKey{providerTraits(Provider::OpenAI).baseUrlKey};
-inline const std::string kAnthropicBaseUrlKey{providerTraits(Provider::Anthropic).baseUrlKey};
-inline const std::string kGeminiBaseUrlKey{providerTraits(Provider::Gemini).baseUrlKey};
-inline constexpr char kHttpTimeoutSecondsKey[] = "http_timeout_seconds";
-
 // The setting as a base address without trailing slashes, or the fallback when it is not an https address with a
 // host (and no user info, query or fragment). Plain http is accepted only for loopback and private-network hosts
 // (isPrivateNetworkHost).

@@ -88,7 +88,7 @@ std::string requestOpenAISpeech(const CommunicationRequestData& request, const A
         throw std::runtime_error("Input text cannot exceed 4096 characters.");
     }
     const std::string base = getOpenAIBaseUrl(config);
-    const std::string key = readMediaApiKey(config, "openai_api_key", "OpenAI API key not found.", base);
+    const std::string key = readMediaApiKey(config, settings_keys::openaiApiKey, "OpenAI API key not found.", base);
     const auto [outputPattern, format] = getSpeechOutputPath(config, request.aiModel);
     const std::string pattern = outputPattern; // a plain variable, so the lambda below can capture it
     const std::string path = makeTimestampedPath(pattern);
@@ -121,7 +121,7 @@ std::string requestOpenAISpeech(const CommunicationRequestData& request, const A
 std::string requestGeminiSpeech(const CommunicationRequestData& request, const AppConfig& config,
                                 GCancellable* cancellable) {
     const std::string key =
-        readMediaApiKey(config, "gemini_api_key", "Gemini API key not found.", getGeminiBaseUrl(config));
+        readMediaApiKey(config, settings_keys::geminiApiKey, "Gemini API key not found.", getGeminiBaseUrl(config));
     // The model id goes into the address, so only ids that cannot change its meaning are sent.
     auto url = makeGoogleModelUrl(config, request.aiModel, "generateContent");
     if (!url) {

@@ -10,18 +10,24 @@ namespace {
 
 const char* const roleDescriptionName = "role_description";
 const char* const requirementsName = "requirements";
-const char* const streamAnswersKey = "stream_answers";
 
 std::string buildPath(const std::string& folder, const std::string& name) {
-    gchar* path = g_build_filename(folder.c_str(), name.c_str(), nullptr);
-    std::string result(path);
-    g_free(path);
-    return result;
+    g_autofree gchar* path = g_build_filename(folder.c_str(), name.c_str(), nullptr);
+    return path;
 }
 
 void makeFolder(const std::string& path) {
     if (!g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
         g_mkdir_with_parents(path.c_str(), 0700);
+    }
+}
+
+void removeTree(const std::string& path);
+
+void removeEntries(const std::string& folderPath) {
+    g_autoptr(GDir) folder = g_dir_open(folderPath.c_str(), 0, nullptr);
+    while (const gchar* name = folder != nullptr ? g_dir_read_name(folder) : nullptr) {
+        removeTree(buildPath(folderPath, name));
     }
 }
 
@@ -32,12 +38,7 @@ void removeTree(const std::string& path) {
         return;
     }
     if (S_ISDIR(info.st_mode)) {
-        if (GDir* folder = g_dir_open(path.c_str(), 0, nullptr)) {
-            while (const gchar* name = g_dir_read_name(folder)) {
-                removeTree(buildPath(path, name));
-            }
-            g_dir_close(folder);
-        }
+        removeEntries(path);
         g_rmdir(path.c_str());
     } else {
         g_unlink(path.c_str());
@@ -157,7 +158,8 @@ void AppConfig::clearTempFolder() const {
 }
 
 bool AppConfig::isApiKeyName(const std::string& key) {
-    return key == "openai_api_key" || key == "claude_ai_api_key" || key == "gemini_api_key";
+    return key == settings_keys::openaiApiKey.name || key == settings_keys::claudeAiApiKey.name ||
+           key == settings_keys::geminiApiKey.name;
 }
 
 std::string AppConfig::getValue(const std::string& key) const {
@@ -176,11 +178,27 @@ void AppConfig::setValue(const std::string& key, const std::string& value) const
 }
 
 bool AppConfig::getStreamAnswers() const {
-    return getValue(streamAnswersKey) != "false";
+    return getValue(settings_keys::streamAnswers) != "false";
 }
 
 void AppConfig::setStreamAnswers(bool on) const {
-    setValue(streamAnswersKey, on ? "true" : "false");
+    setValue(settings_keys::streamAnswers, on ? "true" : "false");
+}
+
+int AppConfig::getPosition(settings_keys::PositionKey key, int count) const {
+    return parsePosition(getValue(key), count);
+}
+
+void AppConfig::setPosition(settings_keys::PositionKey key, int position) const {
+    setValue(key, std::to_string(position));
+}
+
+bool AppConfig::getFlag(settings_keys::FlagKey key) const {
+    return getValue(key) == "true";
+}
+
+void AppConfig::setFlag(settings_keys::FlagKey key, bool on) const {
+    setValue(key, on ? "true" : "false");
 }
 
 bool AppConfig::saveApiKey(const std::string& key, const std::string& value) const {
@@ -230,13 +248,13 @@ ApiKeyPresence AppConfig::getApiKeyPresence() const {
     const std::string path = getConfigFilePath();
     bool useSecretStore = true;
     std::string value;
-    const auto present = [&](const char* key) {
+    const auto present = [&](const std::string& key) {
         readApiKey(path, key, KeyringAccess::WithoutPrompt, useSecretStore, value);
         return !value.empty();
     };
     ApiKeyPresence presence;
-    presence.openAI = present("openai_api_key");
-    presence.anthropic = present("claude_ai_api_key");
-    presence.gemini = present("gemini_api_key");
+    presence.openAI = present(settings_keys::openaiApiKey);
+    presence.anthropic = present(settings_keys::claudeAiApiKey);
+    presence.gemini = present(settings_keys::geminiApiKey);
     return presence;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "config/SettingsKeys.h"
 #include "config/TextHelpers.h"
 #include "text/AppCatalog.h"
 #include "text/AppTexts.h"
@@ -122,6 +123,12 @@ public:
     // Whether text answers are shown while they are written (stream_answers; on unless it reads "false").
     bool getStreamAnswers() const;
     void setStreamAnswers(bool on) const;
+    // A stored position in a list of `count` items, as parsePosition reads it, and its writer.
+    int getPosition(settings_keys::PositionKey key, int count) const;
+    void setPosition(settings_keys::PositionKey key, int position) const;
+    // A stored switch: only "true" is on.
+    bool getFlag(settings_keys::FlagKey key) const;
+    void setFlag(settings_keys::FlagKey key, bool on) const;
 
     // setValue for an API key name, telling whether the key (or its removal, for a blank value) was kept.
     bool saveApiKey(const std::string& key, const std::string& value) const;
@@ -172,10 +179,4 @@ public:
 
 private:
     AppCatalog appCatalog;
-    std::string openaiModelsKey = "openai_models";
-    std::string claudeAiModelsKey = "claude_ai_models";
-    std::string googleGeminiModelsKey = "google_gemini_models";
-    std::string textModelsKey = "text_models";
-    std::string ttsModelsKey = "tts_models";
-    std::string imageGenerationModelsKey = "image_generation_models";
 };

@@ -6,9 +6,6 @@
 
 namespace {
 
-const char* const customNamesKey = "ai_model_custom_names";
-const char* const modelNamesKey = "ai_model_names";
-
 // Items of a provider or type list; empty and blank items are dropped, the others kept as they are.
 std::vector<std::string> readIdList(const AppConfig& config, const std::string& key) {
     std::vector<std::string> items = splitText(config.getValue(key), ',');
@@ -49,22 +46,16 @@ bool containsText(const std::string& text, const char* part) {
     return text.find(part) != std::string::npos;
 }
 
-std::string asciiLower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return text;
-}
-
 } // namespace
 
 ModelNameLists AppConfig::getModelNameLists() const {
     ModelNameLists lists;
-    std::string customNames = getValue(customNamesKey);
+    std::string customNames = getValue(settings_keys::aiModelCustomNames);
     if (customNames.empty()) {
         return lists;
     }
     lists.customNames = splitText(customNames, ',');
-    lists.modelNames = splitText(getValue(modelNamesKey), ',');
+    lists.modelNames = splitText(getValue(settings_keys::aiModelNames), ',');
     // After outside edits the lists may differ in length; only positions present in both are models.
     std::size_t count = std::min(lists.customNames.size(), lists.modelNames.size());
     lists.customNames.resize(count);
@@ -88,17 +79,17 @@ std::string AppConfig::getChosenModelOfType(const std::string& typeId) const {
     if (listed.empty()) {
         return {};
     }
-    return listed[parsePosition(getValue(typeId + "_model_index"), static_cast<int>(listed.size()))];
+    return listed[getPosition(settings_keys::modelIndexKey(typeId), static_cast<int>(listed.size()))];
 }
 
 ProviderModelLists AppConfig::getProviderModelLists() const {
-    return {readIdList(*this, openaiModelsKey), readIdList(*this, claudeAiModelsKey),
-            readIdList(*this, googleGeminiModelsKey)};
+    return {readIdList(*this, settings_keys::openaiModels), readIdList(*this, settings_keys::claudeAiModels),
+            readIdList(*this, settings_keys::googleGeminiModels)};
 }
 
 TypeModelLists AppConfig::getTypeModelLists() const {
-    return {readIdList(*this, textModelsKey), readIdList(*this, ttsModelsKey),
-            readIdList(*this, imageGenerationModelsKey)};
+    return {readIdList(*this, settings_keys::textModels), readIdList(*this, settings_keys::ttsModels),
+            readIdList(*this, settings_keys::imageGenerationModels)};
 }
 
 std::string AppConfig::getProviderOfModel(const std::string& modelId) const {
@@ -122,15 +113,15 @@ std::string AppConfig::getTypeOfModel(const std::string& modelId) const {
 }
 
 void AppConfig::saveProviderModelLists(const ProviderModelLists& lists) const {
-    setValue(openaiModelsKey, joinTexts(lists.openai, ","));
-    setValue(claudeAiModelsKey, joinTexts(lists.claudeAi, ","));
-    setValue(googleGeminiModelsKey, joinTexts(lists.googleGemini, ","));
+    setValue(settings_keys::openaiModels, joinTexts(lists.openai, ","));
+    setValue(settings_keys::claudeAiModels, joinTexts(lists.claudeAi, ","));
+    setValue(settings_keys::googleGeminiModels, joinTexts(lists.googleGemini, ","));
 }
 
 void AppConfig::saveTypeModelLists(const TypeModelLists& lists) const {
-    setValue(textModelsKey, joinTexts(lists.text, ","));
-    setValue(ttsModelsKey, joinTexts(lists.tts, ","));
-    setValue(imageGenerationModelsKey, joinTexts(lists.imageGeneration, ","));
+    setValue(settings_keys::textModels, joinTexts(lists.text, ","));
+    setValue(settings_keys::ttsModels, joinTexts(lists.tts, ","));
+    setValue(settings_keys::imageGenerationModels, joinTexts(lists.imageGeneration, ","));
 }
 
 void AppConfig::addModel(const std::string& customName, const std::string& modelId, const std::string& providerId,
@@ -140,8 +131,8 @@ void AppConfig::addModel(const std::string& customName, const std::string& model
     ModelNameLists names = getModelNameLists();
     names.customNames.push_back(customName);
     names.modelNames.push_back(modelId);
-    setValue(customNamesKey, joinTexts(names.customNames, ","));
-    setValue(modelNamesKey, joinTexts(names.modelNames, ","));
+    setValue(settings_keys::aiModelCustomNames, joinTexts(names.customNames, ","));
+    setValue(settings_keys::aiModelNames, joinTexts(names.modelNames, ","));
 
     ProviderModelLists providers = getProviderModelLists();
     if (std::vector<std::string>* list = providerList(providers, providerId)) {
@@ -165,8 +156,8 @@ void AppConfig::modifyModel(int position, const std::string& customName, const s
     const std::string oldId = names.modelNames[position];
     names.customNames[position] = customName;
     names.modelNames[position] = modelId;
-    setValue(customNamesKey, joinTexts(names.customNames, ","));
-    setValue(modelNamesKey, joinTexts(names.modelNames, ","));
+    setValue(settings_keys::aiModelCustomNames, joinTexts(names.customNames, ","));
+    setValue(settings_keys::aiModelNames, joinTexts(names.modelNames, ","));
 
     ProviderModelLists providers = getProviderModelLists();
     for (std::vector<std::string>* list : {&providers.openai, &providers.claudeAi, &providers.googleGemini}) {
@@ -195,8 +186,8 @@ void AppConfig::removeModel(int position) const {
     const std::string oldId = names.modelNames[position];
     names.customNames.erase(names.customNames.begin() + position);
     names.modelNames.erase(names.modelNames.begin() + position);
-    setValue(customNamesKey, joinTexts(names.customNames, ","));
-    setValue(modelNamesKey, joinTexts(names.modelNames, ","));
+    setValue(settings_keys::aiModelCustomNames, joinTexts(names.customNames, ","));
+    setValue(settings_keys::aiModelNames, joinTexts(names.modelNames, ","));
 
     ProviderModelLists providers = getProviderModelLists();
     for (std::vector<std::string>* list : {&providers.openai, &providers.claudeAi, &providers.googleGemini}) {

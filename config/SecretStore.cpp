@@ -1,11 +1,12 @@
 #include "config/SecretStore.h"
 
+#include "config/GHandle.h"
+
 #include <gio/gio.h>
 #include <libsecret/secret.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -35,22 +36,21 @@ public:
         }
         wake.notify_one();
         timer.join();
-        g_object_unref(cancellable);
     }
     Deadline(const Deadline&) = delete;
     Deadline& operator=(const Deadline&) = delete;
 
-    GCancellable* get() const { return cancellable; }
+    GCancellable* get() const { return cancellable.get(); }
 
 private:
     void watch(std::chrono::milliseconds limit) {
         std::unique_lock<std::mutex> guard(lock);
         if (!wake.wait_for(guard, limit, [this] { return finished; })) {
-            g_cancellable_cancel(cancellable);
+            g_cancellable_cancel(cancellable.get());
         }
     }
 
-    GCancellable* cancellable;
+    GHandle<GCancellable> cancellable;
     std::mutex lock;
     std::condition_variable wake;
     bool finished = false;
@@ -59,38 +59,32 @@ private:
 
 // A call to the bus daemon itself; nullptr when it fails or does not answer in time.
 GVariant* callBusDaemon(GDBusConnection* bus, const char* method, GVariant* parameters, const char* replyType) {
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", method, parameters, G_VARIANT_TYPE(replyType),
-                                                  G_DBUS_CALL_FLAGS_NONE, busCallTimeoutMs, nullptr, &error);
-    g_clear_error(&error);
-    return reply;
+    return g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                       method, parameters, G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE,
+                                       busCallTimeoutMs, nullptr, nullptr);
 }
 
 SecretStore::Service probeBus(GDBusConnection* bus) {
-    GVariant* owner = callBusDaemon(bus, "NameHasOwner", g_variant_new("(s)", secretsBusName), "(b)");
+    g_autoptr(GVariant) owner = callBusDaemon(bus, "NameHasOwner", g_variant_new("(s)", secretsBusName), "(b)");
     if (owner == nullptr) {
         return SecretStore::Service::Failing;
     }
     gboolean owned = FALSE;
     g_variant_get(owner, "(b)", &owned);
-    g_variant_unref(owner);
     if (owned) {
         return SecretStore::Service::Present;
     }
-    GVariant* activatable = callBusDaemon(bus, "ListActivatableNames", nullptr, "(as)");
+    g_autoptr(GVariant) activatable = callBusDaemon(bus, "ListActivatableNames", nullptr, "(as)");
     if (activatable == nullptr) {
         return SecretStore::Service::Failing;
     }
     bool listed = false;
-    GVariantIter* names = nullptr;
+    g_autoptr(GVariantIter) names = nullptr;
     const gchar* name = nullptr;
     g_variant_get(activatable, "(as)", &names);
     while (g_variant_iter_loop(names, "&s", &name)) {
         listed = listed || g_str_equal(name, secretsBusName);
     }
-    g_variant_iter_free(names);
-    g_variant_unref(activatable);
     return listed ? SecretStore::Service::Present : SecretStore::Service::Absent;
 }
 
@@ -98,31 +92,24 @@ SecretStore::Service probeBus(GDBusConnection* bus) {
 
 SecretStore::Service SecretStore::probe() {
     Deadline deadline(secretDeadline);
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, deadline.get(), &error);
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, deadline.get(), &error);
     if (bus == nullptr) {
-        bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-        g_clear_error(&error);
-        return cancelled ? Service::Failing : Service::Absent;
+        return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ? Service::Failing : Service::Absent;
     }
-    Service result = probeBus(bus);
-    g_object_unref(bus);
-    return result;
+    return probeBus(bus);
 }
 
 namespace {
 
-using ServicePtr = std::unique_ptr<SecretService, decltype(&g_object_unref)>;
-using ItemPtr = std::unique_ptr<SecretItem, decltype(&g_object_unref)>;
+using ServicePtr = GHandle<SecretService>;
+using ItemPtr = GHandle<SecretItem>;
 
 // A connection of our own (not libsecret's shared one), so calls from several threads never share a proxy.
 ServicePtr openService() {
     Deadline deadline(secretDeadline);
-    GError* error = nullptr;
-    SecretService* service =
-        secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, deadline.get(), &error);
-    g_clear_error(&error);
-    return ServicePtr(service, &g_object_unref);
+    return ServicePtr(
+        secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, deadline.get(), nullptr));
 }
 
 GHashTable* attributesOf(const std::string& keyName) {
@@ -132,19 +119,16 @@ GHashTable* attributesOf(const std::string& keyName) {
 // Every item of the key name, locked or not; nothing when the search failed.
 std::optional<std::vector<ItemPtr>> findItems(SecretService* service, const std::string& keyName) {
     Deadline deadline(secretDeadline);
-    GHashTable* attributes = attributesOf(keyName);
-    GError* error = nullptr;
-    GList* found =
+    g_autoptr(GHashTable) attributes = attributesOf(keyName);
+    g_autoptr(GError) error = nullptr;
+    g_autolist(SecretItem) found =
         secret_service_search_sync(service, parlavoxSchema(), attributes, SECRET_SEARCH_ALL, deadline.get(), &error);
-    g_hash_table_unref(attributes);
+    if (error != nullptr) {
+        return std::nullopt;
+    }
     std::vector<ItemPtr> items;
     for (GList* item = found; item != nullptr; item = item->next) {
-        items.emplace_back(static_cast<SecretItem*>(item->data), &g_object_unref);
-    }
-    g_list_free(found);
-    if (error != nullptr) {
-        g_clear_error(&error);
-        return std::nullopt;
+        items.emplace_back(static_cast<SecretItem*>(g_steal_pointer(&item->data)));
     }
     return items;
 }
@@ -180,15 +164,11 @@ std::vector<gpointer> lockedOf(const std::vector<ItemPtr>& items) {
 // Shows the keyring's unlock prompt for the objects and waits, without a deadline, until the user answers it: a
 // prompt given up while it is shown can take the keyring daemon down. True when something was unlocked.
 bool unlockWaitingForUser(SecretService* service, const std::vector<gpointer>& objects) {
-    GList* list = nullptr;
+    g_autoptr(GList) list = nullptr;
     for (gpointer object : objects) {
         list = g_list_append(list, object);
     }
-    GError* error = nullptr;
-    const gint unlocked = secret_service_unlock_sync(service, list, nullptr, nullptr, &error);
-    g_list_free(list);
-    g_clear_error(&error);
-    return unlocked > 0;
+    return secret_service_unlock_sync(service, list, nullptr, nullptr, nullptr) > 0;
 }
 
 // The secret of the first unlocked item, or nothing when none is unlocked or loading fails.
@@ -198,19 +178,16 @@ std::optional<std::string> loadUnlocked(const std::vector<ItemPtr>& items, bool&
             continue;
         }
         Deadline deadline(secretDeadline);
-        GError* error = nullptr;
-        if (!secret_item_load_secret_sync(item.get(), deadline.get(), &error)) {
-            g_clear_error(&error);
+        if (!secret_item_load_secret_sync(item.get(), deadline.get(), nullptr)) {
             failed = true;
             return std::nullopt;
         }
-        SecretValue* value = secret_item_get_secret(item.get());
+        g_autoptr(SecretValue) value = secret_item_get_secret(item.get());
         std::string secret;
         if (value != nullptr) {
             gsize length = 0;
             const gchar* data = secret_value_get(value, &length);
             secret.assign(data, length);
-            secret_value_unref(value);
         }
         return secret;
     }
@@ -219,14 +196,13 @@ std::optional<std::string> loadUnlocked(const std::vector<ItemPtr>& items, bool&
 
 // Unlocks the default collection (where keys are stored) when it is locked, asking the user.
 SecretStore::Outcome unlockDefaultCollection(SecretService* service) {
-    SecretCollection* collection = nullptr;
+    g_autoptr(SecretCollection) collection = nullptr;
     {
         Deadline deadline(secretDeadline);
-        GError* error = nullptr;
+        g_autoptr(GError) error = nullptr;
         collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
                                                       deadline.get(), &error);
         if (error != nullptr) {
-            g_clear_error(&error);
             return SecretStore::Outcome::Failed;
         }
     }
@@ -234,12 +210,10 @@ SecretStore::Outcome unlockDefaultCollection(SecretService* service) {
     if (collection == nullptr) {
         return SecretStore::Outcome::Done;
     }
-    SecretStore::Outcome outcome = SecretStore::Outcome::Done;
     if (secret_collection_get_locked(collection) && !unlockWaitingForUser(service, {collection})) {
-        outcome = SecretStore::Outcome::Locked;
+        return SecretStore::Outcome::Locked;
     }
-    g_object_unref(collection);
-    return outcome;
+    return SecretStore::Outcome::Done;
 }
 
 } // namespace
@@ -281,16 +255,12 @@ SecretStore::Outcome SecretStore::store(const std::string& keyName, const std::s
     if (Outcome unlocked = unlockDefaultCollection(service.get()); unlocked != Outcome::Done) {
         return unlocked;
     }
-    GHashTable* attributes = attributesOf(keyName);
+    g_autoptr(GHashTable) attributes = attributesOf(keyName);
     const std::string label = "Parlavox " + keyName;
-    SecretValue* value = secret_value_new(secret.c_str(), static_cast<gssize>(secret.size()), "text/plain");
-    GError* error = nullptr;
+    g_autoptr(SecretValue) value = secret_value_new(secret.c_str(), static_cast<gssize>(secret.size()), "text/plain");
     // No deadline: a keyring created here asks the user for its password first.
-    gboolean stored = secret_service_store_sync(service.get(), parlavoxSchema(), attributes, SECRET_COLLECTION_DEFAULT,
-                                                label.c_str(), value, nullptr, &error);
-    secret_value_unref(value);
-    g_hash_table_unref(attributes);
-    g_clear_error(&error);
+    const gboolean stored = secret_service_store_sync(
+        service.get(), parlavoxSchema(), attributes, SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr, nullptr);
     return stored ? Outcome::Done : Outcome::Failed;
 }
 
@@ -305,9 +275,7 @@ SecretStore::Outcome SecretStore::clear(const std::string& keyName) {
     }
     for (const ItemPtr& item : key->items) {
         Deadline deadline(secretDeadline);
-        GError* error = nullptr;
-        if (!secret_item_delete_sync(item.get(), deadline.get(), &error)) {
-            g_clear_error(&error);
+        if (!secret_item_delete_sync(item.get(), deadline.get(), nullptr)) {
             return Outcome::Failed;
         }
     }

@@ -19,17 +19,14 @@ std::mutex& fileLock() {
 
 // The file's content; "" for a missing file, nothing when the file exists but cannot be read.
 std::optional<std::string> readContent(const std::string& path) {
-    gchar* data = nullptr;
+    g_autofree gchar* data = nullptr;
     gsize length = 0;
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     if (!g_file_get_contents(path.c_str(), &data, &length, &error)) {
-        bool missing = g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT);
-        g_clear_error(&error);
+        const bool missing = g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT);
         return missing ? std::optional<std::string>(std::string()) : std::nullopt;
     }
-    std::string content(data, length);
-    g_free(data);
-    return content;
+    return std::string(data, length);
 }
 
 // The file a path names after following symbolic links (also dangling ones), so that a rewrite replaces the link's
@@ -37,20 +34,17 @@ std::optional<std::string> readContent(const std::string& path) {
 std::string followLinks(const std::string& path) {
     std::string current = path;
     for (int hop = 0; hop < 40 && g_file_test(current.c_str(), G_FILE_TEST_IS_SYMLINK); ++hop) {
-        gchar* target = g_file_read_link(current.c_str(), nullptr);
+        g_autofree gchar* target = g_file_read_link(current.c_str(), nullptr);
         if (target == nullptr) {
             return current;
         }
         if (g_path_is_absolute(target)) {
             current = target;
         } else {
-            gchar* folder = g_path_get_dirname(current.c_str());
-            gchar* joined = g_build_filename(folder, target, nullptr);
+            g_autofree gchar* folder = g_path_get_dirname(current.c_str());
+            g_autofree gchar* joined = g_build_filename(folder, target, nullptr);
             current = joined;
-            g_free(joined);
-            g_free(folder);
         }
-        g_free(target);
     }
     return g_file_test(current.c_str(), G_FILE_TEST_IS_SYMLINK) ? path : current;
 }

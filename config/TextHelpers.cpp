@@ -30,6 +30,13 @@ std::string joinTexts(const std::vector<std::string>& texts, const std::string& 
     return joined;
 }
 
+std::string asciiLower(std::string text) {
+    for (char& c : text) {
+        c = g_ascii_tolower(c);
+    }
+    return text;
+}
+
 namespace {
 
 // The Unicode white space character that starts at data[i], or 0 bytes when the character there is anything else

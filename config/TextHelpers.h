@@ -17,6 +17,9 @@ std::string joinTexts(const std::vector<std::string>& texts, const std::string& 
 // characters that are not white space).
 std::string trimText(const std::string& text);
 
+// The text with the ASCII letters A-Z in lower case; every other byte as it is.
+std::string asciiLower(std::string text);
+
 // A stored position read back: the decimal whole number in the value, or 0 when the value is empty,
 // not a number, negative, out of the int range or not smaller than size (so a size of 0 always gives 0).
 int parsePosition(const std::string& value, int size);

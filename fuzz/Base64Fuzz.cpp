@@ -2,7 +2,7 @@
 #include "MediaFuzzSupport.h"
 
 #include "communication/Base64File.h"
-#include "communication/NewFileWriter.h"
+#include "config/NewFileWriter.h"
 
 namespace {
 

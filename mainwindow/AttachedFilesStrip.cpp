@@ -75,16 +75,12 @@ void AttachedFilesStrip::whenFileChooserResponse(int response) {
     std::vector<std::string> paths;
     const auto files = chooser->get_files();
     for (guint i = 0; files && i < files->get_n_items(); ++i) {
-        auto* file = static_cast<GFile*>(g_list_model_get_item(files->gobj(), i));
-        if (file == nullptr) {
-            continue;
-        }
+        g_autoptr(GFile) file = static_cast<GFile*>(g_list_model_get_item(files->gobj(), i));
+        g_autofree gchar* path = file != nullptr ? g_file_get_path(file) : nullptr;
         // A location without a local path (a remote share, say) cannot be read later.
-        if (gchar* path = g_file_get_path(file)) {
+        if (path != nullptr) {
             paths.emplace_back(path);
-            g_free(path);
         }
-        g_object_unref(file);
     }
     attachFiles(paths);
 }

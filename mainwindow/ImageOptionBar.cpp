@@ -99,7 +99,7 @@ void ImageOptionBar::adjustImageGenerationToolbar() {
     const bool storedValuesExist = context.roleWidgetValues.contains(imageRole);
     const ImageModelClass modelClass = classifyImageModel(model, context.config.getProviderOfModel(model));
     const bool gptImage = modelClass == ImageModelClass::OpenAI && isGptImageModel(model);
-    const bool watermarkAllowed = context.config.getValue("enable_imagen_watermark") == "true";
+    const bool watermarkAllowed = context.config.getFlag(settings_keys::enableImagenWatermark);
     const std::string format = getImageOutputPath(context.config, model).second;
     const ImageOptionVisibility shown = getImageOptionVisibility(modelClass, model, watermarkAllowed, format);
 
@@ -112,7 +112,9 @@ void ImageOptionBar::adjustImageGenerationToolbar() {
     showOption(labelImagenCompressionQuality, entryImagenCompressionQuality, shown.imagenCompressionQuality);
     showOption(labelOpenAIOutputCompression, entryOpenAIOutputCompression, shown.openAIOutputCompression);
 
-    const auto savedNumber = [this](const char* key, int fallback) { return savedImageNumber(key, fallback); };
+    const auto savedNumber = [this](settings_keys::RoleKey key, int fallback) {
+        return savedImageNumber(key, fallback);
+    };
     const AppCatalog& catalog = context.catalog;
 
     // Gemini image models take the same aspect ratios as Imagen, from the same saved position.
@@ -123,10 +125,10 @@ void ImageOptionBar::adjustImageGenerationToolbar() {
             fillDropDown(dropdownImagenAddWatermark, catalog.imagenWatermarkValues);
             if (!storedValuesExist) {
                 imagenAspectRatioPosition =
-                    selectClamped(dropdownImagenAspectRatio, savedNumber("imagen_aspect_ratio_index", 0));
+                    selectClamped(dropdownImagenAspectRatio, savedNumber(settings_keys::imagenAspectRatioIndex, 0));
                 if (shown.watermark) {
-                    imagenAddWatermarkPosition =
-                        selectClamped(dropdownImagenAddWatermark, savedNumber("imagen_add_watermark_index", 0));
+                    imagenAddWatermarkPosition = selectClamped(dropdownImagenAddWatermark,
+                                                               savedNumber(settings_keys::imagenAddWatermarkIndex, 0));
                 }
                 entryImagenCompressionQuality.set_text(std::to_string(savedImagenCompressionQuality()));
                 return;
@@ -148,14 +150,16 @@ void ImageOptionBar::adjustImageGenerationToolbar() {
             fillDropDown(dropdownImageStyle, catalog.dalle3Styles);
             fillDropDown(dropdownImageBackground, catalog.gptImage1Backgrounds);
             if (!storedValuesExist) {
-                imageSizePosition = selectClamped(dropdownImageSize, savedNumber("image_size_index", 0));
-                imageQualityPosition = selectClamped(dropdownImageQuality, savedNumber("image_quality_index", 0));
+                imageSizePosition = selectClamped(dropdownImageSize, savedNumber(settings_keys::imageSizeIndex, 0));
+                imageQualityPosition =
+                    selectClamped(dropdownImageQuality, savedNumber(settings_keys::imageQualityIndex, 0));
                 if (shown.style) {
-                    imageStylePosition = selectClamped(dropdownImageStyle, savedNumber("image_style_index", 0));
+                    imageStylePosition =
+                        selectClamped(dropdownImageStyle, savedNumber(settings_keys::imageStyleIndex, 0));
                 }
                 if (shown.background) {
                     imageBackgroundPosition =
-                        selectClamped(dropdownImageBackground, savedNumber("image_background_index", 0));
+                        selectClamped(dropdownImageBackground, savedNumber(settings_keys::imageBackgroundIndex, 0));
                 }
                 return;
             }
@@ -171,13 +175,14 @@ void ImageOptionBar::adjustImageGenerationToolbar() {
 
 std::array<ImageOptionBar::ImageOptionControl, 6> ImageOptionBar::imageOptionControls() {
     return {{
-        {&dropdownImageSize, &imageSizePosition, "image_size_index", "dropdownImageSize"},
-        {&dropdownImageQuality, &imageQualityPosition, "image_quality_index", "dropdownImageQuality"},
-        {&dropdownImageStyle, &imageStylePosition, "image_style_index", "dropdownImageStyle"},
-        {&dropdownImageBackground, &imageBackgroundPosition, "image_background_index", "dropdownImageBackground"},
-        {&dropdownImagenAspectRatio, &imagenAspectRatioPosition, "imagen_aspect_ratio_index",
+        {&dropdownImageSize, &imageSizePosition, settings_keys::imageSizeIndex, "dropdownImageSize"},
+        {&dropdownImageQuality, &imageQualityPosition, settings_keys::imageQualityIndex, "dropdownImageQuality"},
+        {&dropdownImageStyle, &imageStylePosition, settings_keys::imageStyleIndex, "dropdownImageStyle"},
+        {&dropdownImageBackground, &imageBackgroundPosition, settings_keys::imageBackgroundIndex,
+         "dropdownImageBackground"},
+        {&dropdownImagenAspectRatio, &imagenAspectRatioPosition, settings_keys::imagenAspectRatioIndex,
          "dropdownImagenAspectRatio"},
-        {&dropdownImagenAddWatermark, &imagenAddWatermarkPosition, "imagen_add_watermark_index",
+        {&dropdownImagenAddWatermark, &imagenAddWatermarkPosition, settings_keys::imagenAddWatermarkIndex,
          "dropdownImagenAddWatermark"},
     }};
 }
@@ -211,17 +216,17 @@ void ImageOptionBar::restoreImageRoleValues() {
     }
 }
 
-int ImageOptionBar::savedImageNumber(const char* key, int fallback) const {
+int ImageOptionBar::savedImageNumber(settings_keys::RoleKey key, int fallback) const {
     return parseLeadingInteger(context.config.getRoleValue(imageRole, key)).value_or(fallback);
 }
 
 int ImageOptionBar::savedImagenCompressionQuality() const {
-    const int quality = savedImageNumber("imagen_compression_quality", 0);
+    const int quality = savedImageNumber(settings_keys::imagenCompressionQuality, 0);
     return quality < 1 || quality > 100 ? 95 : quality;
 }
 
 int ImageOptionBar::savedOpenAIOutputCompression() const {
-    const int compression = savedImageNumber("openai_output_compression", 100);
+    const int compression = savedImageNumber(settings_keys::openaiOutputCompression, 100);
     return compression < 0 || compression > 100 ? 100 : compression;
 }
 
@@ -247,14 +252,16 @@ void ImageOptionBar::whenImageOptionChanged(Gtk::DropDown& dropDown) {
 }
 
 void ImageOptionBar::whenEntryImagenCompressionQualityChanged() {
-    whenCompressionEntryChanged(entryImagenCompressionQuality, imagenCompressionQuality, "imagen_compression_quality");
+    whenCompressionEntryChanged(entryImagenCompressionQuality, imagenCompressionQuality,
+                                settings_keys::imagenCompressionQuality);
 }
 
 void ImageOptionBar::whenEntryOpenAIOutputCompressionChanged() {
-    whenCompressionEntryChanged(entryOpenAIOutputCompression, openAIOutputCompression, "openai_output_compression");
+    whenCompressionEntryChanged(entryOpenAIOutputCompression, openAIOutputCompression,
+                                settings_keys::openaiOutputCompression);
 }
 
-void ImageOptionBar::whenCompressionEntryChanged(Gtk::Entry& entry, int& sent, const char* key) {
+void ImageOptionBar::whenCompressionEntryChanged(Gtk::Entry& entry, int& sent, settings_keys::RoleKey key) {
     if (const std::optional<int> number = readPercentage(entry)) {
         sent = *number;
         // Texts put in by the program are what the file already says, or defaults not chosen by the user.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "communication/CommunicationData.h"
+#include "config/SettingsKeys.h"
 #include "layout/UpdateBlocker.h"
 #include "mainwindow/WindowAreaContext.h"
 
@@ -60,7 +61,7 @@ private:
     struct ImageOptionControl {
         Gtk::DropDown* dropDown;
         int* position;
-        const char* key;
+        settings_keys::RoleKey key;
         const char* name;
     };
     std::array<ImageOptionControl, 6> imageOptionControls();
@@ -69,7 +70,7 @@ private:
     void restoreImageRoleValues();
     // Saved image options as the toolbar reads them: a number (or the fallback), and the two compressions
     // pulled into their ranges.
-    int savedImageNumber(const char* key, int fallback) const;
+    int savedImageNumber(settings_keys::RoleKey key, int fallback) const;
     int savedImagenCompressionQuality() const;
     int savedOpenAIOutputCompression() const;
 
@@ -77,7 +78,7 @@ private:
     void whenEntryImagenCompressionQualityChanged();
     void whenEntryOpenAIOutputCompressionChanged();
     // A percentage in the entry becomes the number sent and is saved under the key; any text is marked or not.
-    void whenCompressionEntryChanged(Gtk::Entry& entry, int& sent, const char* key);
+    void whenCompressionEntryChanged(Gtk::Entry& entry, int& sent, settings_keys::RoleKey key);
     // Marks an entry whose text is not a percentage, naming the number that is sent instead.
     void markCompressionEntry(Gtk::Entry& entry, int sent);
 

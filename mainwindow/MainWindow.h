@@ -132,7 +132,7 @@ private:
     void restoreRoleWidgetValues(const std::string& roleId);
     void applyWidgetValue(Gtk::Widget& widget, const std::any& value);
     int& modelPositionOfCurrentType();
-    std::string modelIndexKeyOfCurrentRole() const;
+    settings_keys::PositionKey modelIndexKeyOfCurrentRole() const;
 
     // Chat context and history.
     void whenCheckbuttonChatContextToggled();

@@ -39,7 +39,7 @@ void MainWindow::applyInterfaceTexts() {
 
 void MainWindow::populateAIRoleDropdown() {
     const std::vector<std::string> names = appTexts.getLocalizedRoleNames(interfaceLanguagePosition);
-    aiRolePosition = AppConfig::parsePosition(appConfig.getValue("ai_role_index"), static_cast<int>(names.size()));
+    aiRolePosition = appConfig.getPosition(settings_keys::aiRoleIndex, static_cast<int>(names.size()));
     const auto& roleIds = appCatalog.roleIds;
     currentRole = aiRolePosition < static_cast<int>(roleIds.size()) ? roleIds[aiRolePosition] : std::string();
     fillAIRoleDropdown();

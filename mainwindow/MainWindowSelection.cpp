@@ -10,7 +10,7 @@
 void MainWindow::populateInterfaceLanguageDropdown() {
     const auto& languages = appCatalog.interfaceLanguages;
     interfaceLanguagePosition =
-        AppConfig::parsePosition(appConfig.getValue("interface_language_index"), static_cast<int>(languages.size()));
+        appConfig.getPosition(settings_keys::interfaceLanguageIndex, static_cast<int>(languages.size()));
     interfaceLanguage = languages.empty() ? std::string() : languages[interfaceLanguagePosition];
     const auto guard = updatingInterfaceLanguageDropdown.block();
     setDropDownItems(dropdownInterfaceLanguage, languages);
@@ -20,15 +20,23 @@ void MainWindow::populateInterfaceLanguageDropdown() {
 void MainWindow::populateTranslationLanguageDropdown() {
     const auto& languages = appCatalog.translationLanguages;
     translationLanguagePosition =
-        AppConfig::parsePosition(appConfig.getValue("translation_language_index"), static_cast<int>(languages.size()));
+        appConfig.getPosition(settings_keys::translationLanguageIndex, static_cast<int>(languages.size()));
     translationLanguage = languages.empty() ? std::string() : languages[translationLanguagePosition];
     const auto guard = updatingTranslationLanguageDropdown.block();
     setDropDownItems(dropdownTranslationLanguage, languages);
     selectPosition(dropdownTranslationLanguage, translationLanguagePosition);
 }
 
-std::string MainWindow::modelIndexKeyOfCurrentRole() const {
-    return std::string(modelTypeId(roleTraits(currentRole).modelType)) + "_model_index";
+settings_keys::PositionKey MainWindow::modelIndexKeyOfCurrentRole() const {
+    switch (roleTraits(currentRole).modelType) {
+    case ModelType::Speech:
+        return settings_keys::ttsModelIndex;
+    case ModelType::Image:
+        return settings_keys::imageGenerationModelIndex;
+    case ModelType::Text:
+        break;
+    }
+    return settings_keys::textModelIndex;
 }
 
 int& MainWindow::modelPositionOfCurrentType() {
@@ -69,8 +77,7 @@ void MainWindow::populateAIModelDropdown() {
         }
     }
     if (position < 0) {
-        position =
-            AppConfig::parsePosition(appConfig.getValue(modelIndexKeyOfCurrentRole()), static_cast<int>(names.size()));
+        position = appConfig.getPosition(modelIndexKeyOfCurrentRole(), static_cast<int>(names.size()));
     }
     aiModelPosition = position;
     modelPositionOfCurrentType() = position;
@@ -97,7 +104,7 @@ void MainWindow::whenDropdownAIRoleChanged() {
     if (position < 0) {
         return;
     }
-    appConfig.setValue("ai_role_index", std::to_string(position));
+    appConfig.setPosition(settings_keys::aiRoleIndex, position);
     aiRolePosition = position;
     currentRole = appCatalog.roleIds[position];
     signalAIRoleChanged.emit(position);
@@ -120,7 +127,7 @@ void MainWindow::whenDropdownInterfaceLanguageChanged() {
         return;
     }
     if (!restoringRoleValues.pending()) {
-        appConfig.setValue("interface_language_index", std::to_string(position));
+        appConfig.setPosition(settings_keys::interfaceLanguageIndex, position);
     }
     interfaceLanguagePosition = position;
     interfaceLanguage = appCatalog.interfaceLanguages[position];
@@ -145,7 +152,7 @@ void MainWindow::whenDropdownAIModelChanged() {
     if (!restoringRoleValues.pending()) {
         aiModelPosition = static_cast<int>(selected);
         modelPositionOfCurrentType() = aiModelPosition;
-        appConfig.setValue(modelIndexKeyOfCurrentRole(), std::to_string(selected));
+        appConfig.setPosition(modelIndexKeyOfCurrentRole(), aiModelPosition);
     }
     if (const Glib::ustring name = getSelectedItemText(dropdownAIModel); !name.empty()) {
         const ModelNameLists catalogue = appConfig.getModelNameLists();
@@ -175,7 +182,7 @@ void MainWindow::whenDropdownTranslationLanguageChanged() {
     if (position < 0) {
         return;
     }
-    appConfig.setValue("translation_language_index", std::to_string(position));
+    appConfig.setPosition(settings_keys::translationLanguageIndex, position);
     translationLanguagePosition = position;
     translationLanguage = appCatalog.translationLanguages[position];
 }

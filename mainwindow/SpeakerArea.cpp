@@ -16,9 +16,9 @@
 namespace {
 
 // Each provider remembers its own voice.
-std::string voiceIndexKey(const std::string& providerId) {
-    const ProviderTraits* provider = findProviderTraits(providerId);
-    return std::string((provider != nullptr ? *provider : providerTraits(Provider::OpenAI)).voiceIndexKey);
+settings_keys::PositionKey voiceIndexKey(const std::string& providerId) {
+    return isProvider(providerId, Provider::Gemini) ? settings_keys::googleGeminiTtsVoiceIndex
+                                                    : settings_keys::openaiTtsVoiceIndex;
 }
 
 } // namespace
@@ -66,8 +66,7 @@ void SpeakerArea::resetSession() {
 void SpeakerArea::populateTTSVoiceDropdown() {
     const std::string provider = context.config.getProviderOfModel(context.currentAIModel);
     const std::vector<std::string> names = context.catalog.getVoiceDisplayNames(provider);
-    ttsVoicePosition =
-        AppConfig::parsePosition(context.config.getValue(voiceIndexKey(provider)), static_cast<int>(names.size()));
+    ttsVoicePosition = context.config.getPosition(voiceIndexKey(provider), static_cast<int>(names.size()));
     ttsVoice = context.catalog.getVoiceIdAt(provider, ttsVoicePosition);
 
     const auto guard = updatingTTSVoiceDropdown.block();
@@ -84,7 +83,7 @@ void SpeakerArea::whenDropdownTTSVoiceChanged() {
         return;
     }
     const std::string provider = context.config.getProviderOfModel(context.currentAIModel);
-    context.config.setValue(voiceIndexKey(provider), std::to_string(selected));
+    context.config.setPosition(voiceIndexKey(provider), static_cast<int>(selected));
     ttsVoicePosition = static_cast<int>(selected);
     ttsVoice = context.catalog.getVoiceIdAt(provider, ttsVoicePosition);
 }

@@ -31,12 +31,11 @@ void preparePluginPath() {
 libvlc_instance_t* createInstance() {
     std::vector<std::string> arguments{"--no-video"};
     const char* extra = g_getenv(AppMultimedia::extraArgumentsVariable);
-    gchar** extraArguments = nullptr;
+    g_auto(GStrv) extraArguments = nullptr;
     if (extra != nullptr && g_shell_parse_argv(extra, nullptr, &extraArguments, nullptr)) {
         for (gchar** argument = extraArguments; *argument != nullptr; ++argument) {
             arguments.emplace_back(*argument);
         }
-        g_strfreev(extraArguments);
     }
     std::vector<const char*> argv;
     for (const std::string& argument : arguments) {

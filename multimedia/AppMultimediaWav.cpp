@@ -1,14 +1,15 @@
-// AppMultimedia's WAV writing: raw mono 16-bit 24000 Hz PCM behind a 44-byte RIFF header.
+// AppMultimedia's WAV writing: raw mono 16-bit 24000 Hz PCM behind a 44-byte RIFF header. A file already under
+// the target's name is replaced: the cache names a copy after its samples, so an earlier file there is an
+// incomplete one.
 #include "multimedia/AppMultimedia.h"
 
-#include <glib/gstdio.h>
+#include "config/NewFileWriter.h"
 
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -55,21 +56,6 @@ WavHeader makeHeader(std::uint32_t dataSize) {
     return header;
 }
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 class InputFile {
 public:
     explicit InputFile(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
@@ -84,42 +70,6 @@ public:
     int fd;
 };
 
-// Written under a temporary name next to the target and renamed into place when complete, so that a
-// failure never leaves a truncated file under the target's name (it would be taken for a finished copy).
-class PendingFile {
-public:
-    explicit PendingFile(const std::string& target) : target(target), temporaryPath(target + ".XXXXXX") {
-        fd = g_mkstemp_full(temporaryPath.data(), O_WRONLY | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            temporaryPath.clear();
-        }
-    }
-    ~PendingFile() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        if (!temporaryPath.empty()) {
-            ::unlink(temporaryPath.c_str());
-        }
-    }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-
-    bool commit() {
-        int closing = fd;
-        fd = -1;
-        if (::close(closing) != 0 || ::rename(temporaryPath.c_str(), target.c_str()) != 0) {
-            return false;
-        }
-        temporaryPath.clear();
-        return true;
-    }
-
-    const std::string target;
-    std::string temporaryPath;
-    int fd = -1;
-};
-
 } // namespace
 
 bool AppMultimedia::convertPcmToWav(const std::string& wavPath, std::string_view pcmBytes) {
@@ -127,13 +77,10 @@ bool AppMultimedia::convertPcmToWav(const std::string& wavPath, std::string_view
         if (pcmBytes.size() > maxDataSize) {
             return false;
         }
-        PendingFile output(wavPath);
-        if (output.fd < 0) {
-            return false;
-        }
+        NewFileWriter output;
         WavHeader header = makeHeader(static_cast<std::uint32_t>(pcmBytes.size()));
-        return writeAll(output.fd, header.data(), header.size()) &&
-               writeAll(output.fd, pcmBytes.data(), pcmBytes.size()) && output.commit();
+        return output.open(wavPath) && output.write(header.data(), header.size()) &&
+               output.write(pcmBytes.data(), pcmBytes.size()) && output.commitReplacing();
     } catch (...) {
         return false;
     }
@@ -146,13 +93,10 @@ bool AppMultimedia::convertPcmFileToWav(const std::string& pcmPath, const std::s
             return false;
         }
         ::posix_fadvise(input.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        PendingFile output(wavPath);
-        if (output.fd < 0) {
-            return false;
-        }
+        NewFileWriter output;
         // The header is written last, with the number of bytes really copied.
         WavHeader header = makeHeader(0);
-        if (!writeAll(output.fd, header.data(), header.size())) {
+        if (!output.open(wavPath) || !output.write(header.data(), header.size())) {
             return false;
         }
         auto buffer = std::make_unique_for_overwrite<char[]>(copyBlockSize);
@@ -169,15 +113,12 @@ bool AppMultimedia::convertPcmFileToWav(const std::string& pcmPath, const std::s
                 break;
             }
             dataSize += static_cast<std::uint64_t>(count);
-            if (dataSize > maxDataSize || !writeAll(output.fd, buffer.get(), static_cast<std::size_t>(count))) {
+            if (dataSize > maxDataSize || !output.write(buffer.get(), static_cast<std::size_t>(count))) {
                 return false;
             }
         }
         header = makeHeader(static_cast<std::uint32_t>(dataSize));
-        if (::pwrite(output.fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) {
-            return false;
-        }
-        return output.commit();
+        return output.writeAt(0, header.data(), header.size()) && output.commitReplacing();
     } catch (...) {
         return false;
     }

@@ -1,5 +1,6 @@
 #include "multimedia/WavCache.h"
 
+#include "config/TextHelpers.h"
 #include "multimedia/AppMultimedia.h"
 
 #include <glib.h>
@@ -48,7 +49,7 @@ std::string computeFileMd5(const std::string& path) {
     if (fd < 0) {
         return {};
     }
-    std::unique_ptr<GChecksum, decltype(&g_checksum_free)> checksum(g_checksum_new(G_CHECKSUM_MD5), &g_checksum_free);
+    g_autoptr(GChecksum) checksum = g_checksum_new(G_CHECKSUM_MD5);
     auto buffer = std::make_unique_for_overwrite<guchar[]>(digestBlockSize);
     bool readFailed = false;
     while (checksum) {
@@ -60,21 +61,17 @@ std::string computeFileMd5(const std::string& path) {
             readFailed = count < 0;
             break;
         }
-        g_checksum_update(checksum.get(), buffer.get(), count);
+        g_checksum_update(checksum, buffer.get(), count);
     }
     ::close(fd);
     if (!checksum || readFailed) {
         return {};
     }
-    return g_checksum_get_string(checksum.get());
+    return g_checksum_get_string(checksum);
 }
 
 bool isPcmAudioPath(const std::string& path) {
-    std::string extension = splitFileName(path).second;
-    gchar* lower = g_ascii_strdown(extension.c_str(), -1);
-    bool isPcm = std::string(lower) == ".pcm";
-    g_free(lower);
-    return isPcm;
+    return asciiLower(splitFileName(path).second) == ".pcm";
 }
 
 std::string getWavCachePath(const std::string& pcmPath, const std::string& scratchFolder) {

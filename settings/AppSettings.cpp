@@ -62,8 +62,8 @@ void AppSettings::refreshAll() {
     auto& modelsPage = built.modelsPage;
     auto& apiKeysPage = built.apiKeysPage;
     auto& aboutPage = built.aboutPage;
-    apiKeysPage.setKeyNamePosition(AppConfig::parsePosition(context.config.getValue("api_key_name_index"),
-                                                            static_cast<int>(context.catalog.apiKeyNames.size())));
+    apiKeysPage.setKeyNamePosition(context.config.getPosition(settings_keys::apiKeyNameIndex,
+                                                              static_cast<int>(context.catalog.apiKeyNames.size())));
     aboutPage.setLicensePosition(0);
     apiKeysPage.clearReplacing();
     modelsPage.setMode(SettingsModelsPage::Viewing);

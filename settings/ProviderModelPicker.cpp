@@ -9,10 +9,8 @@
 namespace {
 
 std::string lowerCase(const std::string& text) {
-    gchar* lower = g_utf8_strdown(text.c_str(), -1);
-    std::string result(lower);
-    g_free(lower);
-    return result;
+    g_autofree gchar* lower = g_utf8_strdown(text.c_str(), -1);
+    return lower;
 }
 
 // What a service or a connection said, as one line of a readable length: an error page can be a whole HTML
@@ -32,9 +30,8 @@ std::string oneLine(const std::string& detail) {
         line.pop_back();
     }
     if (g_utf8_strlen(line.c_str(), -1) > longest) {
-        gchar* start = g_utf8_substring(line.c_str(), 0, longest);
+        g_autofree gchar* start = g_utf8_substring(line.c_str(), 0, longest);
         line = std::string(start) + "…";
-        g_free(start);
     }
     return line;
 }

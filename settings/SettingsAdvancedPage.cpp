@@ -8,9 +8,9 @@
 using namespace settings_widgets;
 
 SettingsAdvancedPage::SettingsAdvancedPage(SettingsContext& context)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 5), baseUrlRows{{BaseUrlRow(providerTraits(Provider::OpenAI)),
-                                                            BaseUrlRow(providerTraits(Provider::Anthropic)),
-                                                            BaseUrlRow(providerTraits(Provider::Gemini))}},
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 5), baseUrlRows{{{settings_keys::openaiBaseUrl, kDefaultOpenAIBaseUrl},
+                                                            {settings_keys::anthropicBaseUrl, kDefaultAnthropicBaseUrl},
+                                                            {settings_keys::geminiBaseUrl, kDefaultGeminiBaseUrl}}},
       context(context), captionSizes(Gtk::SizeGroup::create(Gtk::SizeGroup::Mode::HORIZONTAL)) {
     set_margin(15);
     append(checkbuttonWatermark);
@@ -39,7 +39,7 @@ void SettingsAdvancedPage::connectHandlers() {
 }
 
 void SettingsAdvancedPage::loadSettings() {
-    checkbuttonWatermark.set_active(context.config.getValue("enable_imagen_watermark") == "true");
+    checkbuttonWatermark.set_active(context.config.getFlag(settings_keys::enableImagenWatermark));
     checkbuttonStreamAnswers.set_active(context.config.getStreamAnswers());
     const auto guard = loadingBaseUrls.block();
     for (auto& row : baseUrlRows) {
@@ -49,7 +49,7 @@ void SettingsAdvancedPage::loadSettings() {
 }
 
 void SettingsAdvancedPage::whenWatermarkToggled() {
-    context.config.setValue("enable_imagen_watermark", checkbuttonWatermark.get_active() ? "true" : "false");
+    context.config.setFlag(settings_keys::enableImagenWatermark, checkbuttonWatermark.get_active());
 }
 
 void SettingsAdvancedPage::whenStreamAnswersToggled() {
@@ -84,7 +84,7 @@ void SettingsAdvancedPage::updateTexts() {
     checkbuttonStreamAnswers.set_label(context.text("stream_answers"));
     labelBaseUrlNote.set_text(context.text("base_url_note"));
     for (auto& row : baseUrlRows) {
-        setCaption(row.label, context.text(row.key));
+        setCaption(row.label, context.text(row.key.name));
         markUnusable(row);
     }
 }

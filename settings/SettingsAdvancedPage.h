@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/SettingsKeys.h"
 #include "layout/UpdateBlocker.h"
 #include "settings/SettingsContext.h"
 #include "text/ProviderTraits.h"
@@ -30,10 +31,9 @@ public:
     void whenBaseUrlChanged(int service);
 
     struct BaseUrlRow {
-        explicit BaseUrlRow(const ProviderTraits& provider)
-            : key(provider.baseUrlKey), defaultUrl(provider.defaultBaseUrl) {}
-        std::string key;        // settings key, also the caption's text key
-        std::string defaultUrl; // used while the setting is empty or unusable
+        BaseUrlRow(settings_keys::TextKey key, std::string defaultUrl) : key(key), defaultUrl(std::move(defaultUrl)) {}
+        settings_keys::TextKey key; // its name is also the caption's text key
+        std::string defaultUrl;     // used while the setting is empty or unusable
         Gtk::Box box{Gtk::Orientation::HORIZONTAL};
         Gtk::Label label;
         Gtk::Entry entry;

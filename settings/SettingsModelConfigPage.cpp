@@ -95,7 +95,7 @@ void SettingsModelConfigPage::updateRoleSections() {
 
 void SettingsModelConfigPage::loadTextRoleSettings(const std::string& roleId) {
     const RoleTexts roleTexts = context.config.loadRoleTexts(roleId);
-    const std::string temperature = context.config.getRoleValue(roleId, "ai_model_temperature");
+    const std::string temperature = context.config.getRoleValue(roleId, settings_keys::aiModelTemperature);
     entryTemperature.set_text(temperature.empty() ? "0.0" : temperature);
     textviewRoleDescription.get_buffer()->set_text(roleTexts.roleDescription);
     textviewRequirements.get_buffer()->set_text(roleTexts.requirements);
@@ -114,7 +114,7 @@ void SettingsModelConfigPage::whenRoleSelected() {
         return;
     context.rolePosition = position;
     setCurrentRole(position);
-    context.config.setValue("ai_role_index", std::to_string(position));
+    context.config.setPosition(settings_keys::aiRoleIndex, position);
     updateRoleSections();
     if (isRole(currentRoleId, AiRole::Speaker))
         loadSpeakerFileSettings();
@@ -126,7 +126,7 @@ void SettingsModelConfigPage::whenRoleSelected() {
 }
 
 void SettingsModelConfigPage::whenTemperatureChanged() {
-    context.config.setRoleValue(currentRoleId, "ai_model_temperature", entryTemperature.get_text());
+    context.config.setRoleValue(currentRoleId, settings_keys::aiModelTemperature, entryTemperature.get_text());
 }
 
 void SettingsModelConfigPage::whenRoleDescriptionChanged() {

@@ -40,8 +40,8 @@ void SettingsOutputFileSection::connectHandlers() {
     buttonSet.signal_clicked().connect(sigc::mem_fun(*this, &SettingsOutputFileSection::chooseFolder));
 }
 
-const char* SettingsOutputFileSection::getPathKey() const {
-    return kind == Kind::Speech ? "tts_audio_file_path" : "image_generation_file_path";
+settings_keys::TextKey SettingsOutputFileSection::getPathKey() const {
+    return kind == Kind::Speech ? settings_keys::ttsAudioFilePath : settings_keys::imageGenerationFilePath;
 }
 
 std::string SettingsOutputFileSection::getModelId() const {

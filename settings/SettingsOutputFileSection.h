@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/SettingsKeys.h"
 #include "layout/UpdateBlocker.h"
 #include "settings/SettingsContext.h"
 
@@ -41,7 +42,7 @@ public:
     // The file types that model can produce.
     std::vector<std::string> getFileTypes() const;
     // The settings key of the output path.
-    const char* getPathKey() const;
+    settings_keys::TextKey getPathKey() const;
 
     Gtk::Box boxNameRow{Gtk::Orientation::HORIZONTAL};
     Gtk::Label labelFileName;

@@ -54,10 +54,8 @@ std::string joinOutputPath(const std::string& folder, const std::string& name, c
     if (folder.empty() || name.empty() || type.empty())
         return {};
     const std::string fileName = name + type;
-    gchar* joined = g_build_filename(folder.c_str(), fileName.c_str(), nullptr);
-    std::string result(joined);
-    g_free(joined);
-    return result;
+    g_autofree gchar* joined = g_build_filename(folder.c_str(), fileName.c_str(), nullptr);
+    return joined;
 }
 
 bool hasForbiddenNameCharacters(const std::string& name) {

@@ -7,11 +7,11 @@ namespace {
 
 constexpr std::array<ProviderTraits, 3> table = {{
     {Provider::OpenAI, "openai", "openai_api_key", "OPENAI_API_KEY", "openai_base_url", "https://api.openai.com",
-     VoiceList::OpenAI, "openai_tts_voice_index"},
+     VoiceList::OpenAI},
     {Provider::Anthropic, "claude_ai", "claude_ai_api_key", "ANTHROPIC_API_KEY", "anthropic_base_url",
-     "https://api.anthropic.com", VoiceList::OpenAI, "openai_tts_voice_index"},
+     "https://api.anthropic.com", VoiceList::OpenAI},
     {Provider::Gemini, "google_gemini", "gemini_api_key", "GEMINI_API_KEY", "gemini_base_url",
-     "https://generativelanguage.googleapis.com", VoiceList::Gemini, "google_gemini_tts_voice_index"},
+     "https://generativelanguage.googleapis.com", VoiceList::Gemini},
 }};
 
 } // namespace

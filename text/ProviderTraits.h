@@ -18,7 +18,6 @@ struct ProviderTraits {
     std::string_view baseUrlKey;          // settings key of a base address other than the service's own
     std::string_view defaultBaseUrl;
     VoiceList voices;
-    std::string_view voiceIndexKey; // settings key of the chosen voice's position
 };
 
 // Every provider, in stored order.

@@ -1,7 +1,7 @@
-// Decoding base64 into new files: strict validation, chunked decoding and names that are never reused.
+// Decoding base64 into new files: strict validation and chunked decoding (the writer itself: tests/config).
 #include "communication/Base64File.h"
-#include "communication/NewFileWriter.h"
-#include "support/TestEnvironment.h"
+#include "config/NewFileWriter.h"
+#include "support/TempFolderTest.h"
 
 #include "MediaTestSupport.h"
 
@@ -15,19 +15,14 @@ using namespace parlavox_test;
 
 namespace {
 
-class NewFiles : public testing::Test {
+class NewFiles : public TempFolderTest {
 protected:
-    void SetUp() override { folder = makeTempFolder("parlavox-newfile-"); }
-    void TearDown() override { removeTree(folder); }
-
     std::string written(const std::string& base64, const std::string& name) {
         NewFileWriter file;
         EXPECT_TRUE(file.open(folder + "/" + name));
         EXPECT_TRUE(decodeBase64Into(file, base64));
         return readFile(file.commit([] { return std::string(); }));
     }
-
-    std::string folder;
 };
 
 TEST(Base64Text, OnlyStandardWellPaddedTextIsValid) {
@@ -66,43 +61,6 @@ TEST_F(NewFiles, DecodesAcrossChunkBoundariesAndLineBreaks) {
         removeTree(folder);
         folder = makeTempFolder("parlavox-newfile-");
     }
-}
-
-TEST_F(NewFiles, TakenNamesAreNeverReplaced) {
-    writeFile(folder + "/a.png", "first");
-    writeFile(folder + "/b.png", "second");
-    std::vector<std::string> offers = {folder + "/b.png", folder + "/c.png"};
-    NewFileWriter file;
-    ASSERT_TRUE(file.open(folder + "/a.png"));
-    ASSERT_TRUE(file.write("third", 5));
-    const std::string path = file.commit([&] {
-        std::string next = offers.front();
-        offers.erase(offers.begin());
-        return next;
-    });
-    EXPECT_EQ(path, folder + "/c.png");
-    EXPECT_EQ(readFile(folder + "/a.png"), "first");
-    EXPECT_EQ(readFile(folder + "/b.png"), "second");
-    EXPECT_EQ(readFile(folder + "/c.png"), "third");
-    EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
-}
-
-TEST_F(NewFiles, UnfinishedFilesLeaveNothingBehind) {
-    {
-        NewFileWriter abandoned;
-        ASSERT_TRUE(abandoned.open(folder + "/x.pcm"));
-        ASSERT_TRUE(abandoned.write("partial", 7));
-    }
-    writeFile(folder + "/y.pcm", "kept");
-    NewFileWriter unnamed;
-    ASSERT_TRUE(unnamed.open(folder + "/y.pcm"));
-    ASSERT_TRUE(unnamed.write("new", 3));
-    EXPECT_EQ(unnamed.commit([]() -> std::string { throw std::runtime_error("Failed to create directory: x"); }), "");
-    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{"y.pcm"});
-    EXPECT_EQ(readFile(folder + "/y.pcm"), "kept");
-
-    NewFileWriter nowhere;
-    EXPECT_FALSE(nowhere.open(folder + "/missing/z.pcm"));
 }
 
 } // namespace

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace parlavox_test;
@@ -74,7 +74,7 @@ TEST(HttpExchange, CredentialsNeverReachTheMessage) {
 TEST(HttpExchange, CancellingEndsAnExchangeThatWaitsForItsReply) {
     FakeProviderServer server;
     server.queueReply(delayedReply(std::chrono::seconds(20), R"({"late":true})"));
-    GCancellable* cancellable = g_cancellable_new();
+    g_autoptr(GCancellable) cancellable = g_cancellable_new();
     std::thread cancelling([&] {
         server.waitForRequests(1);
         g_cancellable_cancel(cancellable);
@@ -86,7 +86,6 @@ TEST(HttpExchange, CancellingEndsAnExchangeThatWaitsForItsReply) {
         message = error.what();
     }
     cancelling.join();
-    g_object_unref(cancellable);
     EXPECT_EQ(message, "Operation was cancelled");
 }
 
@@ -131,7 +130,7 @@ TEST(ServiceSettings, BaseAddressesFallBackToThePublicHosts) {
     EXPECT_EQ(getOpenAIBaseUrl(config), "https://api.openai.com");
     EXPECT_EQ(getAnthropicBaseUrl(config), "https://api.anthropic.com");
     EXPECT_EQ(getGeminiBaseUrl(config), "https://generativelanguage.googleapis.com");
-    config.setValue(kGeminiBaseUrlKey, "http://127.0.0.1:9/");
+    config.setValue(settings_keys::geminiBaseUrl, "http://127.0.0.1:9/");
     EXPECT_EQ(getGeminiBaseUrl(config), "http://127.0.0.1:9");
     EXPECT_EQ(getHttpTimeoutSeconds(config), 600u);
 }

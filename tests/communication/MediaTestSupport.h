@@ -17,17 +17,13 @@ namespace parlavox_test {
 
 inline std::string decodedBase64(const std::string& text) {
     gsize size = 0;
-    guchar* bytes = g_base64_decode(text.c_str(), &size);
-    std::string result(reinterpret_cast<const char*>(bytes), size);
-    g_free(bytes);
-    return result;
+    g_autofree guchar* bytes = g_base64_decode(text.c_str(), &size);
+    return std::string(reinterpret_cast<const char*>(bytes), size);
 }
 
 inline std::string encodedBase64(const std::string& bytes) {
-    gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-    std::string result(text);
-    g_free(text);
-    return result;
+    g_autofree gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+    return text;
 }
 
 // Every entry of the folder by name, hidden ones included, sorted.
@@ -47,12 +43,11 @@ inline std::string thrownMessage(const std::function<void()>& action) {
 
 // What a command prints on its standard output, without the final line feed.
 inline std::string commandOutput(const std::string& commandLine) {
-    gchar* output = nullptr;
+    g_autofree gchar* output = nullptr;
     if (!g_spawn_command_line_sync(commandLine.c_str(), &output, nullptr, nullptr, nullptr)) {
         return {};
     }
     std::string text(output != nullptr ? output : "");
-    g_free(output);
     while (!text.empty() && text.back() == '\n') {
         text.pop_back();
     }
@@ -70,14 +65,10 @@ inline std::string repeated(const std::string& piece, std::size_t times) {
 
 // The local date and time of `secondsFromNow` as written into generated file names.
 inline std::string timestampIn(int secondsFromNow) {
-    GDateTime* now = g_date_time_new_now_local();
-    GDateTime* then = g_date_time_add_seconds(now, secondsFromNow);
-    gchar* text = g_date_time_format(then, "%Y%m%d%H%M%S");
-    std::string result(text);
-    g_free(text);
-    g_date_time_unref(then);
-    g_date_time_unref(now);
-    return result;
+    g_autoptr(GDateTime) now = g_date_time_new_now_local();
+    g_autoptr(GDateTime) then = g_date_time_add_seconds(now, secondsFromNow);
+    g_autofree gchar* text = g_date_time_format(then, "%Y%m%d%H%M%S");
+    return text;
 }
 
 } // namespace parlavox_test

@@ -189,7 +189,7 @@ TEST_F(RefusedMembers, OtherRefusalsAreShownWithoutARetry) {
 }
 
 TEST(RefusedMemberPaths, PathsReachNestedMembersAndNothingElse) {
-    JsonParser* parser = json_parser_new();
+    g_autoptr(JsonParser) parser = json_parser_new();
     ASSERT_TRUE(json_parser_load_from_data(
         parser, R"({"model":"m","generationConfig":{"temperature":1.4},"contents":[{"temperature":1}]})", -1, nullptr));
     JsonNode* body = json_parser_get_root(parser);
@@ -201,7 +201,6 @@ TEST(RefusedMemberPaths, PathsReachNestedMembersAndNothingElse) {
     EXPECT_FALSE(hasMemberPath(body, "generationConfig.temperature"));
     EXPECT_TRUE(hasMemberPath(body, "model"));
     EXPECT_FALSE(removeMemberPath(body, "generationConfig.temperature"));
-    g_object_unref(parser);
 }
 
 } // namespace

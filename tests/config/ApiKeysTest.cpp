@@ -2,23 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "config/AppConfig.h"
-#include "support/ChildTests.h"
 #include "support/TestEnvironment.h"
 
 #include <gio/gio.h>
 #include <glib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 
 #include <array>
 #include <string>
 #include <vector>
 
 using parlavox_test::configFolder;
-using parlavox_test::deadBusAddress;
-using parlavox_test::expectChildTestsPass;
 using parlavox_test::readFile;
 using parlavox_test::writeFile;
 
@@ -34,14 +27,12 @@ std::string iniPath() {
 // What another program sees in the Secret Service for the key name ("" when nothing is stored).
 std::string secretToolLookup(const std::string& keyName) {
     const gchar* argv[] = {"secret-tool", "lookup", "key", keyName.c_str(), nullptr};
-    gchar* out = nullptr;
+    g_autofree gchar* out = nullptr;
     gint status = 0;
     g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
                  static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr, nullptr, &out,
                  nullptr, &status, nullptr);
-    std::string result = out ? out : "";
-    g_free(out);
-    return result;
+    return out ? out : "";
 }
 
 class ApiKeys : public testing::Test {
@@ -118,11 +109,9 @@ TEST_F(ApiKeys, OtherSettingsNeverReachTheSecretService) {
     EXPECT_EQ(secretToolLookup("gemini_tts_voice"), "");
 }
 
-TEST(ApiKeysWithoutSecretService, KeysFallBackToTheSettingsFile) {
-    expectChildTestsPass("ApiKeysWithoutSecretService", deadBusAddress);
-}
-
-TEST(ApiKeysWithoutSecretService, DISABLED_KeysFallBackToTheSettingsFileInChild) {
+// Run alone, on a bus where nothing answers (tests/CMakeLists.txt), so that libsecret here never meets the test
+// keyring.
+TEST(ApiKeysWithoutSecretService, DISABLED_KeysFallBackToTheSettingsFile) {
     for (const char* name : environmentNames) {
         g_unsetenv(name);
     }
@@ -140,40 +129,19 @@ TEST(ApiKeysWithoutSecretService, DISABLED_KeysFallBackToTheSettingsFileInChild)
     EXPECT_EQ(readFile(iniPath()), "ai_role_index = 1");
 }
 
-// A bus where the Secret Service name is held by a process that answers every call with an error.
-TEST(ApiKeysWithFailingSecretService, PreviousKeyStaysWhenStoringFails) {
-    const gchar* argv[] = {"dbus-daemon", "--session", "--nofork", "--print-address=1", nullptr};
-    GPid daemon = 0;
-    gint addressPipe = -1;
-    GError* error = nullptr;
-    ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr,
-                                         static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-                                         nullptr, nullptr, &daemon, nullptr, &addressPipe, nullptr, &error))
-        << (error ? error->message : "");
-    std::string address;
-    char c = 0;
-    while (read(addressPipe, &c, 1) == 1 && c != '\n') {
-        address += c;
-    }
-    close(addressPipe);
-    expectChildTestsPass("ApiKeysWithFailingSecretService", address);
-    kill(daemon, SIGTERM);
-    waitpid(daemon, nullptr, 0);
-    g_spawn_close_pid(daemon);
-}
-
-TEST(ApiKeysWithFailingSecretService, DISABLED_PreviousKeyStaysWhenStoringFailsInChild) {
+// Run alone, on a bus of its own (tests/CMakeLists.txt): this process takes the Secret Service's name there and
+// answers every call to it with an error.
+TEST(ApiKeysWithFailingSecretService, DISABLED_PreviousKeyStaysWhenStoringFails) {
     for (const char* name : environmentNames) {
         g_unsetenv(name);
     }
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     ASSERT_NE(bus, nullptr);
-    GVariant* reply =
+    g_autoptr(GVariant) reply =
         g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                     "RequestName", g_variant_new("(su)", "org.freedesktop.secrets", 4u),
                                     G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
     ASSERT_NE(reply, nullptr);
-    g_variant_unref(reply);
 
     writeFile(iniPath(), "openai_api_key = previous-key");
     AppConfig config;
@@ -183,7 +151,6 @@ TEST(ApiKeysWithFailingSecretService, DISABLED_PreviousKeyStaysWhenStoringFailsI
     config.setValue("openai_api_key", "");
     EXPECT_EQ(readFile(iniPath()), "openai_api_key = previous-key");
     EXPECT_TRUE(config.getApiKeyPresence().openAI);
-    g_object_unref(bus);
 }
 
 } // namespace

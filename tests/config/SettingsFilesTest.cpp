@@ -27,11 +27,9 @@ bool exists(const std::string& path) {
 
 std::vector<std::string> folderEntries(const std::string& folder) {
     std::vector<std::string> names;
-    if (GDir* dir = g_dir_open(folder.c_str(), 0, nullptr)) {
-        while (const gchar* name = g_dir_read_name(dir)) {
-            names.emplace_back(name);
-        }
-        g_dir_close(dir);
+    g_autoptr(GDir) dir = g_dir_open(folder.c_str(), 0, nullptr);
+    while (const gchar* name = dir != nullptr ? g_dir_read_name(dir) : nullptr) {
+        names.emplace_back(name);
     }
     return names;
 }

@@ -5,6 +5,7 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -62,6 +63,11 @@ int main(int argc, char** argv) {
         testing::UnitTest::GetInstance()->listeners().Append(new PrivateConfigListener);
         int result = RUN_ALL_TESTS();
         parlavox_test::removeTree(base);
+        // A filter that matches nothing (a renamed case, say) would otherwise pass without testing anything.
+        if (testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+            std::fprintf(stderr, "no test matches the filter\n");
+            return 1;
+        }
         return result;
     }
     return RUN_ALL_TESTS();

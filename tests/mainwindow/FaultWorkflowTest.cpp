@@ -2,7 +2,6 @@
 // image request: each shows one clear entry, gives the start button back and leaves no stray file.
 #include "WorkflowFixture.h"
 
-#include "support/ChildTests.h"
 #include "support/JsonCompare.h"
 
 #include <glib/gstdio.h>
@@ -333,13 +332,11 @@ TEST_F(FaultWorkflowTest, ImageFaultsShowTheMessageAndLeaveNoPicture) {
 }
 
 // Without any Secret Service the window still starts, and requests use the keys of the settings file and of
-// the environment. Runs in a child process on a bus where nothing answers, so that this process's libsecret
-// never meets the test keyring.
-TEST(FaultWorkflowWithoutSecretService, KeysComeFromTheSettingsFileAndTheEnvironment) {
-    parlavox_test::expectChildTestsPass("FaultWorkflowTest", parlavox_test::deadBusAddress);
-}
+// the environment. Run alone, on a bus where nothing answers (tests/CMakeLists.txt), so that libsecret here never
+// meets the test keyring.
+class FaultWorkflowWithoutSecretService : public FaultWorkflowTest {};
 
-TEST_F(FaultWorkflowTest, DISABLED_WithoutSecretServiceInChild) {
+TEST_F(FaultWorkflowWithoutSecretService, DISABLED_KeysComeFromTheSettingsFileAndTheEnvironment) {
     // The fixture's keys went to the settings file; Gemini's comes from the environment instead.
     EXPECT_NE(readFile(configFolder() + "/Parlavox.ini").find("openai_api_key = test-openai-key"), std::string::npos);
     config.setValue("gemini_api_key", "");

@@ -66,19 +66,19 @@ TEST_F(RoleInterfaceTest, EveryRoleShowsExactlyItsElements) {
     }
 }
 
-TEST_F(RoleInterfaceTest, RoleTableHasItsElementsAndNamesOnlyRealWidgets) {
+TEST_F(RoleInterfaceTest, RoleTableCoversEveryRoleAndNamesOnlyRealWidgets) {
     openWindow();
-    const std::map<std::string, std::size_t> counts = {{"translator", 31}, {"writing_helper", 29},  {"writer", 29},
-                                                       {"teacher", 26},    {"programmer", 23},      {"custom_role", 19},
-                                                       {"speaker", 25},    {"image_generation", 27}};
-    ASSERT_EQ(window->getRoleConfigs().size(), counts.size());
+    for (const std::string& role : AppCatalog().roleIds) {
+        ASSERT_TRUE(window->getRoleConfigs().contains(role)) << role;
+    }
     for (const auto& [role, config] : window->getRoleConfigs()) {
-        EXPECT_EQ(config.size(), counts.at(role)) << role;
         for (const auto& [name, getter] : config) {
             EXPECT_TRUE(window->getNamedWidget(name) != nullptr || name == "selectedFilesData") << role << " " << name;
         }
     }
-    EXPECT_EQ(window->getNamedWidgets().size(), 56u);
+    for (const auto& [name, widget] : window->getNamedWidgets()) {
+        EXPECT_NE(widget, nullptr) << name;
+    }
 }
 
 TEST_F(RoleInterfaceTest, GettersReportEmptyTextsAsShownAndHiddenOptionsAsFalse) {

@@ -1,7 +1,6 @@
 #include "MainWindowFixture.h"
 
 #include "app/Startup.h"
-#include "support/ChildTests.h"
 
 #include <glib.h>
 
@@ -118,16 +117,13 @@ TEST_F(StartupTest, TheRendererIsChosenOnTheOpenDisplayAndAUsersChoiceStays) {
         chooseRenderer();
         EXPECT_STREQ(g_getenv("GSK_RENDERER"), c.chosen);
     }
-
-    // A fresh process with OpenGL allowed, started like the program: the probe sees the display GTK opened and
-    // leaves GL in place.
-    ScopedEnvironment noChoice("GSK_RENDERER", nullptr);
-    ScopedEnvironment glAllowed("GDK_DEBUG", nullptr);
-    ScopedEnvironment startsLater("PARLAVOX_TEST_GTK_STARTS_LATER", "1");
-    parlavox_test::expectChildTestsPass("StartupTest", g_getenv("DBUS_SESSION_BUS_ADDRESS"));
 }
 
-TEST_F(StartupTest, DISABLED_OpenGLIsKeptWhereTheDisplayHasItInChild) {
+// Run alone (tests/CMakeLists.txt), with OpenGL allowed and GTK not started yet, as the program starts: the probe
+// sees the display GTK opened and leaves GL in place.
+class StartupWithOpenGL : public StartupTest {};
+
+TEST_F(StartupWithOpenGL, DISABLED_OpenGLIsKeptWhereTheDisplayHasIt) {
     ASSERT_EQ(gdk_display_get_default(), nullptr);
     auto application = Gtk::Application::create("com.parlavox.test.renderer", Gio::Application::Flags::NON_UNIQUE);
     chooseRendererAtStartup(*application);

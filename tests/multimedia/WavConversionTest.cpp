@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "multimedia/AppMultimedia.h"
-#include "support/TestEnvironment.h"
+#include "support/TempFolderTest.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,11 +49,7 @@ std::string run(const std::string& command) {
     return output;
 }
 
-class WavConversion : public testing::Test {
-protected:
-    void TearDown() override { parlavox_test::removeTree(folder); }
-    std::string folder = parlavox_test::makeTempFolder("parlavox-wav-");
-};
+using WavConversion = parlavox_test::TempFolderTest;
 
 TEST_F(WavConversion, OneSecondOfPcmIsAWavThatSoxReadsAsMono16Bit24kHz) {
     std::string pcm = makeTone(24000);
@@ -122,7 +118,7 @@ TEST_F(WavConversion, FailuresReportFalseAndLeaveNoFileBehind) {
         {"missing input", folder + "/missing.pcm", folder + "/new.wav"},
         {"input is a folder", folder, folder + "/new.wav"},
         {"missing input keeps an existing output", folder + "/missing.pcm", earlier},
-        {"output folder missing", pcmPath, folder + "/no/such/folder/out.wav"},
+        // The writer's own failures are tested with it (tests/config); one shows the conversion passes them on.
         {"output is a folder", pcmPath, folder + "/a-folder.wav"},
     };
     auto before = parlavox_test::folderEntries(folder);
@@ -131,7 +127,6 @@ TEST_F(WavConversion, FailuresReportFalseAndLeaveNoFileBehind) {
         EXPECT_FALSE(AppMultimedia::convertPcmFileToWav(c.input, c.output));
         EXPECT_EQ(parlavox_test::folderEntries(folder), before);
     }
-    EXPECT_FALSE(AppMultimedia::convertPcmToWav(folder + "/no/such/folder/out.wav", "pcm"));
     EXPECT_FALSE(AppMultimedia::convertPcmToWav(folder + "/a-folder.wav", "pcm"));
     EXPECT_EQ(parlavox_test::folderEntries(folder), before);
     EXPECT_EQ(parlavox_test::readFile(earlier), "an earlier, complete file");

@@ -1,6 +1,5 @@
 #include "SettingsDialogFixture.h"
 
-#include "support/ChildTests.h"
 #include "support/XTestInput.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -335,12 +334,9 @@ TEST_F(SettingsDialogTest, RemoveDeletesAStoredKey) {
     g_unsetenv("ANTHROPIC_API_KEY");
 }
 
-// Without any Secret Service the key goes to the settings file, and the page says so.
-TEST(SettingsWithoutKeyring, KeysAreKeptInTheSettingsFile) {
-    parlavox_test::expectChildTestsPass("SettingsWithoutKeyring", parlavox_test::deadBusAddress);
-}
-
-TEST(SettingsWithoutKeyring, DISABLED_KeysAreKeptInTheSettingsFileInChild) {
+// Without any Secret Service the key goes to the settings file, and the page says so. Run alone, on a bus where
+// nothing answers (tests/CMakeLists.txt).
+TEST(SettingsWithoutKeyring, DISABLED_KeysAreKeptInTheSettingsFile) {
     for (const char* variable : {"OPENAI_API_KEY", "ANTHROPIC_API_KEY", "GEMINI_API_KEY"})
         g_unsetenv(variable);
     AppSettings settings;

@@ -105,7 +105,7 @@ void setResponse(SoupServerMessage* message, const ScriptedReply& reply) {
 void writeRawAndClose(SoupServerMessage* message, const ScriptedReply& reply) {
     const bool cutShort = reply.mode != ScriptedReply::Mode::Normal;
     const bool announceClose = reply.mode != ScriptedReply::Mode::CloseMidReply;
-    GIOStream* stream = soup_server_message_steal_connection(message);
+    g_autoptr(GIOStream) stream = soup_server_message_steal_connection(message);
     if (stream == nullptr) {
         return;
     }
@@ -120,7 +120,6 @@ void writeRawAndClose(SoupServerMessage* message, const ScriptedReply& reply) {
     g_output_stream_write_all(output, raw.data(), raw.size(), nullptr, nullptr, nullptr);
     g_output_stream_flush(output, nullptr, nullptr);
     g_io_stream_close(stream, nullptr, nullptr);
-    g_object_unref(stream);
 }
 
 std::vector<std::pair<std::string, std::string>> headersOf(SoupMessageHeaders* headers) {
@@ -181,21 +180,18 @@ FakeProviderServer::FakeProviderServer() {
     g_main_context_push_thread_default(context);
     server = soup_server_new(nullptr, nullptr);
     soup_server_add_handler(server, nullptr, FakeProviderServerCallbacks::request, this, nullptr);
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     bool listening = soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error);
     if (listening) {
-        GSList* uris = soup_server_get_uris(server);
+        g_autoslist(GUri) uris = soup_server_get_uris(server);
         if (uris != nullptr) {
-            GUri* uri = static_cast<GUri*>(uris->data);
-            baseUrl = "http://127.0.0.1:" + std::to_string(g_uri_get_port(uri));
+            baseUrl = "http://127.0.0.1:" + std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data)));
         }
-        g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
     }
     g_main_context_pop_thread_default(context);
 
     if (!listening || baseUrl.empty()) {
-        std::string reason = error != nullptr ? error->message : "no address";
-        g_clear_error(&error);
+        const std::string reason = error != nullptr ? error->message : "no address";
         g_object_unref(server);
         g_main_loop_unref(loop);
         g_main_context_unref(context);
@@ -294,11 +290,10 @@ void FakeProviderServer::handle(SoupServerMessage* message) {
     request.path = g_uri_get_path(uri);
     request.query = g_uri_get_query(uri) != nullptr ? g_uri_get_query(uri) : "";
     request.headers = headersOf(soup_server_message_get_request_headers(message));
-    GBytes* body = soup_message_body_flatten(soup_server_message_get_request_body(message));
+    g_autoptr(GBytes) body = soup_message_body_flatten(soup_server_message_get_request_body(message));
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(body, &size));
     request.body.assign(data != nullptr ? data : "", size);
-    g_bytes_unref(body);
 
     ScriptedReply reply = chooseReply(request);
     if (reply.mode == ScriptedReply::Mode::Streamed) {
@@ -408,9 +403,9 @@ void FakeProviderServer::releaseOnServerThread() {
 }
 
 void pointProvidersAt(const AppConfig& config, const std::string& url) {
-    config.setValue(kOpenAIBaseUrlKey, url);
-    config.setValue(kAnthropicBaseUrlKey, url);
-    config.setValue(kGeminiBaseUrlKey, url);
+    config.setValue(settings_keys::openaiBaseUrl, url);
+    config.setValue(settings_keys::anthropicBaseUrl, url);
+    config.setValue(settings_keys::geminiBaseUrl, url);
 }
 
 } // namespace parlavox_test

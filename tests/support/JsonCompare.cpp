@@ -1,17 +1,14 @@
 #include "support/JsonCompare.h"
 
-#include <json-glib/json-glib.h>
+#include "config/GHandle.h"
 
-#include <memory>
+#include <json-glib/json-glib.h>
 
 namespace parlavox_test {
 
 namespace {
 
-struct ParserUnref {
-    void operator()(JsonParser* parser) const { g_object_unref(parser); }
-};
-using ParserHandle = std::unique_ptr<JsonParser, ParserUnref>;
+using ParserHandle = GHandle<JsonParser>;
 
 std::string kindName(JsonNode* node) {
     if (JSON_NODE_HOLDS_NULL(node)) {
@@ -32,8 +29,8 @@ std::string compare(JsonNode* expected, JsonNode* actual, const std::string& whe
         return where + ": expected " + kindName(expected) + ", got " + kindName(actual);
     }
     if (JSON_NODE_HOLDS_OBJECT(expected)) {
-        GList* expectedNames = json_object_get_members(json_node_get_object(expected));
-        GList* actualNames = json_object_get_members(json_node_get_object(actual));
+        g_autoptr(GList) expectedNames = json_object_get_members(json_node_get_object(expected));
+        g_autoptr(GList) actualNames = json_object_get_members(json_node_get_object(actual));
         std::string difference;
         GList* e = expectedNames;
         GList* a = actualNames;
@@ -50,8 +47,6 @@ std::string compare(JsonNode* expected, JsonNode* actual, const std::string& whe
         if (difference.empty() && (e != nullptr || a != nullptr)) {
             difference = where + ": member count differs";
         }
-        g_list_free(expectedNames);
-        g_list_free(actualNames);
         return difference;
     }
     if (JSON_NODE_HOLDS_ARRAY(expected)) {
@@ -103,10 +98,9 @@ std::string compare(JsonNode* expected, JsonNode* actual, const std::string& whe
 
 ParserHandle parse(const std::string& text, std::string& error) {
     ParserHandle parser(json_parser_new());
-    GError* failure = nullptr;
+    g_autoptr(GError) failure = nullptr;
     if (!json_parser_load_from_data(parser.get(), text.data(), static_cast<gssize>(text.size()), &failure)) {
         error = failure != nullptr ? failure->message : "cannot parse";
-        g_clear_error(&failure);
     } else if (json_parser_get_root(parser.get()) == nullptr) {
         error = "empty document";
     }
@@ -130,16 +124,11 @@ std::string jsonDifference(const std::string& expected, const std::string& actua
 }
 
 std::string jsonQuoted(const std::string& text) {
-    JsonNode* node = json_node_alloc();
-    json_node_init_string(node, text.c_str());
-    JsonGenerator* generator = json_generator_new();
+    g_autoptr(JsonNode) node = json_node_init_string(json_node_alloc(), text.c_str());
+    g_autoptr(JsonGenerator) generator = json_generator_new();
     json_generator_set_root(generator, node);
-    gchar* data = json_generator_to_data(generator, nullptr);
-    std::string result(data);
-    g_free(data);
-    g_object_unref(generator);
-    json_node_unref(node);
-    return result;
+    g_autofree gchar* data = json_generator_to_data(generator, nullptr);
+    return data;
 }
 
 } // namespace parlavox_test

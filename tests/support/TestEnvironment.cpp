@@ -11,16 +11,13 @@
 namespace parlavox_test {
 
 std::string makeTempFolder(const std::string& prefix) {
-    GError* error = nullptr;
-    gchar* path = g_dir_make_tmp((prefix + "XXXXXX").c_str(), &error);
+    g_autoptr(GError) error = nullptr;
+    g_autofree gchar* path = g_dir_make_tmp((prefix + "XXXXXX").c_str(), &error);
     if (path == nullptr) {
-        std::string message = error ? error->message : "unknown error";
-        g_clear_error(&error);
-        throw std::runtime_error("cannot make a temporary folder: " + message);
+        throw std::runtime_error(std::string("cannot make a temporary folder: ") +
+                                 (error ? error->message : "unknown error"));
     }
-    std::string result(path);
-    g_free(path);
-    return result;
+    return path;
 }
 
 void removeTree(const std::string& path) {

@@ -7,13 +7,9 @@
 
 #include <glib.h>
 
-#include <memory>
-
 namespace parlavox_test {
 
 namespace {
-
-using ParserHandle = std::unique_ptr<JsonParser, decltype(&g_object_unref)>;
 
 // The node at a path of object members in a parsed body, or nullptr.
 JsonNode* nodeAt(JsonParser* parser, const std::string& body, const std::string& path) {
@@ -83,13 +79,13 @@ ScriptedReply refusalOf(const std::string& provider, const std::string& member, 
 }
 
 bool bodyHasMember(const std::string& body, const std::string& path) {
-    ParserHandle parser(json_parser_new(), &g_object_unref);
-    return nodeAt(parser.get(), body, path) != nullptr;
+    g_autoptr(JsonParser) parser = json_parser_new();
+    return nodeAt(parser, body, path) != nullptr;
 }
 
 double bodyNumber(const std::string& body, const std::string& path) {
-    ParserHandle parser(json_parser_new(), &g_object_unref);
-    JsonNode* node = nodeAt(parser.get(), body, path);
+    g_autoptr(JsonParser) parser = json_parser_new();
+    JsonNode* node = nodeAt(parser, body, path);
     if (node == nullptr || !JSON_NODE_HOLDS_VALUE(node)) {
         return 0.0;
     }
@@ -98,8 +94,8 @@ double bodyNumber(const std::string& body, const std::string& path) {
 }
 
 std::string bodyString(const std::string& body, const std::string& path) {
-    ParserHandle parser(json_parser_new(), &g_object_unref);
-    JsonNode* node = nodeAt(parser.get(), body, path);
+    g_autoptr(JsonParser) parser = json_parser_new();
+    JsonNode* node = nodeAt(parser, body, path);
     if (node == nullptr || json_node_get_value_type(node) != G_TYPE_STRING) {
         return {};
     }

@@ -1,7 +1,5 @@
-// Not part of the normal run: pictures of the teacher, speaker and image roles after a request.
-//   scripts/test-session.sh build/tests/test_mainwindow --gtest_also_run_disabled_tests
-//       --gtest_filter='RoleScreenshots*'
-// writes screenshot-teacher.png, screenshot-speaker.png and screenshot-image.png (see ScreenshotSupport.h).
+// Pictures of the teacher, speaker and image roles after a request: screenshot-teacher.png, screenshot-speaker.png
+// and screenshot-image.png (see ScreenshotSupport.h).
 #include "ScreenshotSupport.h"
 #include "TextWorkflowSupport.h"
 #include "WorkflowFixture.h"
@@ -23,10 +21,8 @@ std::string toneBase64() {
         samples.push_back(static_cast<char>(value & 0xff));
         samples.push_back(static_cast<char>((value >> 8) & 0xff));
     }
-    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(samples.data()), samples.size());
-    std::string text(encoded);
-    g_free(encoded);
-    return text;
+    g_autofree gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(samples.data()), samples.size());
+    return encoded;
 }
 
 const char* const tinyPngBase64 =
@@ -36,7 +32,7 @@ const char* const tinyPngBase64 =
 
 class RoleScreenshotsText : public TextWorkflowFixture {};
 
-TEST_F(RoleScreenshotsText, DISABLED_Teacher) {
+TEST_F(RoleScreenshotsText, Teacher) {
     preferDarkTheme();
     openWindow();
     selectRole("teacher");
@@ -54,14 +50,14 @@ TEST_F(RoleScreenshotsText, DISABLED_Teacher) {
 
 class RoleScreenshotsMedia : public WorkflowFixture {};
 
-TEST_F(RoleScreenshotsMedia, DISABLED_SpeakerAndImage) {
+TEST_F(RoleScreenshotsMedia, SpeakerAndImage) {
     g_setenv(AppMultimedia::extraArgumentsVariable, "--aout=adummy", TRUE);
     const std::string geminiVoice = "gemini-2.5-flash-preview-tts";
     config.addModel("Gemini 2.5 Flash TTS", geminiVoice, "google_gemini", "tts");
     config.addModel("GPT Image", "gpt-image-1", "openai", "image_generation");
-    config.setValue("tts_audio_file_path", folder + "/speech.wav");
-    config.setValue("image_generation_file_path", folder + "/picture.png");
-    config.setValue("google_gemini_tts_voice_index", "4");
+    config.setValue(settings_keys::ttsAudioFilePath, folder + "/speech.wav");
+    config.setValue(settings_keys::imageGenerationFilePath, folder + "/picture.png");
+    config.setPosition(settings_keys::googleGeminiTtsVoiceIndex, 4);
     server.setHandler("/v1beta/models/" + geminiVoice + ":generateContent", [](const RecordedRequest&) {
         return jsonReply(R"({"candidates":[{"content":{"parts":[{"inlineData":{"mimeType":"audio/L16;rate=24000",)"
                          R"("data":)" +

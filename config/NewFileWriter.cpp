@@ -1,4 +1,4 @@
-#include "communication/NewFileWriter.h"
+#include "config/NewFileWriter.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,29 @@ int moveWithoutReplacing(const std::string& from, const std::string& to) {
     return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+// Writes all bytes at the file's position, or at `offset` when one is given. False on any error.
+bool writeFully(int descriptor, const char* data, std::size_t size, std::optional<std::uint64_t> offset) {
+    if (descriptor < 0) {
+        return false;
+    }
+    while (size > 0) {
+        const ssize_t written =
+            offset ? pwrite(descriptor, data, size, static_cast<off_t>(*offset)) : ::write(descriptor, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+        if (offset) {
+            *offset += static_cast<std::uint64_t>(written);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 NewFileWriter::~NewFileWriter() {
@@ -49,46 +73,42 @@ bool NewFileWriter::open(const std::string& path) {
     discard();
     failed = false;
     targetPath = path;
-    gchar* folder = g_path_get_dirname(path.c_str());
-    gchar* pattern = g_build_filename(folder, ".parlavox-XXXXXX", nullptr);
-    g_free(folder);
+    g_autofree gchar* folder = g_path_get_dirname(path.c_str());
+    g_autofree gchar* pattern = g_build_filename(folder, ".parlavox-XXXXXX", nullptr);
     // Mode 0666 so the finished file gets the user's usual permissions through the umask.
     descriptor = g_mkstemp_full(pattern, O_WRONLY | O_CLOEXEC, 0666);
     if (descriptor >= 0) {
         tempPath = pattern;
     }
-    g_free(pattern);
     return descriptor >= 0;
 }
 
 bool NewFileWriter::write(const char* data, std::size_t size) {
-    if (descriptor < 0 || failed) {
-        return false;
-    }
-    while (size > 0) {
-        ssize_t written = ::write(descriptor, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            failed = true;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+    failed = failed || !writeFully(descriptor, data, size, std::nullopt);
+    return !failed;
 }
 
-std::string NewFileWriter::commit(const std::function<std::string()>& nextName) {
+bool NewFileWriter::writeAt(std::uint64_t offset, const char* data, std::size_t size) {
+    failed = failed || !writeFully(descriptor, data, size, offset);
+    return !failed;
+}
+
+bool NewFileWriter::finish() {
     if (descriptor < 0) {
-        return {};
+        return false;
     }
     // A full disk may only show when the data is flushed on close.
     const bool closed = close(descriptor) == 0;
     descriptor = -1;
     if (failed || !closed) {
         discard();
+        return false;
+    }
+    return true;
+}
+
+std::string NewFileWriter::commit(const std::function<std::string()>& nextName) {
+    if (!finish()) {
         return {};
     }
     std::string name = targetPath;
@@ -109,6 +129,18 @@ std::string NewFileWriter::commit(const std::function<std::string()>& nextName) 
     }
     discard();
     return {};
+}
+
+bool NewFileWriter::commitReplacing() {
+    if (!finish()) {
+        return false;
+    }
+    if (rename(tempPath.c_str(), targetPath.c_str()) != 0) {
+        discard();
+        return false;
+    }
+    tempPath.clear();
+    return true;
 }
 
 void NewFileWriter::discard() {

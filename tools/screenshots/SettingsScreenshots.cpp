@@ -1,14 +1,14 @@
-// Not part of the normal run: saves a picture of every page in each interface language, for looking at the layout.
-//   scripts/test-session.sh build/tests/test_settings --gtest_also_run_disabled_tests
-//       --gtest_filter='SettingsScreenshots.*'
-// writes settings-<page>-<en|pl|zh>.png, and settings-models-provider-list-en.png with the provider's model list
-// open, into $PARLAVOX_SCREENSHOT_DIR (default: the current folder).
+// Pictures of the settings dialog: every page in each interface language, for looking at the layout
+// (settings-<page>-<en|pl|zh>.png), and the models page with the provider's model list open
+// (screenshot-settings-provider-list-en.png), into $PARLAVOX_SCREENSHOT_DIR (default: the current folder).
 #include <gtest/gtest.h>
 
 #include "settings/AppSettings.h"
 #include "support/FakeProviderServer.h"
 #include "support/ProviderModelLists.h"
 #include "support/TestEnvironment.h"
+
+#include <gtkmm/settings.h>
 
 #include <glib.h>
 #include <gtk/gtk.h>
@@ -37,9 +37,8 @@ GskRenderNode* renderWindow(GtkWidget* window, GtkWidget* popover) {
                                     static_cast<float>(gdk_popup_get_position_y(surface) + popoverY - windowY));
             gtk_snapshot_translate(snapshot, &at);
         }
-        GdkPaintable* paintable = gtk_widget_paintable_new(part);
+        g_autoptr(GdkPaintable) paintable = gtk_widget_paintable_new(part);
         gdk_paintable_snapshot(paintable, snapshot, gtk_widget_get_width(part), gtk_widget_get_height(part));
-        g_object_unref(paintable);
         gtk_snapshot_restore(snapshot);
     }
     return gtk_snapshot_free_to_node(snapshot);
@@ -54,21 +53,28 @@ void savePicture(Gtk::Widget& window, const std::string& path, Gtk::Widget* popo
     // The window's own area: a popover's shadow may reach beyond it.
     const graphene_rect_t area =
         GRAPHENE_RECT_INIT(0, 0, static_cast<float>(window.get_width()), static_cast<float>(window.get_height()));
-    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, popover != nullptr ? &area : nullptr);
+    g_autoptr(GdkTexture) texture = gsk_renderer_render_texture(renderer, node, popover != nullptr ? &area : nullptr);
     EXPECT_TRUE(gdk_texture_save_to_png(texture, path.c_str()));
-    g_object_unref(texture);
     gsk_render_node_unref(node);
 }
 
+// The settings pictures show GTK's default light theme, whatever a maker that ran before in this process asked for.
+class SettingsScreenshots : public testing::Test {
+protected:
+    void SetUp() override { Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false; }
+
+    const char* const target = g_getenv("PARLAVOX_SCREENSHOT_DIR");
+    const std::string folder = target != nullptr ? target : ".";
+};
+
 } // namespace
 
-TEST(SettingsScreenshots, DISABLED_SavePages) {
-    const char* folder = g_getenv("PARLAVOX_SCREENSHOT_DIR");
-    const std::string prefix = std::string(folder ? folder : ".") + "/settings-";
+TEST_F(SettingsScreenshots, SavePages) {
+    const std::string prefix = folder + "/settings-";
     AppConfig config;
     config.addModel("GPT 4o", "gpt-4o", "openai", "text");
     config.addModel("Speech", "gpt-4o-mini-tts", "openai", "tts");
-    config.setRoleValue("translator", "ai_model_temperature", "0.7");
+    config.setRoleValue("translator", settings_keys::aiModelTemperature, "0.7");
     config.saveRoleText("translator", "role_description", "You are a careful translator.");
 
     AppSettings settings;
@@ -101,9 +107,7 @@ TEST(SettingsScreenshots, DISABLED_SavePages) {
 
 // The provider's list, open while adding a model, in a dialog of its own: the one above has grown wider than the
 // test display, where a popover cannot be placed.
-TEST(SettingsScreenshots, DISABLED_SaveProviderList) {
-    const char* folder = g_getenv("PARLAVOX_SCREENSHOT_DIR");
-    const std::string prefix = std::string(folder ? folder : ".") + "/settings-";
+TEST_F(SettingsScreenshots, SaveProviderList) {
     AppConfig config;
     config.addModel("Claude Opus", "claude-opus-4-8", "claude_ai", "text");
     parlavox_test::FakeProviderServer server;
@@ -121,6 +125,6 @@ TEST(SettingsScreenshots, DISABLED_SaveProviderList) {
     page.buttonProviderList.popup();
     EXPECT_TRUE(parlavox_test::iterateUntil([&] { return !page.buttonProviderList.isLoading(); }));
     parlavox_test::iterateFor(std::chrono::milliseconds(400));
-    savePicture(settings, prefix + "models-provider-list-en.png", page.buttonProviderList.get_popover());
+    savePicture(settings, folder + "/screenshot-settings-provider-list-en.png", page.buttonProviderList.get_popover());
     settings.set_visible(false);
 }

@@ -12,7 +12,7 @@
 #include <string>
 
 // Pictures of the window taken from the X screen the way a user sees it, for the README and the metadata.
-// Written into $PARLAVOX_SCREENSHOT_DIR (default: the current folder).
+// Written into $PARLAVOX_SCREENSHOT_DIR (default: the current folder); scripts/screenshots.sh sets it.
 namespace parlavox_test {
 
 // As the program asks for it at start-up.

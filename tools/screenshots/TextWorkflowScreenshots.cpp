@@ -1,8 +1,5 @@
-// Not part of the normal run: pictures of the main window after a translation and with two attached files.
-//   scripts/test-session.sh build/tests/test_mainwindow --gtest_also_run_disabled_tests
-//       --gtest_filter='TextWorkflowScreenshots.*'
-// writes screenshot-translator.png and screenshot-programmer.png into $PARLAVOX_SCREENSHOT_DIR (default: the
-// current folder), taken from the X screen the way a user sees the window.
+// Pictures of the main window after a translation and with two attached files: screenshot-translator.png and
+// screenshot-programmer.png (see ScreenshotSupport.h).
 #include "ScreenshotSupport.h"
 #include "TextWorkflowSupport.h"
 
@@ -30,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(TextWorkflowScreenshots, DISABLED_TranslatorAndProgrammer) {
+TEST_F(TextWorkflowScreenshots, TranslatorAndProgrammer) {
     openDarkWindow();
     widget<Gtk::DropDown>("dropdownTranslationLanguage").set_selected(1);
     answerWith("Dzień dobry! Spotkajmy się jutro o dziesiątej w bibliotece, a potem pójdziemy razem na kawę.",
