@@ -5,7 +5,7 @@
 //     Gtk::Label through a WorkerChannel. Goal: the worst under one frame (16.7 ms).
 // (b) The longest main-loop turn while a 1 MB answer streams in 4 KB events at full speed, from the click until
 //     the answer is complete and the start button is back. Floor: the same with a 4 KB answer in one event.
-//     Goal: under 16.7 ms.
+//     Goal: under 16.7 ms. GTK's layout after that (of the answer's log entry) is shown too, without a goal.
 //   scripts/test-session.sh build-bench/bench/StreamBench
 #include "bench/BenchResult.h"
 #include "bench/WindowBench.h"
@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -171,9 +172,17 @@ void runFor(std::chrono::milliseconds duration) {
     runUntil([&over]() { return over; }, duration + std::chrono::seconds(1));
 }
 
+// Processor time of the calling thread: a delay much longer than it was spent waiting for the processor.
+double mainThreadProcessorMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 struct Latencies {
     double medianMs = 0;
     double worstMs = 0;
+    double worstWorkMs = 0; // the main thread's processor time within the worst delay
 };
 
 // Releases the gated events one by one, a few milliseconds apart as a model writes, each once the one before it
@@ -181,17 +190,24 @@ struct Latencies {
 Latencies releaseEvents(parlavox_test::FakeProviderServer& server,
                         const std::vector<std::optional<Clock::time_point>>& arrived) {
     std::vector<double> delays;
+    Latencies result;
     for (int i = 0; i < latencyEvents; ++i) {
         // Varied, so that the events meet the frame clock at different phases.
         runFor(std::chrono::milliseconds(4 + (i * 7) % 17));
+        const double workBefore = mainThreadProcessorMs();
         const auto released = Clock::now();
         server.releaseStreams();
         if (!runUntil([&]() { return arrived[i].has_value(); }, std::chrono::seconds(10))) {
             throw std::runtime_error("event " + std::to_string(i) + " was not shown within 10 s");
         }
         delays.push_back(bench::millisecondsBetween(released, *arrived[i]));
+        if (delays.back() > result.worstMs) {
+            result.worstMs = delays.back();
+            result.worstWorkMs = mainThreadProcessorMs() - workBefore;
+        }
     }
-    return {bench::medianOf(delays), *std::max_element(delays.begin(), delays.end())};
+    result.medianMs = bench::medianOf(delays);
+    return result;
 }
 
 // The floor: a worker reads the stream and posts each piece to a label; nothing else on the way.
@@ -292,8 +308,9 @@ Latencies paneLatencies(FakeProvider& provider, BenchWindow& window) {
 }
 
 struct Bulk {
-    double stallMs = 0;  // longest turn from the click until the answer is complete
-    double finishMs = 0; // click until complete
+    double stallMs = 0;         // longest turn from the click until the answer is complete
+    double stallArrivingMs = 0; // the same until the last event's text is in the pane
+    double finishMs = 0;        // click until complete
     double stallAfterMs = 0;
 };
 
@@ -314,11 +331,20 @@ Bulk streamOnce(FakeProvider& provider, BenchWindow& window, const std::string& 
     const auto start = Clock::now();
     window.click("buttonSubmit");
     probe.account(bench::millisecondsBetween(start, Clock::now()));
-    if (!probe.turnUntil([&]() { return window.sensitive("buttonSubmit") && output->get_char_count() >= characters; },
-                         std::chrono::seconds(120))) {
+    // The pane fills while the events arrive; then the request finishes (the log entry, the start button).
+    Bulk measured;
+    bool streamed = false;
+    if (!probe.turnUntil(
+            [&]() {
+                if (!streamed && output->get_char_count() >= characters) {
+                    streamed = true;
+                    measured.stallArrivingMs = probe.longestMs;
+                }
+                return streamed && window.sensitive("buttonSubmit");
+            },
+            std::chrono::seconds(120))) {
         throw std::runtime_error("the streamed answer was not complete within 120 s");
     }
-    Bulk measured;
     measured.finishMs = bench::millisecondsBetween(start, Clock::now());
     measured.stallMs = probe.longestMs;
     probe.longestMs = 0;
@@ -328,14 +354,15 @@ Bulk streamOnce(FakeProvider& provider, BenchWindow& window, const std::string& 
 }
 
 Bulk streamMany(FakeProvider& provider, BenchWindow& window, const std::string& text, int rounds) {
-    std::vector<double> stalls, finishes, after;
+    std::vector<double> stalls, arriving, finishes, after;
     for (int round = 0; round < rounds; ++round) {
         const Bulk measured = streamOnce(provider, window, text);
         stalls.push_back(measured.stallMs);
+        arriving.push_back(measured.stallArrivingMs);
         finishes.push_back(measured.finishMs);
         after.push_back(measured.stallAfterMs);
     }
-    return {bench::medianOf(stalls), bench::medianOf(finishes), bench::medianOf(after)};
+    return {bench::medianOf(stalls), bench::medianOf(arriving), bench::medianOf(finishes), bench::medianOf(after)};
 }
 
 } // namespace
@@ -352,8 +379,10 @@ int main() {
         }
         const Latencies pane = paneLatencies(provider, window);
         std::printf("event written until shown, over %d events (a few ms apart):\n", latencyEvents);
-        std::printf("  translator's output pane: median %6.2f ms, worst %6.2f ms\n", pane.medianMs, pane.worstMs);
-        std::printf("  bare label (floor):       median %6.2f ms, worst %6.2f ms\n", label.medianMs, label.worstMs);
+        std::printf("  translator's output pane: median %6.2f ms, worst %6.2f ms (main loop at work %.2f ms of it)\n",
+                    pane.medianMs, pane.worstMs, pane.worstWorkMs);
+        std::printf("  bare label (floor):       median %6.2f ms, worst %6.2f ms (main loop at work %.2f ms of it)\n",
+                    label.medianMs, label.worstMs, label.worstWorkMs);
 
         const std::string small = paragraphs(eventBytes);
         const std::string big = paragraphs(bigAnswerBytes);
@@ -364,6 +393,8 @@ int main() {
                     bytePieces(big, eventBytes).size(), bulkRounds, bulkRounds + 2);
         std::printf("  longest main-loop turn until complete: %7.1f ms   (4 KB %6.1f ms)\n", bulk.stallMs,
                     tiny.stallMs);
+        std::printf("    while the events arrive:             %7.1f ms   (4 KB %6.1f ms)\n", bulk.stallArrivingMs,
+                    tiny.stallArrivingMs);
         std::printf("  longest turn of GTK's work after it:   %7.1f ms   (4 KB %6.1f ms)\n", bulk.stallAfterMs,
                     tiny.stallAfterMs);
         std::printf("  click until complete:                  %7.1f ms   (4 KB %6.1f ms)\n", bulk.finishMs,
@@ -373,6 +404,8 @@ int main() {
         bench::reportInfo("stream_event_to_pane_median", pane.medianMs, "ms", label.medianMs);
         met &= bench::reportBelow("stream_1MB_in_4KB_events_stall", bulk.stallMs, "ms", frameMs, tiny.stallMs);
         bench::reportInfo("stream_1MB_in_4KB_events_time", bulk.finishMs, "ms", tiny.finishMs);
+        // The log entry of the finished answer, laid out by GTK once the stream is over.
+        bench::reportInfo("stream_1MB_then_layout_stall", bulk.stallAfterMs, "ms", tiny.stallAfterMs);
         return met;
     });
 }
