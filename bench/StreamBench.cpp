@@ -312,6 +312,7 @@ struct Bulk {
     double stallArrivingMs = 0; // the same until the last event's text is in the pane
     double finishMs = 0;        // click until complete
     double stallAfterMs = 0;
+    double longestWorkMs = 0; // the most processor time the main thread spent in one turn until complete
 };
 
 // One streamed answer into the output pane, until it is complete and the start button is back, then on until
@@ -334,8 +335,13 @@ Bulk streamOnce(FakeProvider& provider, BenchWindow& window, const std::string& 
     // The pane fills while the events arrive; then the request finishes (the log entry, the start button).
     Bulk measured;
     bool streamed = false;
+    double workBefore = mainThreadProcessorMs();
     if (!probe.turnUntil(
             [&]() {
+                // Called between the turns.
+                const double work = mainThreadProcessorMs();
+                measured.longestWorkMs = std::max(measured.longestWorkMs, work - workBefore);
+                workBefore = work;
                 if (!streamed && output->get_char_count() >= characters) {
                     streamed = true;
                     measured.stallArrivingMs = probe.longestMs;
@@ -353,16 +359,21 @@ Bulk streamOnce(FakeProvider& provider, BenchWindow& window, const std::string& 
     return measured;
 }
 
+// Each figure the median over the rounds.
 Bulk streamMany(FakeProvider& provider, BenchWindow& window, const std::string& text, int rounds) {
-    std::vector<double> stalls, arriving, finishes, after;
+    std::vector<Bulk> runs;
     for (int round = 0; round < rounds; ++round) {
-        const Bulk measured = streamOnce(provider, window, text);
-        stalls.push_back(measured.stallMs);
-        arriving.push_back(measured.stallArrivingMs);
-        finishes.push_back(measured.finishMs);
-        after.push_back(measured.stallAfterMs);
+        runs.push_back(streamOnce(provider, window, text));
     }
-    return {bench::medianOf(stalls), bench::medianOf(arriving), bench::medianOf(finishes), bench::medianOf(after)};
+    const auto median = [&runs](double Bulk::*figure) {
+        std::vector<double> values;
+        for (const Bulk& run : runs) {
+            values.push_back(run.*figure);
+        }
+        return bench::medianOf(values);
+    };
+    return {median(&Bulk::stallMs), median(&Bulk::stallArrivingMs), median(&Bulk::finishMs),
+            median(&Bulk::stallAfterMs), median(&Bulk::longestWorkMs)};
 }
 
 } // namespace
@@ -395,6 +406,8 @@ int main() {
                     tiny.stallMs);
         std::printf("    while the events arrive:             %7.1f ms   (4 KB %6.1f ms)\n", bulk.stallArrivingMs,
                     tiny.stallArrivingMs);
+        std::printf("    most processor time in one turn:     %7.1f ms   (4 KB %6.1f ms)\n", bulk.longestWorkMs,
+                    tiny.longestWorkMs);
         std::printf("  longest turn of GTK's work after it:   %7.1f ms   (4 KB %6.1f ms)\n", bulk.stallAfterMs,
                     tiny.stallAfterMs);
         std::printf("  click until complete:                  %7.1f ms   (4 KB %6.1f ms)\n", bulk.finishMs,
