@@ -4,9 +4,13 @@
 #include "TextWorkflowSupport.h"
 #include "WorkflowFixture.h"
 
+#include "mainwindow/ImagePreview.h"
 #include "multimedia/AppMultimedia.h"
 #include "support/JsonCompare.h"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
 #include <cmath>
 
 using namespace parlavox_test;
@@ -25,8 +29,40 @@ std::string toneBase64() {
     return encoded;
 }
 
-const char* const tinyPngBase64 =
-    "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACAQMAAABIeJ9nAAAAA1BMVEX/AAAZ4gk3AAAADElEQVQI12NgYGAAAAAEAAEnNCcKAAAAAElFTkSuQmCC";
+// A dusk sky over a dark sea with a lighthouse's beam, as a PNG in base64: something to look at in the preview.
+std::string duskPictureBase64() {
+    constexpr int width = 768;
+    constexpr int height = 512;
+    g_autoptr(GdkPixbuf) pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            guchar* at = pixels + y * stride + x * 3;
+            const double sky = static_cast<double>(y) / (height * 0.6);
+            const bool sea = y > height * 0.6;
+            const double beam = std::exp(-std::pow((y - height * 0.45) - (x - width * 0.7) * 0.15, 2) / 200.0) *
+                                (x > width * 0.7 ? 1.0 : 0.0);
+            const bool tower = x > width * 0.68 && x < width * 0.72 && y > height * 0.45 && y < height * 0.65;
+            double r = sea ? 20 : 250 - 150 * sky, g = sea ? 40 : 160 - 100 * sky, b = sea ? 70 : 90 + 60 * sky;
+            if (tower) {
+                r = g = b = 235;
+            }
+            r = std::min(255.0, r + 200 * beam);
+            g = std::min(255.0, g + 180 * beam);
+            b = std::min(255.0, b + 90 * beam);
+            at[0] = static_cast<guchar>(r);
+            at[1] = static_cast<guchar>(g);
+            at[2] = static_cast<guchar>(b);
+        }
+    }
+    gchar* png = nullptr;
+    gsize size = 0;
+    gdk_pixbuf_save_to_buffer(pixbuf, &png, &size, "png", nullptr, nullptr);
+    g_autofree gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(png), size);
+    g_free(png);
+    return encoded;
+}
 
 } // namespace
 
@@ -64,7 +100,7 @@ TEST_F(RoleScreenshotsMedia, SpeakerAndImage) {
                          jsonQuoted(toneBase64()) + "}}]}}]}");
     });
     server.setHandler("/v1/images/generations", [](const RecordedRequest&) {
-        return jsonReply(R"({"created":1,"data":[{"b64_json":")" + std::string(tinyPngBase64) + R"("}]})");
+        return jsonReply(R"({"created":1,"data":[{"b64_json":")" + duskPictureBase64() + R"("}]})");
     });
     startInRole("speaker");
     preferDarkTheme();
@@ -88,6 +124,8 @@ TEST_F(RoleScreenshotsMedia, SpeakerAndImage) {
     ASSERT_TRUE(iterateUntil([this]() { return sensitive("buttonSubmit"); }));
     click("buttonSubmit");
     ASSERT_TRUE(iterateUntil([this]() { return shown("buttonShowImage"); }));
+    auto& preview = widget<ImagePreview>("boxImagePreview");
+    ASSERT_TRUE(iterateUntil([&preview]() { return preview.hasPicture(); }));
     settle();
     saveWindowScreenshot(*window, "screenshot-image.png");
 }
