@@ -1,5 +1,7 @@
 #include "mainwindow/MainWindow.h"
 
+#include <algorithm>
+
 #include "communication/ServiceEndpoints.h"
 #include "mainwindow/WidgetValues.h"
 #include "text/RoleTraits.h"
@@ -95,7 +97,16 @@ void MainWindow::layoutPanesForRole() {
             panedMain.set_position(0);
         }
     } else {
-        panedMain.set_position(right ? width * 55 / 100 : width);
+        int position = right ? width * 55 / 100 : width;
+        if (right && isRole(currentRole, AiRole::ImageGeneration)) {
+            // The picture shrinks; the prompt's option row and buttons keep the width they need.
+            int minimum = 0;
+            int natural = 0;
+            int baseline = 0;
+            panedRight.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, baseline, baseline);
+            position = std::max(0, std::min(position, width - natural - 20));
+        }
+        panedMain.set_position(position);
         const int height = panedMain.get_height();
         if (height > 0) {
             if (isRole(currentRole, AiRole::Speaker)) {
