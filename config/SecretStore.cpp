@@ -121,14 +121,15 @@ std::optional<std::vector<ItemPtr>> findItems(SecretService* service, const std:
     Deadline deadline(secretDeadline);
     g_autoptr(GHashTable) attributes = attributesOf(keyName);
     g_autoptr(GError) error = nullptr;
-    g_autolist(SecretItem) found =
+    // The items pass to the vector, the list itself is freed here.
+    g_autoptr(GList) found =
         secret_service_search_sync(service, parlavoxSchema(), attributes, SECRET_SEARCH_ALL, deadline.get(), &error);
-    if (error != nullptr) {
-        return std::nullopt;
-    }
     std::vector<ItemPtr> items;
     for (GList* item = found; item != nullptr; item = item->next) {
-        items.emplace_back(static_cast<SecretItem*>(g_steal_pointer(&item->data)));
+        items.emplace_back(static_cast<SecretItem*>(item->data));
+    }
+    if (error != nullptr) {
+        return std::nullopt;
     }
     return items;
 }
