@@ -6,6 +6,7 @@
 
 #include <gio/gio.h>
 #include <giomm/listmodel.h>
+#include <gtkmm/dialog.h>
 #include <gtkmm/filefilter.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/window.h>
