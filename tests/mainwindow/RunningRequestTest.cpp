@@ -1,6 +1,7 @@
 #include "TextWorkflowSupport.h"
 
 #include "communication/AppCommunication.h"
+#include "layout/DropDownItems.h"
 #include "mainwindow/ImagePreview.h"
 #include "support/StreamingReplies.h"
 #include "support/TestEnvironment.h"
@@ -53,16 +54,8 @@ protected:
     }
 
     void selectModelNamed(const std::string& name) {
-        auto& dropDown = widget<Gtk::DropDown>("dropdownAIModel");
-        auto list = std::dynamic_pointer_cast<const Gtk::StringList>(dropDown.get_model());
-        for (guint i = 0; list && i < list->get_n_items(); ++i) {
-            if (list->get_string(i).raw() == name) {
-                dropDown.set_selected(i);
-                settle();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no model " << name;
+        ASSERT_TRUE(selectItemWithText(widget<Gtk::DropDown>("dropdownAIModel"), name)) << name;
+        settle();
     }
 
     RequestWaitBar& waitBar(bool speech) { return window->getRequestWaitBar(speech); }
