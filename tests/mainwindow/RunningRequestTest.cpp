@@ -232,3 +232,30 @@ TEST_F(RunningRequestTest, ABrokenStreamKeepsWhatArrived) {
         << log;
     EXPECT_TRUE(shown("buttonSubmit"));
 }
+
+// A role left while its answer streams shows the answer so far and its waiting line on return, and ends whole.
+TEST_F(RunningRequestTest, ARoleLeftWhileItsAnswerStreamsShowsItOnReturn) {
+    server.setHandler(chatPath, [](const RecordedRequest& request) {
+        const std::string stream =
+            streamOf("openai", textPieces(taggedReply(tagIdIn(request.body), "Dzień dobry", "A greeting."), 4));
+        std::vector<StreamWrite> writes = cutInto(stream, {0, stream.size() / 2}, std::chrono::milliseconds(0));
+        writes.back().waitForRelease = true;
+        return streamedReply(writes);
+    });
+    openWindow();
+    typeAndWaitFor("scrolledwindowUserText", "Good morning");
+    click("buttonSubmit");
+    ASSERT_TRUE(iterateUntil([&]() { return !textOf("scrolledwindowAIText").empty(); }));
+    selectRole("teacher");
+    EXPECT_FALSE(waitBar(false).isShowingRequest());
+    EXPECT_TRUE(shown("buttonSubmit"));
+    selectRole("translator");
+    EXPECT_TRUE(waitBar(false).isShowingRequest());
+    EXPECT_TRUE(std::string("Dzień dobry").starts_with(textOf("scrolledwindowAIText")));
+    EXPECT_FALSE(textOf("scrolledwindowAIText").empty());
+    server.releaseStreams();
+    ASSERT_TRUE(iterateUntil([&]() { return shown("buttonSubmit") && sensitive("buttonSubmit"); }));
+    settle();
+    EXPECT_EQ(textOf("scrolledwindowAIText"), "Dzień dobry");
+    EXPECT_EQ(textOf("scrolledwindowAIExplanation"), "A greeting.");
+}
