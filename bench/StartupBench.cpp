@@ -43,8 +43,7 @@ void reportOnFirstFrame(Gtk::Window& window, const std::shared_ptr<Gtk::Applicat
 int runReal(int argc, char** argv) {
     auto application = Gtk::Application::create("com.parlavox.bench", Gio::Application::Flags::NON_UNIQUE);
     chooseRendererAtStartup(*application);
-    application->signal_startup().connect(
-        []() { Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true; });
+    requestDarkTheme(*application);
     application->signal_activate().connect([application]() {
         on_activate(application);
         for (auto* window : application->get_windows()) {
@@ -54,14 +53,13 @@ int runReal(int argc, char** argv) {
     return application->run(argc, argv);
 }
 
-// The floor: one empty window. With preferDark it also asks for the dark theme as the program does, which makes
-// GTK parse its theme a second time; that figure shows what the program adds beyond the dark theme.
+// The floor: one empty window, with the program's renderer choice. With preferDark it also asks for the dark theme
+// the way the program does.
 int runFloor(int argc, char** argv, bool preferDark) {
     auto application = Gtk::Application::create("com.parlavox.floor", Gio::Application::Flags::NON_UNIQUE);
     chooseRendererAtStartup(*application);
     if (preferDark) {
-        application->signal_startup().connect(
-            []() { Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true; });
+        requestDarkTheme(*application);
     }
     Gtk::Window* window = nullptr;
     application->signal_activate().connect([application, &window]() {
@@ -152,12 +150,13 @@ int main(int argc, char** argv) {
     double tDark = median(darkMs), mDark = median(darkRss) / 1024.0;
     std::printf("  floor, dark theme asked:    %8.1f ms  %7.1f MB peak RSS\n", tDark, mDark);
     std::printf("  Parlavox main window:       %8.1f ms  %7.1f MB peak RSS\n", tReal, mReal);
-    std::printf("  ratio to the floor:            time %.2f, memory %.2f (goal: at most 1.30 each)\n", tReal / tFloor,
-                mReal / mFloor);
-    std::printf("  ratio to the dark-theme floor: time %.2f, memory %.2f\n", tReal / tDark, mReal / mDark);
+    std::printf("  ratio to the floor:            time %.2f (goal: at most 1.30), memory %.2f (goal: at most 1.20)\n",
+                tReal / tFloor, mReal / mFloor);
+    std::printf("  ratio to the dark-theme floor: time %.2f (goal: at most 1.10), memory %.2f\n", tReal / tDark,
+                mReal / mDark);
     bool met = bench::reportRatio("startup_time", tReal, "ms", tFloor, 1.3);
-    met &= bench::reportRatio("startup_peak_rss", mReal, "MB", mFloor, 1.3);
-    bench::reportInfo("startup_time_vs_dark_window", tReal, "ms", tDark);
+    met &= bench::reportRatio("startup_time_vs_dark_window", tReal, "ms", tDark, 1.1);
+    met &= bench::reportRatio("startup_peak_rss", mReal, "MB", mFloor, 1.2);
     bench::reportInfo("startup_peak_rss_vs_dark_window", mReal, "MB", mDark);
     return met ? 0 : 1;
 }
