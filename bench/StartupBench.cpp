@@ -30,13 +30,18 @@ long peakRssKb() {
     return -1;
 }
 
-// Reports once the window has drawn its first frame, then quits.
+// Reports once the window has painted its first frame (layout and drawing included), then quits.
 void reportOnFirstFrame(Gtk::Window& window, const std::shared_ptr<Gtk::Application>& application) {
-    window.add_tick_callback([application](const Glib::RefPtr<Gdk::FrameClock>&) {
-        std::printf("READY %ld\n", peakRssKb());
-        std::fflush(stdout);
-        application->quit();
-        return false;
+    window.signal_realize().connect([&window, application]() {
+        auto once = std::make_shared<sigc::connection>();
+        *once = window.get_frame_clock()->signal_paint().connect(
+            [once, application]() {
+                once->disconnect();
+                std::printf("READY %ld\n", peakRssKb());
+                std::fflush(stdout);
+                application->quit();
+            },
+            true);
     });
 }
 
@@ -47,7 +52,7 @@ int runReal(int argc, char** argv) {
     application->signal_activate().connect([application]() {
         on_activate(application);
         for (auto* window : application->get_windows()) {
-            window->signal_show().connect([window, application]() { reportOnFirstFrame(*window, application); });
+            reportOnFirstFrame(*window, application);
         }
     });
     return application->run(argc, argv);
@@ -64,6 +69,7 @@ int runFloor(int argc, char** argv, bool preferDark) {
     Gtk::Window* window = nullptr;
     application->signal_activate().connect([application, &window]() {
         window = new Gtk::Window();
+        if (getenv("FLOOR_BIG")) window->set_default_size(1280, 800);
         application->add_window(*window);
         reportOnFirstFrame(*window, application);
         window->present();

@@ -11,10 +11,20 @@
 
 #include <gtkmm/stringlist.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 
 namespace {
+
+constexpr std::string_view barName = "boxToolBarImageGeneration";
+constexpr std::array<std::string_view, 2> compressionEntryNames = {"entryImagenCompressionQuality",
+                                                                   "entryOpenAIOutputCompression"};
+// The option drop-downs, in the order of imageOptionControls.
+constexpr std::array<const char*, 6> optionNames = {"dropdownImageSize",         "dropdownImageQuality",
+                                                    "dropdownImageStyle",        "dropdownImageBackground",
+                                                    "dropdownImagenAspectRatio", "dropdownImagenAddWatermark"};
 
 const std::string imageRole{roleTraits(AiRole::ImageGeneration).id};
 
@@ -82,12 +92,20 @@ ImageOptionBar::ImageOptionBar(WindowAreaContext& context) : Gtk::Box(Gtk::Orien
 }
 
 void ImageOptionBar::registerNamedWidgets(std::map<std::string_view, Gtk::Widget*>& namedWidgets) {
-    namedWidgets.insert({{"boxToolBarImageGeneration", this},
-                         {"entryImagenCompressionQuality", &entryImagenCompressionQuality},
-                         {"entryOpenAIOutputCompression", &entryOpenAIOutputCompression}});
+    namedWidgets.insert({{barName, this},
+                         {compressionEntryNames[0], &entryImagenCompressionQuality},
+                         {compressionEntryNames[1], &entryOpenAIOutputCompression}});
     for (const auto& option : imageOptionControls()) {
         namedWidgets.insert({option.name, option.dropDown});
     }
+}
+
+bool ImageOptionBar::ownsWidget(std::string_view name) {
+    if (name == barName || std::find(compressionEntryNames.begin(), compressionEntryNames.end(), name) !=
+                               compressionEntryNames.end()) {
+        return true;
+    }
+    return std::find(optionNames.begin(), optionNames.end(), name) != optionNames.end();
 }
 
 void ImageOptionBar::adjustImageGenerationToolbar() {
@@ -175,15 +193,14 @@ void ImageOptionBar::adjustImageGenerationToolbar() {
 
 std::array<ImageOptionBar::ImageOptionControl, 6> ImageOptionBar::imageOptionControls() {
     return {{
-        {&dropdownImageSize, &imageSizePosition, settings_keys::imageSizeIndex, "dropdownImageSize"},
-        {&dropdownImageQuality, &imageQualityPosition, settings_keys::imageQualityIndex, "dropdownImageQuality"},
-        {&dropdownImageStyle, &imageStylePosition, settings_keys::imageStyleIndex, "dropdownImageStyle"},
-        {&dropdownImageBackground, &imageBackgroundPosition, settings_keys::imageBackgroundIndex,
-         "dropdownImageBackground"},
+        {&dropdownImageSize, &imageSizePosition, settings_keys::imageSizeIndex, optionNames[0]},
+        {&dropdownImageQuality, &imageQualityPosition, settings_keys::imageQualityIndex, optionNames[1]},
+        {&dropdownImageStyle, &imageStylePosition, settings_keys::imageStyleIndex, optionNames[2]},
+        {&dropdownImageBackground, &imageBackgroundPosition, settings_keys::imageBackgroundIndex, optionNames[3]},
         {&dropdownImagenAspectRatio, &imagenAspectRatioPosition, settings_keys::imagenAspectRatioIndex,
-         "dropdownImagenAspectRatio"},
+         optionNames[4]},
         {&dropdownImagenAddWatermark, &imagenAddWatermarkPosition, settings_keys::imagenAddWatermarkIndex,
-         "dropdownImagenAddWatermark"},
+         optionNames[5]},
     }};
 }
 

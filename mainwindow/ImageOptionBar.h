@@ -26,6 +26,8 @@ public:
 
     // The bar itself under "boxToolBarImageGeneration", the option drop-downs and the two entries.
     void registerNamedWidgets(std::map<std::string_view, Gtk::Widget*>& namedWidgets);
+    // Whether a widget name is one of those (the window builds the bar when one of them is asked for).
+    static bool ownsWidget(std::string_view name);
 
     // Shows the options of the current model, fills their lists and selects the remembered choices: the role's
     // values in memory once the user has been in the role, the saved positions before. Only in the image role.

@@ -49,6 +49,7 @@ MainWindow::~MainWindow() {
     stopPendingWorkflows();
     submitSensitivityTimer.disconnect();
     paneLayoutAfterFrame.disconnect();
+    firstFrame.disconnect();
 }
 
 void MainWindow::refreshAfterConstruction() {
@@ -58,7 +59,9 @@ void MainWindow::refreshAfterConstruction() {
 }
 
 void MainWindow::resetSessionState() {
-    speakerArea.resetSession();
+    if (SpeakerArea* speaker = speakerAreaIfBuilt()) {
+        speaker->resetSession();
+    }
     explanationShown = true;
     chatContextEnabled = checkbuttonChatContext.get_active();
     imageAvailable = false;
@@ -66,7 +69,9 @@ void MainWindow::resetSessionState() {
     lastImageFilePath.clear();
     populateInterfaceLanguageDropdown();
     populateAIRoleDropdown();
-    speakerArea.populateTTSVoiceDropdown();
+    if (SpeakerArea* speaker = speakerAreaIfBuilt()) {
+        speaker->populateTTSVoiceDropdown();
+    }
     populateTranslationLanguageDropdown();
     applyInterfaceTexts();
     adjustAIRoleInterface();
@@ -94,7 +99,18 @@ void MainWindow::whenWindowRealized() {
         get_default_size(width, height);
     }
     panedMain.set_position(std::max(width, 0) * 55 / 100);
+    if (auto frameClock = get_frame_clock(); frameClock && !firstFramePainted) {
+        firstFrame = frameClock->signal_paint().connect(sigc::mem_fun(*this, &MainWindow::whenFirstFramePainted), true);
+    }
     adjustAIRoleInterface();
+}
+
+void MainWindow::whenFirstFramePainted() {
+    firstFrame.disconnect();
+    firstFramePainted = true;
+    if (keyPresenceWanted) {
+        readKeyPresence();
+    }
 }
 
 void MainWindow::whenButtonSettingsClicked() {
@@ -116,10 +132,6 @@ void MainWindow::whenButtonSpeakerConfigurationClicked() {
     whenButtonSettingsClicked();
 }
 
-Gtk::Widget* MainWindow::getNamedWidget(std::string_view name) const {
-    const auto found = namedWidgets.find(name);
-    return found != namedWidgets.end() ? found->second : nullptr;
-}
 
 std::string MainWindow::getText(const std::string& key) const {
     return areaContext.text(key);

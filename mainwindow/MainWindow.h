@@ -12,6 +12,8 @@
 #include <gtkmm/textview.h>
 
 #include <any>
+#include <functional>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,9 +66,10 @@ public:
     void populateAIModelDropdown();
     void updateSpeakerConfigurationTooltip();
 
-    // The named widgets of the form and the role table built from them.
-    Gtk::Widget* getNamedWidget(std::string_view name) const;
-    const std::map<std::string_view, Gtk::Widget*>& getNamedWidgets() const { return namedWidgets; }
+    // The named widgets of the form and the role table built from them. Asking for a widget of an area not built yet
+    // builds that area; the whole list has every area built.
+    Gtk::Widget* getNamedWidget(std::string_view name);
+    const std::map<std::string_view, Gtk::Widget*>& getNamedWidgets();
     const std::map<std::string, RoleConfig>& getRoleConfigs() const { return roleConfigs; }
     const std::string& getCurrentRole() const { return currentRole; }
     const std::string& getCurrentAIModel() const { return currentAIModel; }
@@ -76,9 +79,11 @@ public:
     // The settings dialog the window owns (shown by the settings button and Ctrl+comma).
     AppSettings& getSettingsDialog() { return appSettings; }
     // The waiting line in Process's place (speech) or Submit's.
-    RequestWaitBar& getRequestWaitBar(bool speech) { return speech ? speakerArea.waitBar : submitWaitBar; }
+    RequestWaitBar& getRequestWaitBar(bool speech);
     // The line that tells a first-time user why nothing can be sent yet (hidden when all is set).
     const Gtk::Label& getStartHint() const { return labelStartHint; }
+    // Whether a newer answer on which API keys are present is still to come (the hints may change with it).
+    bool isReadingKeyPresence() const { return keyPresenceWanted || keyPresenceAnswered != keyPresenceAsked; }
 
 protected:
     bool on_close_request() override;
@@ -89,6 +94,21 @@ private:
     void whenWindowRealized();
     void whenButtonSettingsClicked();
     void whenButtonSpeakerConfigurationClicked();
+
+    // The areas only some roles show are built the first time they are needed: a role that shows them, a request or
+    // a result of theirs, or a question for one of their widgets. The *IfBuilt forms are null before that.
+    SpeakerArea& speakerArea();
+    ImageOptionBar& imageOptionBar();
+    SpeakerArea* speakerAreaIfBuilt() const { return builtSpeakerArea.get(); }
+    ImageOptionBar* imageOptionBarIfBuilt() const { return builtImageOptionBar.get(); }
+    void buildSpeakerArea();
+    void buildImageOptionBar();
+    // Builds the area a widget name belongs to, if it is not built yet.
+    void buildAreaOwning(std::string_view name);
+    // An area's widgets join the named widgets hidden; the role shows them.
+    void registerAreaWidgets(const std::function<void(std::map<std::string_view, Gtk::Widget*>&)>& registerArea);
+    // Ctrl+Enter in an input starts the shown role's request.
+    void addStartShortcut(Gtk::TextView& view);
 
     // Construction steps.
     void buildWidgetTree();
@@ -106,6 +126,10 @@ private:
 
     // First-run hints: why the shown role cannot send a request yet (no model, no API key).
     void updateStartHints();
+    // Reads which API keys are present on a worker (D-Bus round trips to the secret store), never before the first
+    // frame is painted; the answer updates the hints. Until the first answer no key is reported missing.
+    void readKeyPresence();
+    void whenFirstFramePainted();
 
     // Role interface and sensitivity.
     void clearRoleInputs();
@@ -113,6 +137,7 @@ private:
     void whenFramePainted();
     void layoutPanesForRole();
     void updateControlsSensitivity();
+    void updateStartButtonsSensitivity();
     void updateSubmitSensitivity();
     void scheduleSubmitSensitivityUpdate();
 
@@ -189,8 +214,14 @@ private:
 
     std::string getText(const std::string& key) const;
 
-    // Which API keys were present when they were last read (on a model, settings or language change).
-    ApiKeyPresence apiKeyPresence;
+    // Which API keys were present when they were last read (on a model, settings or language change); every key
+    // until the first answer.
+    ApiKeyPresence apiKeyPresence{true, true, true};
+    bool firstFramePainted = false;
+    bool keyPresenceWanted = false;
+    std::uint64_t keyPresenceAsked = 0;
+    std::uint64_t keyPresenceAnswered = 0;
+    sigc::connection firstFrame;
 
     // Request dispatch: results, file reports and playback ends arrive by value through the channel, which runs
     // them on the main loop; communicationResult is the one being shown. Workers hold the channel, never the
@@ -266,8 +297,8 @@ private:
     Gtk::Box boxAIExplanationHeader{Gtk::Orientation::HORIZONTAL, 5};
 
     // The areas with widgets and state of their own; each registers its widgets in namedWidgets.
-    SpeakerArea speakerArea{areaContext};
-    ImageOptionBar imageOptionBar{areaContext};
+    std::unique_ptr<SpeakerArea> builtSpeakerArea;
+    std::unique_ptr<ImageOptionBar> builtImageOptionBar;
     AttachedFilesStrip attachedFiles{areaContext};
 
     Gtk::Label labelAIRole;

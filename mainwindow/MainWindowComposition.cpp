@@ -25,7 +25,7 @@ void MainWindow::buildWidgetTree() {
     panedLeft.set_start_child(panedLeftUpper);
     panedLeft.set_end_child(containerMainLeftLower);
     panedLeftUpper.set_start_child(containerMainLeftUpper);
-    panedLeftUpper.set_end_child(speakerArea);
+    // The speaker area becomes the end child when it is built.
 
     Builder::addToBox(boxUserTextHeader, {&labelUserText, &labelBlackboard, makeSpacer(), &labelTranslationLanguage,
                                           &dropdownTranslationLanguage});
@@ -45,7 +45,7 @@ void MainWindow::buildWidgetTree() {
     Builder::addToBox(boxUserMessageHeader, {&labelUserMessage, &attachedFiles.buttonSelectFiles,
                                              &attachedFiles.labelSelectedFilesCount, makeSpacer(), &boxSubmitToolbar});
     Builder::addToBox(containerMainRightUpper,
-                      {&boxUserMessageHeader, &attachedFiles, &imageOptionBar, &scrolledwindowUserMessage});
+                      {&boxUserMessageHeader, &attachedFiles, &scrolledwindowUserMessage});
 
     Builder::addToBox(boxAIExplanationHeader, {&labelAIExplanation, &labelChatHistory, makeSpacer(),
                                                &buttonExplanationOrHistory, &buttonClearChatHistory});
@@ -106,12 +106,7 @@ void MainWindow::connectSignals() {
     onSelected(dropdownInterfaceLanguage, &MainWindow::whenDropdownInterfaceLanguageChanged);
     onSelected(dropdownAIModel, &MainWindow::whenDropdownAIModelChanged);
     buttonSettings.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonSettingsClicked));
-    speakerArea.buttonSpeakerConfiguration.signal_clicked().connect(
-        sigc::mem_fun(*this, &MainWindow::whenButtonSpeakerConfigurationClicked));
     onSelected(dropdownTranslationLanguage, &MainWindow::whenDropdownTranslationLanguageChanged);
-    speakerArea.buttonProcessTTS.signal_clicked().connect(
-        sigc::mem_fun(*this, &MainWindow::whenButtonProcessTTSClicked));
-    speakerArea.buttonPlayAudio.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::playAudio));
     textviewUserText.get_buffer()->signal_changed().connect(
         sigc::mem_fun(*this, &MainWindow::scheduleSubmitSensitivityUpdate));
     attachedFiles.signalFilesChanged.connect(sigc::mem_fun(*this, &MainWindow::updateSubmitSensitivity));
@@ -119,9 +114,7 @@ void MainWindow::connectSignals() {
         sigc::mem_fun(*this, &MainWindow::whenCheckbuttonChatContextToggled));
     buttonShowImage.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonShowImageClicked));
     buttonSubmit.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonSubmitClicked));
-    for (RequestWaitBar* bar : {&submitWaitBar, &speakerArea.waitBar}) {
-        bar->buttonStop.signal_clicked().connect([this]() { stopShownRequest(); });
-    }
+    submitWaitBar.buttonStop.signal_clicked().connect([this]() { stopShownRequest(); });
     imagePreview.signalActivated.connect(sigc::mem_fun(*this, &MainWindow::whenButtonShowImageClicked));
     textviewUserMessage.get_buffer()->signal_changed().connect(
         sigc::mem_fun(*this, &MainWindow::scheduleSubmitSensitivityUpdate));
@@ -141,12 +134,10 @@ void MainWindow::connectSignals() {
 void MainWindow::attachContextMenu() {
     contextMenu.setTextSource(appTexts, [this] { return interfaceLanguagePosition; });
     for (Gtk::TextView* view :
-         {&textviewUserMessage, &textviewUserText, &textviewAIText, &speakerArea.textviewSpeakerInstruction,
-          &textviewBlackboard, &textviewTeacherExplanation, &textviewAIExplanation, &textviewChatHistory}) {
+         {&textviewUserMessage, &textviewUserText, &textviewAIText, &textviewBlackboard, &textviewTeacherExplanation,
+          &textviewAIExplanation, &textviewChatHistory}) {
         contextMenu.applyContextMenu(*view);
     }
-    contextMenu.applyContextMenu(imageOptionBar.entryImagenCompressionQuality);
-    contextMenu.applyContextMenu(imageOptionBar.entryOpenAIOutputCompression);
 }
 
 void MainWindow::registerNamedWidgets() {
@@ -188,8 +179,6 @@ void MainWindow::registerNamedWidgets() {
         {"scrolledwindowChatHistory", &scrolledwindowChatHistory},
         {"checkbuttonChatContext", &checkbuttonChatContext},
     };
-    speakerArea.registerNamedWidgets(namedWidgets);
     attachedFiles.registerNamedWidgets(namedWidgets);
-    imageOptionBar.registerNamedWidgets(namedWidgets);
     imagePreview.registerNamedWidgets(namedWidgets);
 }

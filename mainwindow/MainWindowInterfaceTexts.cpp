@@ -17,7 +17,9 @@ void MainWindow::applyInterfaceTexts() {
     buttonSettings.set_label(getText("settings"));
     labelUserText.set_text(getText("user_text"));
     labelBlackboard.set_text(getText("blackboard"));
-    speakerArea.applyInterfaceTexts();
+    if (SpeakerArea* speaker = speakerAreaIfBuilt()) {
+        speaker->applyInterfaceTexts();
+    }
     labelTranslationLanguage.set_text(getText("translation_language"));
     labelAIText.set_text(getText("ai_text"));
     labelTeacherExplanation.set_text(getText("explanation"));
@@ -25,7 +27,9 @@ void MainWindow::applyInterfaceTexts() {
     buttonSubmit.set_label(getText("submit"));
     submitWaitBar.applyInterfaceTexts();
     buttonShowImage.set_label(getText("show_image"));
-    imageOptionBar.applyInterfaceTexts();
+    if (ImageOptionBar* bar = imageOptionBarIfBuilt()) {
+        bar->applyInterfaceTexts();
+    }
     attachedFiles.applyInterfaceTexts();
     labelUserMessage.set_text(getText("user_message"));
     buttonClearChatHistory.set_label(getText("clear"));
@@ -53,5 +57,7 @@ void MainWindow::fillAIRoleDropdown() {
 }
 
 void MainWindow::updateSpeakerConfigurationTooltip() {
-    speakerArea.updateSpeakerConfigurationTooltip();
+    if (SpeakerArea* speaker = speakerAreaIfBuilt()) {
+        speaker->updateSpeakerConfigurationTooltip();
+    }
 }

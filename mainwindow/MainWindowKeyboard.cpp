@@ -36,13 +36,17 @@ void MainWindow::setUpKeyboardShortcuts() {
         Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) { return stopShownRequest(); })));
     add_controller(stopShortcut);
 
-    // Ctrl+Enter in an input sends it, and never becomes a line break, even when nothing can be sent yet.
-    for (Gtk::TextView* view : {&textviewUserText, &textviewUserMessage, &speakerArea.textviewSpeakerInstruction}) {
-        auto submit = Gtk::ShortcutController::create();
-        submit->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-        submit->add_shortcut(makeShortcut("<Control>Return|<Control>KP_Enter", [this]() { activateStartButton(); }));
-        view->add_controller(submit);
+    for (Gtk::TextView* view : {&textviewUserText, &textviewUserMessage}) {
+        addStartShortcut(*view);
     }
+}
+
+void MainWindow::addStartShortcut(Gtk::TextView& view) {
+    // Ctrl+Enter in an input sends it, and never becomes a line break, even when nothing can be sent yet.
+    auto submit = Gtk::ShortcutController::create();
+    submit->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    submit->add_shortcut(makeShortcut("<Control>Return|<Control>KP_Enter", [this]() { activateStartButton(); }));
+    view.add_controller(submit);
 }
 
 bool MainWindow::activateStartButton() {
@@ -52,8 +56,9 @@ bool MainWindow::activateStartButton() {
         updateSubmitSensitivity();
     }
     // Exactly what a click on the shown start button does, and only when that button could be clicked.
-    for (Gtk::Button* button : {&buttonSubmit, &speakerArea.buttonProcessTTS}) {
-        if (button->is_visible() && button->is_sensitive()) {
+    SpeakerArea* speaker = speakerAreaIfBuilt();
+    for (Gtk::Button* button : {&buttonSubmit, speaker != nullptr ? &speaker->buttonProcessTTS : nullptr}) {
+        if (button != nullptr && button->is_visible() && button->is_sensitive()) {
             return button->activate();
         }
     }
@@ -67,7 +72,6 @@ void MainWindow::labelInputsForAccessibility() {
         {&dropdownInterfaceLanguage, &labelInterfaceLanguage},
         {&dropdownAIModel, &labelAIModel},
         {&dropdownTranslationLanguage, &labelTranslationLanguage},
-        {&speakerArea.dropdownTTSVoice, &speakerArea.labelTTSVoice},
         {&textviewUserText, &labelUserText},
         {&textviewBlackboard, &labelBlackboard},
         {&textviewAIText, &labelAIText},
@@ -75,15 +79,7 @@ void MainWindow::labelInputsForAccessibility() {
         {&textviewUserMessage, &labelUserMessage},
         {&textviewAIExplanation, &labelAIExplanation},
         {&textviewChatHistory, &labelChatHistory},
-        {&speakerArea.textviewSpeakerInstruction, &speakerArea.labelSpeakerInstruction},
         {&checkbuttonChatContext, &labelChatContext},
-        {&imageOptionBar.dropdownImageSize, &imageOptionBar.labelImageSize},
-        {&imageOptionBar.dropdownImageQuality, &imageOptionBar.labelImageQuality},
-        {&imageOptionBar.dropdownImageStyle, &imageOptionBar.labelImageStyle},
-        {&imageOptionBar.dropdownImageBackground, &imageOptionBar.labelImageBackground},
-        {&imageOptionBar.dropdownImagenAspectRatio, &imageOptionBar.labelImagenAspectRatio},
-        {&imageOptionBar.dropdownImagenAddWatermark, &imageOptionBar.labelImagenAddWatermark},
-        {&imageOptionBar.entryImagenCompressionQuality, &imageOptionBar.labelImagenCompressionQuality},
     };
     for (const auto& [input, caption] : captions) {
         labelAccessibly(*input, *caption);
@@ -91,8 +87,10 @@ void MainWindow::labelInputsForAccessibility() {
 }
 
 void MainWindow::applyAccessibleTexts() {
-    // This entry's visible caption has no text, so it is named directly.
-    setAccessibleLabel(imageOptionBar.entryOpenAIOutputCompression, getText("output_compression_name"));
+    // This entry's visible caption has no text, so it is named directly (also when the bar is built).
+    if (ImageOptionBar* bar = imageOptionBarIfBuilt()) {
+        setAccessibleLabel(bar->entryOpenAIOutputCompression, getText("output_compression_name"));
+    }
     // The remove buttons of the attached files carry the file name in the interface language.
     attachedFiles.updateSelectedFilesPanel();
 }

@@ -29,15 +29,16 @@ void MainWindow::whenButtonSubmitClicked() {
 void MainWindow::whenButtonProcessTTSClicked() {
     // Like Submit, the entry goes to the end of the log, wherever the user left the cursor.
     appendChatEntry(userEntry(buildCharacterCountText()));
-    speakerArea.buttonProcessTTS.set_sensitive(false);
+    speakerArea().buttonProcessTTS.set_sensitive(false);
     requestCommunication();
 }
 
 std::string MainWindow::buildCharacterCountText() const {
     const Glib::ustring userText = getTextViewText(textviewUserText);
     std::string count = replacePlaceholder(getText("text_characters_count"), std::to_string(userText.size()));
-    if (speakerArea.scrolledwindowSpeakerInstruction.get_visible()) {
-        if (const Glib::ustring instruction = getTextViewText(speakerArea.textviewSpeakerInstruction);
+    if (const SpeakerArea* speaker = speakerAreaIfBuilt();
+        speaker != nullptr && speaker->scrolledwindowSpeakerInstruction.get_visible()) {
+        if (const Glib::ustring instruction = getTextViewText(speaker->textviewSpeakerInstruction);
             !instruction.empty()) {
             count += "\n\n" + instruction.raw();
         }
@@ -57,7 +58,9 @@ void MainWindow::requestCommunication() {
     // A re-check still pending from earlier typing would give the button back while the request runs.
     submitSensitivityTimer.disconnect();
     buttonSubmit.set_sensitive(false);
-    speakerArea.buttonProcessTTS.set_sensitive(false);
+    if (SpeakerArea* speaker = speakerAreaIfBuilt()) {
+        speaker->buttonProcessTTS.set_sensitive(false);
+    }
     const std::string role = currentRole;
     const RunningRequests::Request& running = runningRequests.start(role, getSelectedItemText(dropdownAIModel));
     const std::uint64_t id = running.id;
@@ -98,14 +101,18 @@ CommunicationRequestData MainWindow::collectRequestData() const {
     request.aiModel = currentAIModel;
     request.interfaceLanguage = interfaceLanguage;
     request.translationLanguage = translationLanguage;
-    request.ttsVoice = speakerArea.getVoice();
+    const SpeakerArea* speaker = speakerAreaIfBuilt();
+    if (speaker != nullptr) {
+        request.ttsVoice = speaker->getVoice();
+    }
     if (roleTraits(currentRole).sendsUserText) {
         request.userText = getTextViewText(textviewUserText);
     }
     if (isRole(currentRole, AiRole::Speaker)) {
         // OpenAI's tts-1 models take no instruction.
-        if (!isPlainOpenAISpeechModel(currentAIModel, appConfig.getProviderOfModel(currentAIModel))) {
-            request.userMessage = getTextViewText(speakerArea.textviewSpeakerInstruction);
+        if (speaker != nullptr &&
+            !isPlainOpenAISpeechModel(currentAIModel, appConfig.getProviderOfModel(currentAIModel))) {
+            request.userMessage = getTextViewText(speaker->textviewSpeakerInstruction);
         }
     } else {
         request.userMessage = getTextViewText(textviewUserMessage);
@@ -116,7 +123,9 @@ CommunicationRequestData MainWindow::collectRequestData() const {
     }
     // Attached files are read later, off the main loop (launchCommunication).
 
-    imageOptionBar.fillRequest(request);
+    if (const ImageOptionBar* bar = imageOptionBarIfBuilt()) {
+        bar->fillRequest(request);
+    }
     return request;
 }
 

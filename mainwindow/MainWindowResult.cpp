@@ -96,13 +96,13 @@ void MainWindow::showCommunicationResult() {
 }
 
 void MainWindow::showSpeechResult(const CommunicationCallbackData& result) {
-    speakerArea.setLastAudioFile(result.failed ? std::string() : result.filePath);
+    speakerArea().setLastAudioFile(result.failed ? std::string() : result.filePath);
     const std::string body =
         result.failed ? result.text : replacePlaceholder(getText("audio_file_generated"), fileNameOf(result.filePath));
     // A speech entry always starts on its own paragraph, even in an empty log.
     const TextFeeder::Text entry = shared(makeValidUtf8("\n\nAI (" + getCurrentTimestamp() + "):\n\n" + body));
     if (result.aiRole == currentRole) {
-        speakerArea.showReadButton();
+        speakerArea().showReadButton();
         appendEntry(textFeeder, textviewChatHistory.get_buffer(), {entry}, std::string());
     } else {
         // Read appears from the file when the speaker returns.
@@ -114,7 +114,7 @@ void MainWindow::showSpeechResult(const CommunicationCallbackData& result) {
         if (isRole(currentRole, AiRole::Speaker)) {
             updateSubmitSensitivity();
         } else {
-            speakerArea.buttonProcessTTS.set_sensitive(true);
+            speakerArea().buttonProcessTTS.set_sensitive(true);
         }
     });
 }

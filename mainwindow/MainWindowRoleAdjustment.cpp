@@ -19,6 +19,12 @@ void MainWindow::adjustAIRoleInterface() {
     if (!get_realized()) {
         return;
     }
+    const auto role = roleConfigs.find(currentRole);
+    if (role != roleConfigs.end()) {
+        for (const auto& element : role->second) {
+            buildAreaOwning(element.first);
+        }
+    }
     explanationShown = roleTraits(currentRole).explanationShownFirst;
     // A role that was left on its log comes back on its log.
     if (const auto stored = roleWidgetValues.find(currentRole); stored != roleWidgetValues.end()) {
@@ -78,10 +84,15 @@ void MainWindow::whenFramePainted() {
 void MainWindow::clearRoleInputs() {
     for (Gtk::TextView* view :
          {&textviewUserText, &textviewBlackboard, &textviewAIText, &textviewTeacherExplanation, &textviewUserMessage,
-          &textviewAIExplanation, &textviewChatHistory, &speakerArea.textviewSpeakerInstruction}) {
+          &textviewAIExplanation, &textviewChatHistory}) {
         view->get_buffer()->set_text("");
     }
-    imageOptionBar.clearEntries();
+    if (SpeakerArea* speaker = speakerAreaIfBuilt()) {
+        speaker->textviewSpeakerInstruction.get_buffer()->set_text("");
+    }
+    if (ImageOptionBar* bar = imageOptionBarIfBuilt()) {
+        bar->clearEntries();
+    }
     checkbuttonChatContext.set_active(false);
 }
 
@@ -140,20 +151,21 @@ void MainWindow::updateControlsSensitivity() {
              &buttonExplanationOrHistory, &buttonClearChatHistory}) {
         widget->set_sensitive(modelSelected);
     }
-    // Read here, where the model list was reloaded (role, settings, language); the start hints use it too.
-    apiKeyPresence = getUsableKeyPresence(appConfig);
-    const bool speechPossible = modelSelected && apiKeyPresence.openAI;
-    speakerArea.buttonProcessTTS.set_sensitive(speechPossible);
-    speakerArea.updatePlayAudioButtonSensitivity();
-    if (speechPossible) {
-        updateSubmitSensitivity();
-        return;
+    // Read again where the model list was reloaded (role, settings, language); only the start hints use it.
+    readKeyPresence();
+    updateStartButtonsSensitivity();
+}
+
+void MainWindow::updateStartButtonsSensitivity() {
+    const bool modelSelected = !currentAIModel.empty();
+    if (SpeakerArea* speaker = speakerAreaIfBuilt()) {
+        speaker->buttonProcessTTS.set_sensitive(modelSelected);
+        speaker->updatePlayAudioButtonSensitivity();
     }
     if (modelSelected) {
         updateSubmitSensitivity();
     } else {
         buttonSubmit.set_sensitive(false);
-        speakerArea.buttonProcessTTS.set_sensitive(false);
     }
 }
 
@@ -177,7 +189,7 @@ void MainWindow::updateSubmitSensitivity() {
     }
     // Nothing new starts while the role's request runs. Speech starts with Process, every other role with Submit.
     ready = ready && !runningRequests.isRunning(currentRole);
-    (role.modelType == ModelType::Speech ? speakerArea.buttonProcessTTS : buttonSubmit).set_sensitive(ready);
+    (role.modelType == ModelType::Speech ? speakerArea().buttonProcessTTS : buttonSubmit).set_sensitive(ready);
 }
 
 void MainWindow::scheduleSubmitSensitivityUpdate() {

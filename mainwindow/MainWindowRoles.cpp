@@ -12,13 +12,6 @@ void MainWindow::initializeRoleConfigs() {
     const auto sel = [](const Gtk::DropDown& dropDown) -> ElementValueGetter {
         return [&dropDown] { return std::any(getSelectedItemText(dropDown)); };
     };
-    const auto selIfShown = [](const Gtk::DropDown& dropDown) -> ElementValueGetter {
-        return
-            [&dropDown] { return dropDown.is_visible() ? std::any(getSelectedItemText(dropDown)) : std::any(false); };
-    };
-    const auto textIfShown = [](const Gtk::Entry& entry) -> ElementValueGetter {
-        return [&entry] { return entry.is_visible() ? std::any(entry.get_text()) : std::any(false); };
-    };
     const ElementValueGetter E = [this] { return std::any(explanationShown); };
     const ElementValueGetter notE = [this] { return std::any(!explanationShown); };
     const ElementValueGetter textIfE = [this] {
@@ -30,7 +23,29 @@ void MainWindow::initializeRoleConfigs() {
     const ElementValueGetter F = [this] { return std::any(!attachedFiles.getFiles().empty()); };
     const ElementValueGetter files = [this] { return std::any(attachedFiles.getFiles()); };
     const ElementValueGetter I = [this] { return std::any(imageAvailable); };
-    const ElementValueGetter A = [this] { return std::any(speakerArea.lastAudioFileExists()); };
+    const ElementValueGetter A = [this] {
+        const SpeakerArea* speaker = speakerAreaIfBuilt();
+        return std::any(speaker != nullptr && speaker->lastAudioFileExists());
+    };
+    // Elements of the areas built on first use, reached through the area.
+    const auto speakerText = [this]() -> ElementValueGetter {
+        return [this] { return std::any(getScrolledTextViewText(speakerArea().scrolledwindowSpeakerInstruction)); };
+    };
+    const auto voice = [this]() -> ElementValueGetter {
+        return [this] { return std::any(getSelectedItemText(speakerArea().dropdownTTSVoice)); };
+    };
+    const auto optionIfShown = [this](Gtk::DropDown ImageOptionBar::*option) -> ElementValueGetter {
+        return [this, option] {
+            const Gtk::DropDown& dropDown = imageOptionBar().*option;
+            return dropDown.is_visible() ? std::any(getSelectedItemText(dropDown)) : std::any(false);
+        };
+    };
+    const auto entryIfShown = [this](Gtk::Entry ImageOptionBar::*field) -> ElementValueGetter {
+        return [this, field] {
+            const Gtk::Entry& entry = imageOptionBar().*field;
+            return entry.is_visible() ? std::any(entry.get_text()) : std::any(false);
+        };
+    };
     const ElementValueGetter P = [this] { return std::any(imageAvailable && !lastImageFilePath.empty()); };
 
     // The top bar and the frame every role has.
@@ -117,12 +132,12 @@ void MainWindow::initializeRoleConfigs() {
         {"scrolledwindowChatHistory", text(scrolledwindowChatHistory)},
         {"buttonClearChatHistory", T},
         {"labelSpeakerInstruction", T},
-        {"scrolledwindowSpeakerInstruction", text(speakerArea.scrolledwindowSpeakerInstruction)},
+        {"scrolledwindowSpeakerInstruction", speakerText()},
         // Every speech model has voices and Process; updateSpeakerArea leaves out the instruction where a model
         // takes none.
         {"boxToolbarSpeaker", T},
         {"labelTTSVoice", T},
-        {"dropdownTTSVoice", sel(speakerArea.dropdownTTSVoice)},
+        {"dropdownTTSVoice", voice()},
         {"buttonProcessTTS", T},
         {"buttonSpeakerConfiguration", T},
         {"buttonPlayAudio", A},
@@ -143,14 +158,14 @@ void MainWindow::initializeRoleConfigs() {
         {"panedLeft", P},
         {"containerMainLeftUpper", P},
         {"boxImagePreview", P},
-        {"dropdownImageSize", selIfShown(imageOptionBar.dropdownImageSize)},
-        {"dropdownImageQuality", selIfShown(imageOptionBar.dropdownImageQuality)},
-        {"dropdownImageStyle", selIfShown(imageOptionBar.dropdownImageStyle)},
-        {"dropdownImageBackground", selIfShown(imageOptionBar.dropdownImageBackground)},
-        {"dropdownImagenAspectRatio", selIfShown(imageOptionBar.dropdownImagenAspectRatio)},
-        {"dropdownImagenAddWatermark", selIfShown(imageOptionBar.dropdownImagenAddWatermark)},
-        {"entryImagenCompressionQuality", textIfShown(imageOptionBar.entryImagenCompressionQuality)},
-        {"entryOpenAIOutputCompression", textIfShown(imageOptionBar.entryOpenAIOutputCompression)},
+        {"dropdownImageSize", optionIfShown(&ImageOptionBar::dropdownImageSize)},
+        {"dropdownImageQuality", optionIfShown(&ImageOptionBar::dropdownImageQuality)},
+        {"dropdownImageStyle", optionIfShown(&ImageOptionBar::dropdownImageStyle)},
+        {"dropdownImageBackground", optionIfShown(&ImageOptionBar::dropdownImageBackground)},
+        {"dropdownImagenAspectRatio", optionIfShown(&ImageOptionBar::dropdownImagenAspectRatio)},
+        {"dropdownImagenAddWatermark", optionIfShown(&ImageOptionBar::dropdownImagenAddWatermark)},
+        {"entryImagenCompressionQuality", entryIfShown(&ImageOptionBar::entryImagenCompressionQuality)},
+        {"entryOpenAIOutputCompression", entryIfShown(&ImageOptionBar::entryOpenAIOutputCompression)},
     });
 
     roleConfigs = {

@@ -21,9 +21,13 @@ void appendToView(Gtk::TextView& view, const std::string& text) {
 
 void MainWindow::updateRequestWaitBars() {
     const bool speech = roleTraits(currentRole).modelType == ModelType::Speech;
-    RequestWaitBar& bar = speech ? speakerArea.waitBar : submitWaitBar;
-    (speech ? submitWaitBar : speakerArea.waitBar).hideRequest();
-    Gtk::Button& start = speech ? speakerArea.buttonProcessTTS : buttonSubmit;
+    RequestWaitBar& bar = getRequestWaitBar(speech);
+    if (speech) {
+        submitWaitBar.hideRequest();
+    } else if (SpeakerArea* speaker = speakerAreaIfBuilt()) {
+        speaker->waitBar.hideRequest();
+    }
+    Gtk::Button& start = speech ? speakerArea().buttonProcessTTS : buttonSubmit;
     if (const RunningRequests::Request* running = runningRequests.find(currentRole)) {
         bar.showRequest(running->modelName, running->started);
         start.set_visible(false);

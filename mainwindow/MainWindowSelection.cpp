@@ -91,8 +91,12 @@ void MainWindow::populateAIModelDropdown() {
 
     updateControlsSensitivity();
     updateStartHints();
-    speakerArea.updateSpeakerArea();
-    imageOptionBar.adjustImageGenerationToolbar();
+    if (SpeakerArea* speaker = speakerAreaIfBuilt()) {
+        speaker->updateSpeakerArea();
+    }
+    if (ImageOptionBar* bar = imageOptionBarIfBuilt()) {
+        bar->adjustImageGenerationToolbar();
+    }
 }
 
 void MainWindow::whenDropdownAIRoleChanged() {
@@ -163,13 +167,17 @@ void MainWindow::whenDropdownAIModelChanged() {
             currentAIModel = catalogue.modelNames[index];
         }
     }
-    imageOptionBar.adjustImageGenerationToolbar();
-    speakerArea.updateSpeakerArea();
+    if (ImageOptionBar* bar = imageOptionBarIfBuilt()) {
+        bar->adjustImageGenerationToolbar();
+    }
+    if (SpeakerArea* speaker = speakerAreaIfBuilt()) {
+        speaker->updateSpeakerArea();
+    }
     updateSpeakerConfigurationTooltip();
     // A model the user picked may need another provider's key; while a role's values are put back, the list was
     // just reloaded and the keys read with it.
     if (!restoringRoleValues.pending()) {
-        apiKeyPresence = getUsableKeyPresence(appConfig);
+        readKeyPresence();
     }
     updateStartHints();
 }

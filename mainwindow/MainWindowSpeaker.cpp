@@ -6,10 +6,10 @@
 #include <iostream>
 
 void MainWindow::playAudio() {
-    if (!speakerArea.beginPlayback()) {
+    if (!speakerArea().beginPlayback()) {
         return;
     }
-    std::string file = speakerArea.getLastAudioFile();
+    std::string file = speakerArea().getLastAudioFile();
     try {
         // Raw PCM speech is played from a WAV copy, made once per distinct content.
         if (isPcmAudioPath(file)) {
@@ -30,5 +30,7 @@ void MainWindow::playAudio() {
 }
 
 void MainWindow::whenPlaybackEnded() {
-    speakerArea.playbackEnded();
+    if (SpeakerArea* speaker = speakerAreaIfBuilt()) {
+        speaker->playbackEnded();
+    }
 }

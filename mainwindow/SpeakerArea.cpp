@@ -10,10 +10,18 @@
 
 #include <glibmm/fileutils.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <initializer_list>
 
 namespace {
+
+// In the order registerNamedWidgets lists the widgets.
+constexpr std::array<std::string_view, 8> widgetNames = {
+    "boxToolbarSpeaker", "labelSpeakerInstruction", "labelTTSVoice",
+    "dropdownTTSVoice",  "buttonProcessTTS",        "buttonPlayAudio",
+    "buttonSpeakerConfiguration", "scrolledwindowSpeakerInstruction"};
 
 // Each provider remembers its own voice.
 settings_keys::PositionKey voiceIndexKey(const std::string& providerId) {
@@ -46,16 +54,17 @@ SpeakerArea::SpeakerArea(WindowAreaContext& context)
 }
 
 void SpeakerArea::registerNamedWidgets(std::map<std::string_view, Gtk::Widget*>& namedWidgets) {
-    namedWidgets.insert({
-        {"boxToolbarSpeaker", &boxToolbarSpeaker},
-        {"labelSpeakerInstruction", &labelSpeakerInstruction},
-        {"labelTTSVoice", &labelTTSVoice},
-        {"dropdownTTSVoice", &dropdownTTSVoice},
-        {"buttonProcessTTS", &buttonProcessTTS},
-        {"buttonPlayAudio", &buttonPlayAudio},
-        {"buttonSpeakerConfiguration", &buttonSpeakerConfiguration},
-        {"scrolledwindowSpeakerInstruction", &scrolledwindowSpeakerInstruction},
-    });
+    const Gtk::Widget* const widgets[] = {&boxToolbarSpeaker, &labelSpeakerInstruction, &labelTTSVoice,
+                                          &dropdownTTSVoice,  &buttonProcessTTS,        &buttonPlayAudio,
+                                          &buttonSpeakerConfiguration, &scrolledwindowSpeakerInstruction};
+    static_assert(std::size(widgets) == widgetNames.size());
+    for (std::size_t i = 0; i < widgetNames.size(); ++i) {
+        namedWidgets.insert({widgetNames[i], const_cast<Gtk::Widget*>(widgets[i])});
+    }
+}
+
+bool SpeakerArea::ownsWidget(std::string_view name) {
+    return std::find(widgetNames.begin(), widgetNames.end(), name) != widgetNames.end();
 }
 
 void SpeakerArea::resetSession() {

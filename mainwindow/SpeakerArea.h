@@ -27,6 +27,8 @@ public:
 
     // The toolbar, its captions and buttons, the voice list and the instruction pane, under their names.
     void registerNamedWidgets(std::map<std::string_view, Gtk::Widget*>& namedWidgets);
+    // Whether a widget name is one of those (the window builds the area when one of them is asked for).
+    static bool ownsWidget(std::string_view name);
 
     // A fresh session: no audio file, nothing played yet.
     void resetSession();

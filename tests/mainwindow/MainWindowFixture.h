@@ -47,7 +47,7 @@ protected:
     }
 
     // Runs the main loop through two painted frames, each followed by every idle callback it queued (the pane
-    // layout, scrolling), so sizes and divider positions have settled.
+    // layout, scrolling), so sizes and divider positions have settled, and until the key presence read is in.
     void settle() {
         for (int round = 0; round < 2; ++round) {
             bool painted = false;
@@ -63,6 +63,8 @@ protected:
             Glib::signal_idle().connect_once([&idle]() { idle = true; }, G_PRIORITY_LOW);
             EXPECT_TRUE(parlavox_test::iterateUntil([&idle]() { return idle; }));
         }
+        // Which keys are present is read off the main loop; the hints follow its answer.
+        EXPECT_TRUE(parlavox_test::iterateUntil([this]() { return !window->isReadingKeyPresence(); }));
     }
 
     template <typename WidgetType> WidgetType& widget(std::string_view name) {

@@ -148,8 +148,10 @@ TEST_F(RoleInterfaceTest, PaneDividersFollowTheRole) {
     selectRole("teacher");
     EXPECT_EQ(main.get_position(), width * 55 / 100);
     EXPECT_EQ(left.get_position(), main.get_height() * 50 / 100);
-    // The speaker area is hidden, so the blackboard has the whole upper pane whatever the divider says.
-    EXPECT_FALSE(leftUpper->get_end_child()->get_visible());
+    // The speaker area is hidden (or not built yet), so the blackboard has the whole upper pane whatever the divider
+    // says.
+    const Gtk::Widget* speakerSide = leftUpper->get_end_child();
+    EXPECT_TRUE(speakerSide == nullptr || !speakerSide->get_visible());
     Gtk::Widget* blackboardSide = leftUpper->get_start_child();
     EXPECT_EQ(blackboardSide->get_height() + blackboardSide->get_margin_top() + blackboardSide->get_margin_bottom(),
               leftUpper->get_height());
