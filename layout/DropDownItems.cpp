@@ -18,7 +18,14 @@ void setDropDownItems(Gtk::DropDown& dropDown, const std::vector<std::string>& i
         dropDown.set_model(Gtk::StringList::create(texts));
         return;
     }
-    list->splice(0, list->get_n_items(), texts);
+    // The same items again (a refresh that changed nothing): replacing them would rebuild the list's rows.
+    bool same = list->get_n_items() == texts.size();
+    for (guint i = 0; same && i < texts.size(); ++i) {
+        same = list->get_string(i) == texts[i];
+    }
+    if (!same) {
+        list->splice(0, list->get_n_items(), texts);
+    }
 }
 
 int dropDownItemCount(const Gtk::DropDown& dropDown) {

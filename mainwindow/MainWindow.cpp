@@ -115,9 +115,10 @@ void MainWindow::whenFirstFramePainted() {
 
 void MainWindow::whenButtonSettingsClicked() {
     const ApiKeyPresence keys = appConfig.getApiKeyPresence();
-    appSettings.prepareToShow(interfaceLanguagePosition, aiRolePosition, currentAIModel, keys);
-    appSettings.set_transient_for(*this);
-    appSettings.present();
+    AppSettings& dialog = settingsDialog();
+    dialog.prepareToShow(interfaceLanguagePosition, aiRolePosition, currentAIModel, keys);
+    dialog.set_transient_for(*this);
+    dialog.present();
 }
 
 void MainWindow::whenButtonSpeakerConfigurationClicked() {

@@ -77,7 +77,7 @@ public:
     // Attached files: the open file chooser, if any.
     Glib::RefPtr<Gtk::FileChooserNative> getFileChooser() const { return attachedFiles.getFileChooser(); }
     // The settings dialog the window owns (shown by the settings button and Ctrl+comma).
-    AppSettings& getSettingsDialog() { return appSettings; }
+    AppSettings& getSettingsDialog() { return settingsDialog(); }
     // The waiting line in Process's place (speech) or Submit's.
     RequestWaitBar& getRequestWaitBar(bool speech);
     // The line that tells a first-time user why nothing can be sent yet (hidden when all is set).
@@ -101,6 +101,8 @@ private:
     ImageOptionBar& imageOptionBar();
     SpeakerArea* speakerAreaIfBuilt() const { return builtSpeakerArea.get(); }
     ImageOptionBar* imageOptionBarIfBuilt() const { return builtImageOptionBar.get(); }
+    AppSettings& settingsDialog();
+    bool settingsDialogShown() const { return builtSettingsDialog && builtSettingsDialog->get_visible(); }
     void buildSpeakerArea();
     void buildImageOptionBar();
     // Builds the area a widget name belongs to, if it is not built yet.
@@ -233,7 +235,8 @@ private:
     TextFeeder textFeeder;
 
     AppConfig appConfig;
-    AppSettings appSettings;
+    // Built when first shown (or asked for).
+    std::unique_ptr<AppSettings> builtSettingsDialog;
     AppTexts appTexts;
     AppCatalog appCatalog;
     AppContextMenu contextMenu{*this};

@@ -2,6 +2,18 @@
 
 #include "layout/AccessibleNames.h"
 
+AppSettings& MainWindow::settingsDialog() {
+    if (!builtSettingsDialog) {
+        builtSettingsDialog = std::make_unique<AppSettings>();
+        AppSettings& dialog = *builtSettingsDialog;
+        signalAIRoleChanged.connect(sigc::mem_fun(dialog, &AppSettings::whenRoleChanged));
+        signalInterfaceLanguageChanged.connect(sigc::mem_fun(dialog, &AppSettings::whenInterfaceLanguageChanged));
+        dialog.signalSettingsChanged.connect(sigc::mem_fun(*this, &MainWindow::populateAIModelDropdown));
+        dialog.signalSettingsChanged.connect(sigc::mem_fun(*this, &MainWindow::updateSpeakerConfigurationTooltip));
+    }
+    return *builtSettingsDialog;
+}
+
 SpeakerArea& MainWindow::speakerArea() {
     if (!builtSpeakerArea) {
         buildSpeakerArea();

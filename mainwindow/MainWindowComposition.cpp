@@ -124,10 +124,6 @@ void MainWindow::connectSignals() {
         sigc::mem_fun(*this, &MainWindow::whenButtonClearChatHistoryClicked));
     textviewChatHistory.get_buffer()->signal_changed().connect(
         sigc::mem_fun(*this, &MainWindow::whenChatHistoryChanged));
-    signalAIRoleChanged.connect(sigc::mem_fun(appSettings, &AppSettings::whenRoleChanged));
-    signalInterfaceLanguageChanged.connect(sigc::mem_fun(appSettings, &AppSettings::whenInterfaceLanguageChanged));
-    appSettings.signalSettingsChanged.connect(sigc::mem_fun(*this, &MainWindow::populateAIModelDropdown));
-    appSettings.signalSettingsChanged.connect(sigc::mem_fun(*this, &MainWindow::updateSpeakerConfigurationTooltip));
     signal_realize().connect(sigc::mem_fun(*this, &MainWindow::whenWindowRealized));
 }
 

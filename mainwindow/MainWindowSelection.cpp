@@ -135,7 +135,7 @@ void MainWindow::whenDropdownInterfaceLanguageChanged() {
     }
     interfaceLanguagePosition = position;
     interfaceLanguage = appCatalog.interfaceLanguages[position];
-    if (appSettings.get_visible() && !restoringRoleValues.pending()) {
+    if (settingsDialogShown() && !restoringRoleValues.pending()) {
         signalInterfaceLanguageChanged.emit(position);
     }
     applyInterfaceTexts();
