@@ -3,7 +3,12 @@
 // dialog has fixed the cause.
 #include "MainWindowFixture.h"
 
+#include <gio/gio.h>
 #include <glib.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
 
 using parlavox_test::iterateUntil;
 
@@ -138,4 +143,114 @@ TEST_F(FirstRunHintsTest, AModelWithoutItsProvidersKeySaysSoUntilTheKeyIsStored)
     settingsChanged();
     EXPECT_EQ(hint(), "");
     EXPECT_EQ(tooltip("buttonSubmit"), "");
+}
+
+namespace {
+
+// Takes the Secret Service's name on the session bus and holds every call to it unanswered until
+// answerWithErrors; from then on GDBus answers each call at once with an error (no object is exported).
+class SilentSecretService {
+public:
+    SilentSecretService() : bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        filter = g_dbus_connection_add_filter(bus, &SilentSecretService::hold, this, nullptr);
+        g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+            g_variant_new("(su)", "org.freedesktop.secrets", 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1,
+            nullptr, nullptr);
+        owned = reply != nullptr;
+    }
+    ~SilentSecretService() {
+        answerWithErrors();
+        g_dbus_connection_remove_filter(bus, filter);
+        g_object_unref(bus);
+    }
+    SilentSecretService(const SilentSecretService&) = delete;
+    SilentSecretService& operator=(const SilentSecretService&) = delete;
+
+    bool isOwned() const { return owned; }
+    std::size_t heldCalls() {
+        std::lock_guard lock(mutex);
+        return held.size();
+    }
+    void answerWithErrors() {
+        std::vector<GDBusMessage*> calls;
+        {
+            std::lock_guard lock(mutex);
+            holding = false;
+            calls.swap(held);
+        }
+        for (GDBusMessage* call : calls) {
+            g_autoptr(GDBusMessage) error =
+                g_dbus_message_new_method_error(call, "org.freedesktop.DBus.Error.Failed", "%s", "unavailable");
+            g_dbus_connection_send_message(bus, error, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+            g_object_unref(call);
+        }
+    }
+
+private:
+    // On GDBus's worker thread; owns the message.
+    static GDBusMessage* hold(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data) {
+        auto* self = static_cast<SilentSecretService*>(data);
+        const char* path = g_dbus_message_get_path(message);
+        if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL ||
+            path == nullptr || !g_str_has_prefix(path, "/org/freedesktop/secrets")) {
+            return message;
+        }
+        std::lock_guard lock(self->mutex);
+        if (!self->holding) {
+            return message;
+        }
+        self->held.push_back(message);
+        return nullptr;
+    }
+
+    GDBusConnection* bus;
+    guint filter = 0;
+    bool owned = false;
+    std::mutex mutex;
+    bool holding = true;
+    std::vector<GDBusMessage*> held;
+};
+
+} // namespace
+
+// Run alone, on a bus of its own (tests/CMakeLists.txt), where this process is the Secret Service and does not
+// answer: the window is painted all the same, and the key hint follows once the keyring has answered.
+class WindowWithSilentKeyring : public MainWindowFixture {};
+
+TEST_F(WindowWithSilentKeyring, DISABLED_TheWindowIsPaintedBeforeTheKeyringAnswers) {
+    SilentSecretService keyring;
+    ASSERT_TRUE(keyring.isOwned());
+    config.addModel("GPT", "gpt-4.1", "openai", "text");
+    const auto hint = [this]() {
+        return window->getStartHint().get_visible() ? std::string(window->getStartHint().get_text()) : std::string();
+    };
+    window = std::make_unique<MainWindow>();
+    window->signalWindowReady.connect([this]() { window->present(); });
+    bool painted = false;
+    std::string hintAtFirstPaint;
+    bool readingAtFirstPaint = false;
+    window->signal_realize().connect([&]() {
+        window->get_frame_clock()->signal_paint().connect(
+            [&]() {
+                if (!painted) {
+                    painted = true;
+                    hintAtFirstPaint = hint();
+                    readingAtFirstPaint = window->isReadingKeyPresence();
+                }
+            },
+            true);
+    });
+    window->refreshAfterConstruction();
+    ASSERT_TRUE(iterateUntil([&]() { return painted; }));
+    EXPECT_TRUE(readingAtFirstPaint);
+    EXPECT_EQ(hintAtFirstPaint, "");
+
+    // The read asks the keyring only now; its answer (here: the keyring fails) brings the hint.
+    ASSERT_TRUE(iterateUntil([&]() { return keyring.heldCalls() > 0; }));
+    EXPECT_TRUE(window->isReadingKeyPresence());
+    keyring.answerWithErrors();
+    ASSERT_TRUE(iterateUntil([&]() { return !window->isReadingKeyPresence(); }));
+    EXPECT_EQ(hint(),
+              "No API key for OpenAI has been saved, so this model cannot answer. Add the key in Settings → API keys.");
 }

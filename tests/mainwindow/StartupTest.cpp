@@ -157,3 +157,26 @@ TEST_F(StartupTest, EveryActivationOpensAnotherPresentedWindow) {
         delete opened;
     }
 }
+
+// Run alone (tests/CMakeLists.txt), with GTK not started yet and the user's XDG_CONFIG_DIRS set, as the program
+// starts: GTK loads the theme dark from the start, so nothing asks it to load the theme again, and programs started
+// later get the user's folders back.
+class StartupDarkTheme : public StartupTest {};
+
+TEST_F(StartupDarkTheme, DISABLED_TheThemeIsLoadedDarkOnce) {
+    ASSERT_EQ(gdk_display_get_default(), nullptr);
+    ASSERT_NE(g_getenv("XDG_CONFIG_DIRS"), nullptr);
+    const std::string usersFolders = g_getenv("XDG_CONFIG_DIRS");
+    auto application = Gtk::Application::create("com.parlavox.test.theme", Gio::Application::Flags::NON_UNIQUE);
+    int darkRequestsAfterLoading = 0;
+    // Runs before the program's own handler: the settings (and the theme) exist from here on.
+    application->signal_startup().connect([&darkRequestsAfterLoading]() {
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme().signal_changed().connect(
+            [&darkRequestsAfterLoading]() { ++darkRequestsAfterLoading; });
+    });
+    requestDarkTheme(*application);
+    ASSERT_TRUE(application->register_application());
+    EXPECT_TRUE(Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme());
+    EXPECT_EQ(darkRequestsAfterLoading, 0);
+    EXPECT_EQ(std::string(g_getenv("XDG_CONFIG_DIRS")), usersFolders);
+}
