@@ -63,8 +63,10 @@ int main(int argc, char** argv) {
         testing::UnitTest::GetInstance()->listeners().Append(new PrivateConfigListener);
         int result = RUN_ALL_TESTS();
         parlavox_test::removeTree(base);
-        // A filter that matches nothing (a renamed case, say) would otherwise pass without testing anything.
-        if (testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+        // A filter that matches nothing (a renamed case, say) would otherwise pass without testing anything. The
+        // entry that runs the cases no suite entry names is the one that normally has none.
+        if (testing::UnitTest::GetInstance()->test_to_run_count() == 0 &&
+            g_getenv("PARLAVOX_TEST_NONE_EXPECTED") == nullptr) {
             std::fprintf(stderr, "no test matches the filter\n");
             return 1;
         }
