@@ -128,8 +128,11 @@ void SettingsApiKeysPage::updateApiKeyMessage() {
         message = context.text("api_key_checking");
     } else if (status.source == ApiKeySource::Keyring) {
         message = context.text(settings_rules::apiKeyMessageKey(keyNamePosition, true, replacingKey));
-        if (!replacingKey)
-            message += "\n" + context.text("api_key_kept_in_keyring");
+        if (!replacingKey) {
+            // Appended in two steps: GCC 12 at -O2 warns (falsely) about "\n" + std::string here.
+            message += '\n';
+            message += context.text("api_key_kept_in_keyring");
+        }
     } else if (status.source == ApiKeySource::SettingsFile) {
         message = replacingKey ? context.text(settings_rules::apiKeyMessageKey(keyNamePosition, true, true))
                                : context.text(status.keyringRunning ? "api_key_in_settings_file_keyring_running"
