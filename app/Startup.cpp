@@ -51,8 +51,7 @@ std::string darkSettingsFolder() {
         return folder;
     }
     if (g_mkdir_with_parents(subfolder.c_str(), 0700) != 0 ||
-        !g_file_set_contents(file.c_str(), darkSettings.data(), static_cast<gssize>(darkSettings.size()),
-                             nullptr)) {
+        !g_file_set_contents(file.c_str(), darkSettings.data(), static_cast<gssize>(darkSettings.size()), nullptr)) {
         return {};
     }
     return folder;

@@ -101,8 +101,8 @@ void ImageOptionBar::registerNamedWidgets(std::map<std::string_view, Gtk::Widget
 }
 
 bool ImageOptionBar::ownsWidget(std::string_view name) {
-    if (name == barName || std::find(compressionEntryNames.begin(), compressionEntryNames.end(), name) !=
-                               compressionEntryNames.end()) {
+    if (name == barName ||
+        std::find(compressionEntryNames.begin(), compressionEntryNames.end(), name) != compressionEntryNames.end()) {
         return true;
     }
     return std::find(optionNames.begin(), optionNames.end(), name) != optionNames.end();
@@ -197,8 +197,7 @@ std::array<ImageOptionBar::ImageOptionControl, 6> ImageOptionBar::imageOptionCon
         {&dropdownImageQuality, &imageQualityPosition, settings_keys::imageQualityIndex, optionNames[1]},
         {&dropdownImageStyle, &imageStylePosition, settings_keys::imageStyleIndex, optionNames[2]},
         {&dropdownImageBackground, &imageBackgroundPosition, settings_keys::imageBackgroundIndex, optionNames[3]},
-        {&dropdownImagenAspectRatio, &imagenAspectRatioPosition, settings_keys::imagenAspectRatioIndex,
-         optionNames[4]},
+        {&dropdownImagenAspectRatio, &imagenAspectRatioPosition, settings_keys::imagenAspectRatioIndex, optionNames[4]},
         {&dropdownImagenAddWatermark, &imagenAddWatermarkPosition, settings_keys::imagenAddWatermarkIndex,
          optionNames[5]},
     }};

@@ -133,7 +133,6 @@ void MainWindow::whenButtonSpeakerConfigurationClicked() {
     whenButtonSettingsClicked();
 }
 
-
 std::string MainWindow::getText(const std::string& key) const {
     return areaContext.text(key);
 }

@@ -12,8 +12,8 @@
 #include <gtkmm/textview.h>
 
 #include <any>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>

@@ -44,8 +44,7 @@ void MainWindow::buildWidgetTree() {
     boxSubmitToolbar.append(submitWaitBar);
     Builder::addToBox(boxUserMessageHeader, {&labelUserMessage, &attachedFiles.buttonSelectFiles,
                                              &attachedFiles.labelSelectedFilesCount, makeSpacer(), &boxSubmitToolbar});
-    Builder::addToBox(containerMainRightUpper,
-                      {&boxUserMessageHeader, &attachedFiles, &scrolledwindowUserMessage});
+    Builder::addToBox(containerMainRightUpper, {&boxUserMessageHeader, &attachedFiles, &scrolledwindowUserMessage});
 
     Builder::addToBox(boxAIExplanationHeader, {&labelAIExplanation, &labelChatHistory, makeSpacer(),
                                                &buttonExplanationOrHistory, &buttonClearChatHistory});
@@ -129,9 +128,8 @@ void MainWindow::connectSignals() {
 
 void MainWindow::attachContextMenu() {
     contextMenu.setTextSource(appTexts, [this] { return interfaceLanguagePosition; });
-    for (Gtk::TextView* view :
-         {&textviewUserMessage, &textviewUserText, &textviewAIText, &textviewBlackboard, &textviewTeacherExplanation,
-          &textviewAIExplanation, &textviewChatHistory}) {
+    for (Gtk::TextView* view : {&textviewUserMessage, &textviewUserText, &textviewAIText, &textviewBlackboard,
+                                &textviewTeacherExplanation, &textviewAIExplanation, &textviewChatHistory}) {
         contextMenu.applyContextMenu(*view);
     }
 }

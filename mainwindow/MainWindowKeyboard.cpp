@@ -68,18 +68,12 @@ bool MainWindow::activateStartButton() {
 void MainWindow::labelInputsForAccessibility() {
     // Each input is named by the caption beside it, so the name follows the interface language by itself.
     const std::pair<Gtk::Widget*, Gtk::Label*> captions[] = {
-        {&dropdownAIRole, &labelAIRole},
-        {&dropdownInterfaceLanguage, &labelInterfaceLanguage},
-        {&dropdownAIModel, &labelAIModel},
-        {&dropdownTranslationLanguage, &labelTranslationLanguage},
-        {&textviewUserText, &labelUserText},
-        {&textviewBlackboard, &labelBlackboard},
-        {&textviewAIText, &labelAIText},
-        {&textviewTeacherExplanation, &labelTeacherExplanation},
-        {&textviewUserMessage, &labelUserMessage},
-        {&textviewAIExplanation, &labelAIExplanation},
-        {&textviewChatHistory, &labelChatHistory},
-        {&checkbuttonChatContext, &labelChatContext},
+        {&dropdownAIRole, &labelAIRole},           {&dropdownInterfaceLanguage, &labelInterfaceLanguage},
+        {&dropdownAIModel, &labelAIModel},         {&dropdownTranslationLanguage, &labelTranslationLanguage},
+        {&textviewUserText, &labelUserText},       {&textviewBlackboard, &labelBlackboard},
+        {&textviewAIText, &labelAIText},           {&textviewTeacherExplanation, &labelTeacherExplanation},
+        {&textviewUserMessage, &labelUserMessage}, {&textviewAIExplanation, &labelAIExplanation},
+        {&textviewChatHistory, &labelChatHistory}, {&checkbuttonChatContext, &labelChatContext},
     };
     for (const auto& [input, caption] : captions) {
         labelAccessibly(*input, *caption);

@@ -82,9 +82,8 @@ void MainWindow::whenFramePainted() {
 }
 
 void MainWindow::clearRoleInputs() {
-    for (Gtk::TextView* view :
-         {&textviewUserText, &textviewBlackboard, &textviewAIText, &textviewTeacherExplanation, &textviewUserMessage,
-          &textviewAIExplanation, &textviewChatHistory}) {
+    for (Gtk::TextView* view : {&textviewUserText, &textviewBlackboard, &textviewAIText, &textviewTeacherExplanation,
+                                &textviewUserMessage, &textviewAIExplanation, &textviewChatHistory}) {
         view->get_buffer()->set_text("");
     }
     if (SpeakerArea* speaker = speakerAreaIfBuilt()) {

@@ -18,10 +18,14 @@
 namespace {
 
 // In the order registerNamedWidgets lists the widgets.
-constexpr std::array<std::string_view, 8> widgetNames = {
-    "boxToolbarSpeaker", "labelSpeakerInstruction", "labelTTSVoice",
-    "dropdownTTSVoice",  "buttonProcessTTS",        "buttonPlayAudio",
-    "buttonSpeakerConfiguration", "scrolledwindowSpeakerInstruction"};
+constexpr std::array<std::string_view, 8> widgetNames = {"boxToolbarSpeaker",
+                                                         "labelSpeakerInstruction",
+                                                         "labelTTSVoice",
+                                                         "dropdownTTSVoice",
+                                                         "buttonProcessTTS",
+                                                         "buttonPlayAudio",
+                                                         "buttonSpeakerConfiguration",
+                                                         "scrolledwindowSpeakerInstruction"};
 
 // Each provider remembers its own voice.
 settings_keys::PositionKey voiceIndexKey(const std::string& providerId) {
@@ -54,12 +58,17 @@ SpeakerArea::SpeakerArea(WindowAreaContext& context)
 }
 
 void SpeakerArea::registerNamedWidgets(std::map<std::string_view, Gtk::Widget*>& namedWidgets) {
-    const Gtk::Widget* const widgets[] = {&boxToolbarSpeaker, &labelSpeakerInstruction, &labelTTSVoice,
-                                          &dropdownTTSVoice,  &buttonProcessTTS,        &buttonPlayAudio,
-                                          &buttonSpeakerConfiguration, &scrolledwindowSpeakerInstruction};
+    Gtk::Widget* const widgets[] = {&boxToolbarSpeaker,
+                                    &labelSpeakerInstruction,
+                                    &labelTTSVoice,
+                                    &dropdownTTSVoice,
+                                    &buttonProcessTTS,
+                                    &buttonPlayAudio,
+                                    &buttonSpeakerConfiguration,
+                                    &scrolledwindowSpeakerInstruction};
     static_assert(std::size(widgets) == widgetNames.size());
     for (std::size_t i = 0; i < widgetNames.size(); ++i) {
-        namedWidgets.insert({widgetNames[i], const_cast<Gtk::Widget*>(widgets[i])});
+        namedWidgets.insert({widgetNames[i], widgets[i]});
     }
 }
 

@@ -153,10 +153,10 @@ class SilentSecretService {
 public:
     SilentSecretService() : bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
         filter = g_dbus_connection_add_filter(bus, &SilentSecretService::hold, this, nullptr);
-        g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
-            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-            g_variant_new("(su)", "org.freedesktop.secrets", 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1,
-            nullptr, nullptr);
+        g_autoptr(GVariant) reply =
+            g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                        "RequestName", g_variant_new("(su)", "org.freedesktop.secrets", 4u),
+                                        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
         owned = reply != nullptr;
     }
     ~SilentSecretService() {
