@@ -105,6 +105,8 @@ private:
     bool settingsDialogShown() const { return builtSettingsDialog && builtSettingsDialog->get_visible(); }
     void buildSpeakerArea();
     void buildImageOptionBar();
+    // The voice list and the image options follow the chosen model.
+    void adjustAreasToModel();
     // Builds the area a widget name belongs to, if it is not built yet.
     void buildAreaOwning(std::string_view name);
     // An area's widgets join the named widgets hidden; the role shows them.

@@ -98,6 +98,16 @@ void MainWindow::buildImageOptionBar() {
     bar.adjustImageGenerationToolbar();
 }
 
+void MainWindow::adjustAreasToModel() {
+    // An area not built yet takes the current model when it is built.
+    if (SpeakerArea* speaker = speakerAreaIfBuilt()) {
+        speaker->updateSpeakerArea();
+    }
+    if (ImageOptionBar* bar = imageOptionBarIfBuilt()) {
+        bar->adjustImageGenerationToolbar();
+    }
+}
+
 Gtk::Widget* MainWindow::getNamedWidget(std::string_view name) {
     auto found = namedWidgets.find(name);
     if (found == namedWidgets.end()) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "communication/ServiceEndpoints.h"
 #include "mainwindow/WidgetValues.h"
 #include "text/RoleTraits.h"
 

@@ -1,6 +1,5 @@
 #include "mainwindow/MainWindow.h"
 
-#include "communication/ServiceEndpoints.h"
 #include "layout/DropDownItems.h"
 #include "mainwindow/WidgetValues.h"
 #include "text/RoleTraits.h"
@@ -91,12 +90,7 @@ void MainWindow::populateAIModelDropdown() {
 
     updateControlsSensitivity();
     updateStartHints();
-    if (SpeakerArea* speaker = speakerAreaIfBuilt()) {
-        speaker->updateSpeakerArea();
-    }
-    if (ImageOptionBar* bar = imageOptionBarIfBuilt()) {
-        bar->adjustImageGenerationToolbar();
-    }
+    adjustAreasToModel();
 }
 
 void MainWindow::whenDropdownAIRoleChanged() {
@@ -167,12 +161,7 @@ void MainWindow::whenDropdownAIModelChanged() {
             currentAIModel = catalogue.modelNames[index];
         }
     }
-    if (ImageOptionBar* bar = imageOptionBarIfBuilt()) {
-        bar->adjustImageGenerationToolbar();
-    }
-    if (SpeakerArea* speaker = speakerAreaIfBuilt()) {
-        speaker->updateSpeakerArea();
-    }
+    adjustAreasToModel();
     updateSpeakerConfigurationTooltip();
     // A model the user picked may need another provider's key; while a role's values are put back, the list was
     // just reloaded and the keys read with it.

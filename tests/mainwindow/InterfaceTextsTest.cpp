@@ -1,5 +1,7 @@
 #include "MainWindowFixture.h"
 
+#include "layout/DropDownItems.h"
+
 #include <gtkmm/stringlist.h>
 
 namespace {
@@ -94,4 +96,27 @@ TEST_F(InterfaceTextsTest, SpeakerSettingsTooltipNamesTheAudioFolder) {
     const std::string tooltip = widget<Gtk::Button>("buttonSpeakerConfiguration").get_tooltip_text();
     EXPECT_NE(tooltip.find("output to the directory: " + folder + ". You can"), std::string::npos) << tooltip;
     parlavox_test::removeTree(folder);
+}
+
+TEST_F(InterfaceTextsTest, AreasBuiltOnFirstUseFollowTheLanguageAndSettingsOfThatMoment) {
+    // The translator shows neither the speaker area nor the image options, so neither exists yet.
+    openWindow();
+    selectInterfaceLanguage(1);
+    registerModels();
+    window->getSettingsDialog().signalSettingsChanged.emit();
+    settle();
+
+    selectRole("speaker");
+    EXPECT_EQ(widget<Gtk::Label>("labelTTSVoice").get_text(), "Głos TTS");
+    auto& voices = widget<Gtk::DropDown>("dropdownTTSVoice");
+    EXPECT_GT(dropDownItemCount(voices), 0);
+    EXPECT_GE(selectedPosition(voices), 0);
+    const Gtk::Label& hint = window->getStartHint();
+    EXPECT_EQ(widget<Gtk::Button>("buttonProcessTTS").get_tooltip_text(),
+              hint.get_visible() ? hint.get_text() : Glib::ustring());
+
+    selectRole("image_generation");
+    auto& size = widget<Gtk::DropDown>("dropdownImageSize");
+    EXPECT_TRUE(size.get_visible());
+    EXPECT_GT(dropDownItemCount(size), 0);
 }
