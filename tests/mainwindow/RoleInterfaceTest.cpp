@@ -185,13 +185,18 @@ TEST_F(RoleInterfaceTest, EachRoleKeepsItsOwnTexts) {
 }
 
 TEST_F(RoleInterfaceTest, StartsInTheSavedRole) {
-    const std::map<std::string, std::string> savedToRole = {
-        {"7", "image_generation"}, {"3", "teacher"}, {"8", "translator"}, {"-1", "translator"}, {"abc", "translator"}};
+    const std::map<std::string, std::string> savedToRole = {{"7", "image_generation"}, {"6", "speaker"},
+                                                            {"3", "teacher"},          {"8", "translator"},
+                                                            {"-1", "translator"},      {"abc", "translator"}};
     for (const auto& [saved, role] : savedToRole) {
         config.setValue("ai_role_index", saved);
         openWindow();
         EXPECT_EQ(window->getCurrentRole(), role) << saved;
         EXPECT_EQ(window->getNamedWidget("labelBlackboard")->get_visible(), role == "teacher") << saved;
+        // The areas built on first use are there, and shown, when the window starts in their role.
+        EXPECT_EQ(window->getNamedWidget("boxToolBarImageGeneration")->get_visible(), role == "image_generation")
+            << saved;
+        EXPECT_EQ(window->getNamedWidget("boxToolbarSpeaker")->get_visible(), role == "speaker") << saved;
         TearDown();
     }
 }
