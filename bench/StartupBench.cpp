@@ -3,6 +3,7 @@
 // a window of the program's size and title with the program's renderer choice, one of them asking for the dark
 // theme the program's way: the toolkit work any window of that size costs (mapping and painting 1280x800 pixels
 // takes the X server tens of milliseconds) is on both sides. A bare default-sized window is shown for comparison.
+// It also splits each start-up into phases (medians), to show where the program's extra time goes.
 // Run inside a display session, e.g. scripts/test-session.sh build-bench/bench/StartupBench
 #include "app/Startup.h"
 #include "bench/BenchResult.h"
@@ -12,15 +13,35 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
+
+// Moments of one start-up, in milliseconds after the parent started the process (CLOCK_MONOTONIC, which the
+// parent hands over in this variable).
+constexpr const char* originVariable = "PARLAVOX_BENCH_ORIGIN_MS";
+
+double monotonicMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+enum Moment { Activated, Built, Realized, Presented, MomentCount };
+double moments[MomentCount] = {};
+
+void mark(Moment moment) {
+    const char* origin = std::getenv(originVariable);
+    moments[moment] = monotonicMs() - (origin ? std::atof(origin) : 0);
+}
 
 long peakRssKb() {
     std::ifstream status("/proc/self/status");
@@ -36,11 +57,14 @@ long peakRssKb() {
 // Reports once the window has painted its first frame (layout and drawing included), then quits.
 void reportOnFirstFrame(Gtk::Window& window, const std::shared_ptr<Gtk::Application>& application) {
     window.signal_realize().connect([&window, application]() {
+        // Realizing comes after the window's style and size have been worked out, before it is mapped.
+        mark(Realized);
         auto once = std::make_shared<sigc::connection>();
         *once = window.get_frame_clock()->signal_paint().connect(
             [once, application]() {
                 once->disconnect();
-                std::printf("READY %ld\n", peakRssKb());
+                std::printf("READY %ld %.3f %.3f %.3f %.3f\n", peakRssKb(), moments[Activated], moments[Built],
+                            moments[Realized], moments[Presented]);
                 std::fflush(stdout);
                 application->quit();
             },
@@ -53,10 +77,14 @@ int runReal(int argc, char** argv) {
     chooseRendererAtStartup(*application);
     requestDarkTheme(*application);
     application->signal_activate().connect([application]() {
+        mark(Activated);
         on_activate(application);
+        mark(Built);
         for (auto* window : application->get_windows()) {
             reportOnFirstFrame(*window, application);
         }
+        // Queued after the idle that presents the window, so it runs once present() has returned.
+        Glib::signal_idle().connect_once([]() { mark(Presented); }, G_PRIORITY_DEFAULT);
     });
     return application->run(argc, argv);
 }
@@ -71,6 +99,7 @@ int runFloor(int argc, char** argv, bool programsWindow, bool preferDark) {
     }
     Gtk::Window* window = nullptr;
     application->signal_activate().connect([application, &window, programsWindow]() {
+        mark(Activated);
         window = new Gtk::Window();
         if (programsWindow) {
             window->set_title("Parlavox");
@@ -78,7 +107,9 @@ int runFloor(int argc, char** argv, bool programsWindow, bool preferDark) {
         }
         application->add_window(*window);
         reportOnFirstFrame(*window, application);
+        mark(Built);
         window->present();
+        mark(Presented);
     });
     return application->run(argc, argv);
 }
@@ -86,6 +117,7 @@ int runFloor(int argc, char** argv, bool programsWindow, bool preferDark) {
 struct Sample {
     double milliseconds = 0;
     long rssKb = 0;
+    double moments[MomentCount] = {};
 };
 
 bool runChild(const char* self, const char* mode, Sample& sample) {
@@ -94,11 +126,13 @@ bool runChild(const char* self, const char* mode, Sample& sample) {
         return false;
     }
     auto start = std::chrono::steady_clock::now();
+    const std::string origin = std::to_string(monotonicMs());
     pid_t pid = fork();
     if (pid == 0) {
         dup2(pipeFds[1], STDOUT_FILENO);
         close(pipeFds[0]);
         close(pipeFds[1]);
+        setenv(originVariable, origin.c_str(), 1);
         execl(self, self, mode, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -108,7 +142,8 @@ bool runChild(const char* self, const char* mode, Sample& sample) {
     bool ok = false;
     while (std::fgets(line, sizeof line, in)) {
         long rss = 0;
-        if (std::sscanf(line, "READY %ld", &rss) == 1) {
+        double* at = sample.moments;
+        if (std::sscanf(line, "READY %ld %lf %lf %lf %lf", &rss, &at[0], &at[1], &at[2], &at[3]) == 5) {
             sample.milliseconds =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             sample.rssKb = rss;
@@ -150,8 +185,10 @@ int main(int argc, char** argv) {
     const int runs = 15;
     std::vector<Sample> samples[std::size(modes)];
     for (int i = 0; i < runs; ++i) {
-        // Interleaved, so a slow moment of the machine touches every figure alike.
-        for (std::size_t m = 0; m < std::size(modes); ++m) {
+        // Interleaved, so a slow moment of the machine touches every figure alike, and in turn first, so that no
+        // figure always follows the same one (the X server may still be tidying up after the last window).
+        for (std::size_t k = 0; k < std::size(modes); ++k) {
+            const std::size_t m = (i + k) % std::size(modes);
             Sample sample;
             if (!runChild(argv[0], modes[m].flag, sample)) {
                 std::fprintf(stderr, "a start-up run did not report (is there a display?)\n");
@@ -180,6 +217,26 @@ int main(int argc, char** argv) {
     std::printf("  ratio to the floor:            time %.2f (goal: at most 1.30), memory %.2f (goal: at most 1.20)\n",
                 ms[0] / ms[1], mb[0] / mb[1]);
     std::printf("  ratio to the dark-theme floor: time %.2f (goal: at most 1.10)\n", ms[0] / ms[2]);
+    // Where the time goes: each phase's median over the runs.
+    const char* phaseNames[] = {"to activation", "building", "style, size", "map (X)", "paint"};
+    std::printf("  phases (ms): %-37s", "");
+    for (const char* name : phaseNames) {
+        std::printf(" %13s", name);
+    }
+    std::printf("\n");
+    for (std::size_t m = 0; m < std::size(modes); ++m) {
+        std::printf("    %-47s", labels[m]);
+        for (int phase = 0; phase <= MomentCount; ++phase) {
+            std::vector<double> lengths;
+            for (const Sample& sample : samples[m]) {
+                const double begin = phase == 0 ? 0 : sample.moments[phase - 1];
+                const double end = phase == MomentCount ? sample.milliseconds : sample.moments[phase];
+                lengths.push_back(end - begin);
+            }
+            std::printf(" %13.1f", median(lengths));
+        }
+        std::printf("\n");
+    }
     bool met = bench::reportRatio("startup_time", ms[0], "ms", ms[1], 1.3);
     met &= bench::reportRatio("startup_time_vs_dark_window", ms[0], "ms", ms[2], 1.1);
     met &= bench::reportRatio("startup_peak_rss", mb[0], "MB", mb[1], 1.2);
