@@ -6,8 +6,8 @@
 
 namespace {
 
-Glib::ustring::size_type characterCount(const std::string& text) {
-    return static_cast<Glib::ustring::size_type>(g_utf8_strlen(text.c_str(), static_cast<gssize>(text.size())));
+int characterCount(const std::string& text) {
+    return static_cast<int>(g_utf8_strlen(text.c_str(), static_cast<gssize>(text.size())));
 }
 
 void appendToView(Gtk::TextView& view, const std::string& text) {
@@ -98,20 +98,22 @@ void MainWindow::showPartialAnswer(const std::string& role, std::uint64_t id, co
 
 void MainWindow::drawLiveLog(RunningRequests::Request& request) {
     const auto buffer = textviewChatHistory.get_buffer();
-    const auto drawnEnd = request.liveLogStart + static_cast<int>(characterCount(request.liveLogText));
-    if (request.liveLogStart < 0 || buffer->get_char_count() != drawnEnd) {
+    if (request.liveLogStart < 0 || buffer->get_char_count() != request.liveLogStart + request.liveLogChars) {
         // Not in the log (yet, or any more): the live entry starts afresh at its end.
         request.liveLogStart = buffer->get_char_count();
-        request.liveLogText =
-            (buffer->get_char_count() > 0 ? "\n\n" : "") + std::string("AI (") + getCurrentTimestamp() + "):\n\n";
-        buffer->insert(buffer->end(), request.liveLogText);
+        const std::string header =
+            (request.liveLogStart > 0 ? "\n\n" : "") + std::string("AI (") + getCurrentTimestamp() + "):\n\n";
+        buffer->insert(buffer->end(), header);
+        request.liveLogChars = characterCount(header);
+        request.liveLogOutputBytes = 0;
     }
-    const std::string shown = request.liveLogText;
-    const std::string wanted = shown.substr(0, shown.find("):\n\n") + 4) + makeValidUtf8(request.partialOutput);
-    if (wanted.size() > shown.size() && wanted.compare(0, shown.size(), shown) == 0) {
-        const std::string more = wanted.substr(shown.size());
+    // Only what came since the last drawing, so a long answer is not gone through again for every piece (the
+    // pieces end on whole characters).
+    if (request.partialOutput.size() > request.liveLogOutputBytes) {
+        const std::string more = makeValidUtf8(request.partialOutput.substr(request.liveLogOutputBytes));
         buffer->insert(buffer->end(), more);
-        request.liveLogText += more;
+        request.liveLogChars += characterCount(more);
+        request.liveLogOutputBytes = request.partialOutput.size();
     }
 }
 
@@ -122,11 +124,12 @@ void MainWindow::withdrawLiveAnswer() {
     }
     textFeeder.finish();
     const auto buffer = textviewChatHistory.get_buffer();
-    if (buffer->get_char_count() == request->liveLogStart + static_cast<int>(characterCount(request->liveLogText))) {
+    if (buffer->get_char_count() == request->liveLogStart + request->liveLogChars) {
         buffer->erase(buffer->get_iter_at_offset(request->liveLogStart), buffer->end());
     }
     request->liveLogStart = -1;
-    request->liveLogText.clear();
+    request->liveLogChars = 0;
+    request->liveLogOutputBytes = 0;
 }
 
 void MainWindow::presentRunningRequest() {

@@ -22,9 +22,11 @@ public:
         std::shared_ptr<GCancellable> cancellable;
         std::string partialOutput;
         std::string partialAddition;
-        // Where the live answer of a role that answers in its log stands there, when it does.
+        // Where the live answer of a role that answers in its log stands there, when it does: its first
+        // character, its length in characters and how much of partialOutput it shows.
         int liveLogStart = -1;
-        std::string liveLogText;
+        int liveLogChars = 0;
+        std::size_t liveLogOutputBytes = 0;
     };
 
     // Lists a new request of the role and gives its record (with a fresh cancellable).

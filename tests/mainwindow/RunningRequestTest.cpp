@@ -233,7 +233,8 @@ TEST_F(RunningRequestTest, ABrokenStreamKeepsWhatArrived) {
     EXPECT_TRUE(shown("buttonSubmit"));
 }
 
-// A role left while its answer streams shows the answer so far and its waiting line on return, and ends whole.
+// A role left while its answer streams shows the answer so far and its waiting line on return, and ends whole:
+// in its panes, or for a role that answers in its log, as one entry there (the live one is not left behind).
 TEST_F(RunningRequestTest, ARoleLeftWhileItsAnswerStreamsShowsItOnReturn) {
     server.setHandler(chatPath, [](const RecordedRequest& request) {
         const std::string stream =
@@ -243,19 +244,39 @@ TEST_F(RunningRequestTest, ARoleLeftWhileItsAnswerStreamsShowsItOnReturn) {
         return streamedReply(writes);
     });
     openWindow();
-    typeAndWaitFor("scrolledwindowUserText", "Good morning");
-    click("buttonSubmit");
-    ASSERT_TRUE(iterateUntil([&]() { return !textOf("scrolledwindowAIText").empty(); }));
-    selectRole("teacher");
-    EXPECT_FALSE(waitBar(false).isShowingRequest());
-    EXPECT_TRUE(shown("buttonSubmit"));
-    selectRole("translator");
-    EXPECT_TRUE(waitBar(false).isShowingRequest());
-    EXPECT_TRUE(std::string("Dzień dobry").starts_with(textOf("scrolledwindowAIText")));
-    EXPECT_FALSE(textOf("scrolledwindowAIText").empty());
-    server.releaseStreams();
-    ASSERT_TRUE(iterateUntil([&]() { return shown("buttonSubmit") && sensitive("buttonSubmit"); }));
-    settle();
-    EXPECT_EQ(textOf("scrolledwindowAIText"), "Dzień dobry");
-    EXPECT_EQ(textOf("scrolledwindowAIExplanation"), "A greeting.");
+    for (const char* role : {"translator", "programmer"}) {
+        SCOPED_TRACE(role);
+        const bool logOnly = std::string(role) == "programmer";
+        // What the role shows of its answer so far.
+        const auto answerSoFar = [&]() {
+            if (!logOnly) {
+                return textOf("scrolledwindowAIText");
+            }
+            const std::string log = historyWithoutTimes();
+            const auto entry = log.rfind("AI (TS):\n\n");
+            return entry == std::string::npos ? std::string() : log.substr(entry + 10);
+        };
+        selectRole(role);
+        typeAndWaitFor(logOnly ? "scrolledwindowUserMessage" : "scrolledwindowUserText", "Good morning");
+        click("buttonSubmit");
+        ASSERT_TRUE(iterateUntil([&]() { return !answerSoFar().empty(); }));
+        selectRole("teacher");
+        EXPECT_FALSE(waitBar(false).isShowingRequest());
+        EXPECT_TRUE(shown("buttonSubmit"));
+        selectRole(role);
+        EXPECT_TRUE(waitBar(false).isShowingRequest());
+        EXPECT_TRUE(std::string("Dzień dobry").starts_with(answerSoFar())) << answerSoFar();
+        EXPECT_FALSE(answerSoFar().empty());
+        server.releaseStreams();
+        ASSERT_TRUE(iterateUntil([&]() { return shown("buttonSubmit") && sensitive("buttonSubmit"); }));
+        settle();
+        if (logOnly) {
+            const std::string log = historyWithoutTimes();
+            EXPECT_TRUE(log.ends_with("AI (TS):\n\nDzień dobry")) << log;
+            EXPECT_EQ(log.find("AI (TS)"), log.rfind("AI (TS)")) << log;
+        } else {
+            EXPECT_EQ(textOf("scrolledwindowAIText"), "Dzień dobry");
+            EXPECT_EQ(textOf("scrolledwindowAIExplanation"), "A greeting.");
+        }
+    }
 }
