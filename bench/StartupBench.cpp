@@ -11,7 +11,6 @@
 #include <gtkmm.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -125,8 +124,8 @@ bool runChild(const char* self, const char* mode, Sample& sample) {
     if (pipe(pipeFds) != 0) {
         return false;
     }
-    auto start = std::chrono::steady_clock::now();
-    const std::string origin = std::to_string(monotonicMs());
+    const double startMs = monotonicMs();
+    const std::string origin = std::to_string(startMs);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(pipeFds[1], STDOUT_FILENO);
@@ -144,8 +143,7 @@ bool runChild(const char* self, const char* mode, Sample& sample) {
         long rss = 0;
         double* at = sample.moments;
         if (std::sscanf(line, "READY %ld %lf %lf %lf %lf", &rss, &at[0], &at[1], &at[2], &at[3]) == 5) {
-            sample.milliseconds =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            sample.milliseconds = monotonicMs() - startMs;
             sample.rssKb = rss;
             ok = true;
             break;
