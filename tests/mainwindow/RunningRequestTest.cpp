@@ -233,9 +233,10 @@ TEST_F(RunningRequestTest, ABrokenStreamKeepsWhatArrived) {
     EXPECT_TRUE(shown("buttonSubmit"));
 }
 
-// A role left while its answer streams shows the answer so far and its waiting line on return, and ends whole:
-// in its panes, or for a role that answers in its log, as one entry there (the live one is not left behind).
-TEST_F(RunningRequestTest, ARoleLeftWhileItsAnswerStreamsShowsItOnReturn) {
+// Whatever re-shows the asking role while its answer streams (leaving it and coming back, a language change, a
+// settings change) keeps the answer so far and the waiting line, and the answer still ends whole: in the panes, or
+// for a role that answers in its log, as one entry there (the live one is not left behind).
+TEST_F(RunningRequestTest, AnAnswerStreamingWhileTheRoleIsShownAgainEndsWhole) {
     server.setHandler(chatPath, [](const RecordedRequest& request) {
         const std::string stream =
             streamOf("openai", textPieces(taggedReply(tagIdIn(request.body), "Dzień dobry", "A greeting."), 4));
@@ -243,9 +244,29 @@ TEST_F(RunningRequestTest, ARoleLeftWhileItsAnswerStreamsShowsItOnReturn) {
         writes.back().waitForRelease = true;
         return streamedReply(writes);
     });
+    const struct {
+        const char* name;
+        std::function<void(const std::string& role)> interrupt;
+        const char* waitingLine; // how the waiting line begins afterwards
+    } interruptions[] = {
+        {"role left and shown again",
+         [&](const std::string& role) {
+             selectRole("teacher");
+             EXPECT_FALSE(waitBar(false).isShowingRequest());
+             EXPECT_TRUE(shown("buttonSubmit"));
+             selectRole(role);
+         },
+         "Waiting for GPT"},
+        {"language changed", [&](const std::string&) { selectInterfaceLanguage(1); }, "Czekam na GPT"},
+        {"settings changed",
+         [&](const std::string&) {
+             window->getSettingsDialog().signalSettingsChanged.emit();
+             settle();
+         },
+         "Waiting for GPT"},
+    };
     openWindow();
     for (const char* role : {"translator", "programmer"}) {
-        SCOPED_TRACE(role);
         const bool logOnly = std::string(role) == "programmer";
         // What the role shows of its answer so far.
         const auto answerSoFar = [&]() {
@@ -256,27 +277,40 @@ TEST_F(RunningRequestTest, ARoleLeftWhileItsAnswerStreamsShowsItOnReturn) {
             const auto entry = log.rfind("AI (TS):\n\n");
             return entry == std::string::npos ? std::string() : log.substr(entry + 10);
         };
-        selectRole(role);
-        typeAndWaitFor(logOnly ? "scrolledwindowUserMessage" : "scrolledwindowUserText", "Good morning");
-        click("buttonSubmit");
-        ASSERT_TRUE(iterateUntil([&]() { return !answerSoFar().empty(); }));
-        selectRole("teacher");
-        EXPECT_FALSE(waitBar(false).isShowingRequest());
-        EXPECT_TRUE(shown("buttonSubmit"));
-        selectRole(role);
-        EXPECT_TRUE(waitBar(false).isShowingRequest());
-        EXPECT_TRUE(std::string("Dzień dobry").starts_with(answerSoFar())) << answerSoFar();
-        EXPECT_FALSE(answerSoFar().empty());
-        server.releaseStreams();
-        ASSERT_TRUE(iterateUntil([&]() { return shown("buttonSubmit") && sensitive("buttonSubmit"); }));
-        settle();
-        if (logOnly) {
-            const std::string log = historyWithoutTimes();
-            EXPECT_TRUE(log.ends_with("AI (TS):\n\nDzień dobry")) << log;
-            EXPECT_EQ(log.find("AI (TS)"), log.rfind("AI (TS)")) << log;
-        } else {
-            EXPECT_EQ(textOf("scrolledwindowAIText"), "Dzień dobry");
-            EXPECT_EQ(textOf("scrolledwindowAIExplanation"), "A greeting.");
+        for (const auto& interruption : interruptions) {
+            SCOPED_TRACE(std::string(role) + ", " + interruption.name);
+            selectInterfaceLanguage(0);
+            selectRole(role);
+            const auto answersInLog = [&]() {
+                const std::string log = historyWithoutTimes();
+                std::size_t count = 0;
+                for (auto at = log.find("AI (TS)"); at != std::string::npos; at = log.find("AI (TS)", at + 1)) {
+                    ++count;
+                }
+                return count;
+            };
+            const std::size_t answersBefore = answersInLog();
+            typeAndWaitFor(logOnly ? "scrolledwindowUserMessage" : "scrolledwindowUserText", "Good morning");
+            click("buttonSubmit");
+            ASSERT_TRUE(iterateUntil([&]() { return !answerSoFar().empty(); }));
+            interruption.interrupt(role);
+            EXPECT_TRUE(waitBar(false).isShowingRequest());
+            EXPECT_TRUE(waitBar(false).labelWaiting.get_text().raw().starts_with(interruption.waitingLine))
+                << waitBar(false).labelWaiting.get_text();
+            EXPECT_FALSE(shown("buttonSubmit"));
+            EXPECT_TRUE(std::string("Dzień dobry").starts_with(answerSoFar())) << answerSoFar();
+            EXPECT_FALSE(answerSoFar().empty());
+            server.releaseStreams();
+            ASSERT_TRUE(iterateUntil([&]() { return shown("buttonSubmit") && sensitive("buttonSubmit"); }));
+            settle();
+            if (logOnly) {
+                const std::string log = historyWithoutTimes();
+                EXPECT_TRUE(log.ends_with("AI (TS):\n\nDzień dobry")) << log;
+                EXPECT_EQ(answersInLog(), answersBefore + 1) << log;
+            } else {
+                EXPECT_EQ(textOf("scrolledwindowAIText"), "Dzień dobry");
+                EXPECT_EQ(textOf("scrolledwindowAIExplanation"), "A greeting.");
+            }
         }
     }
 }
