@@ -11,6 +11,7 @@
 #include <gdk/gdkkeysyms.h>
 
 #include <filesystem>
+#include <thread>
 
 using namespace parlavox_test;
 
@@ -70,6 +71,14 @@ protected:
 
     bool shown(std::string_view name) { return window->getNamedWidget(name)->get_visible(); }
     bool folderIsEmpty() { return std::filesystem::is_empty(folder); }
+
+    // The answer after the log's last user entry, without its header; empty when there is none yet.
+    std::string answerInLogSoFar() {
+        const std::string log = historyWithoutTimes();
+        const auto user = log.rfind("User (TS):\n\n");
+        const auto entry = log.find("AI (TS):\n\n", user == std::string::npos ? 0 : user);
+        return entry == std::string::npos ? std::string() : log.substr(entry + 10);
+    }
 };
 
 // The answer appears while the service writes it, and once the stream ends the window holds exactly what the
@@ -258,6 +267,7 @@ TEST_F(RunningRequestTest, AnAnswerStreamingWhileTheRoleIsShownAgainEndsWhole) {
          },
          "Waiting for GPT"},
         {"language changed", [&](const std::string&) { selectInterfaceLanguage(1); }, "Czekam na GPT"},
+        {"model changed", [&](const std::string&) { selectModelNamed("GPT mini"); }, "Waiting for GPT"},
         {"settings changed",
          [&](const std::string&) {
              window->getSettingsDialog().signalSettingsChanged.emit();
@@ -265,22 +275,17 @@ TEST_F(RunningRequestTest, AnAnswerStreamingWhileTheRoleIsShownAgainEndsWhole) {
          },
          "Waiting for GPT"},
     };
+    config.addModel("GPT mini", "gpt-4.1-mini", "openai", "text");
     openWindow();
     for (const char* role : {"translator", "programmer"}) {
         const bool logOnly = std::string(role) == "programmer";
-        // What the role shows of its answer so far.
-        const auto answerSoFar = [&]() {
-            if (!logOnly) {
-                return textOf("scrolledwindowAIText");
-            }
-            const std::string log = historyWithoutTimes();
-            const auto entry = log.rfind("AI (TS):\n\n");
-            return entry == std::string::npos ? std::string() : log.substr(entry + 10);
-        };
+        // What the role shows of its answer so far (in the log: of this request's answer, not an earlier one).
+        const auto answerSoFar = [&]() { return logOnly ? answerInLogSoFar() : textOf("scrolledwindowAIText"); };
         for (const auto& interruption : interruptions) {
             SCOPED_TRACE(std::string(role) + ", " + interruption.name);
             selectInterfaceLanguage(0);
             selectRole(role);
+            selectModelNamed("GPT");
             const auto answersInLog = [&]() {
                 const std::string log = historyWithoutTimes();
                 std::size_t count = 0;
@@ -312,5 +317,115 @@ TEST_F(RunningRequestTest, AnAnswerStreamingWhileTheRoleIsShownAgainEndsWhole) {
                 EXPECT_EQ(textOf("scrolledwindowAIExplanation"), "A greeting.");
             }
         }
+    }
+}
+
+// Stop keeps what a role that answers in its log has of the answer, under the answer's header, whatever happened to
+// the window while it streamed: a language, model or settings change keeps the answer in the log all along, and
+// after Clear it comes back at Stop as an entry of its own.
+TEST_F(RunningRequestTest, StopKeepsTheAnswerSoFarInTheLog) {
+    server.setHandler(chatPath, [](const RecordedRequest& request) {
+        std::vector<StreamWrite> writes = {
+            {streamOf("openai", {"<output_" + tagIdIn(request.body) + ">Dzień dobry"}, false)},
+            {"", std::chrono::milliseconds(0), true}};
+        return streamedReply(writes, StreamEnding::Stall);
+    });
+    const struct {
+        const char* name;
+        std::function<void()> interrupt;
+        int language; // of the stop note
+        bool clearsLog;
+    } cases[] = {
+        {"nothing", []() {}, 0, false},
+        {"language changed", [&]() { selectInterfaceLanguage(1); }, 1, false},
+        {"model changed", [&]() { selectModelNamed("GPT mini"); }, 0, false},
+        {"settings changed",
+         [&]() {
+             window->getSettingsDialog().signalSettingsChanged.emit();
+             settle();
+         },
+         0, false},
+        {"log cleared",
+         [&]() {
+             click("buttonClearChatHistory");
+             settle();
+         },
+         0, true},
+    };
+    config.addModel("GPT mini", "gpt-4.1-mini", "openai", "text");
+    openWindow();
+    selectRole("programmer");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        selectInterfaceLanguage(0);
+        selectModelNamed("GPT");
+        typeAndWaitFor("scrolledwindowUserMessage", "Good morning");
+        click("buttonSubmit");
+        ASSERT_TRUE(iterateUntil([&]() { return answerInLogSoFar() == "Dzień dobry"; })) << historyWithoutTimes();
+        c.interrupt();
+        if (!c.clearsLog) {
+            EXPECT_EQ(answerInLogSoFar(), "Dzień dobry") << historyWithoutTimes();
+        }
+        ASSERT_TRUE(waitBar(false).isShowingRequest());
+        g_signal_emit_by_name(waitBar(false).buttonStop.gobj(), "clicked");
+        const std::string entry = "AI (TS):\n\nDzień dobry\n\n" + AppTexts().getText(c.language, "request_stopped");
+        const auto expectEntry = [&]() {
+            const std::string log = historyWithoutTimes();
+            if (c.clearsLog) {
+                EXPECT_EQ(log, entry);
+            } else {
+                EXPECT_TRUE(log.ends_with("User (TS):\n\nGood morning\n\n" + entry)) << log;
+            }
+        };
+        expectEntry();
+        EXPECT_TRUE(iterateUntil([]() { return AppCommunication::liveCount() == 0; }, std::chrono::seconds(5)));
+        settle();
+        expectEntry();
+        EXPECT_FALSE(waitBar(false).isShowingRequest());
+        EXPECT_TRUE(shown("buttonSubmit"));
+    }
+}
+
+// A result already on its way to the window when Stop is pressed (its worker was past its last look at the
+// cancellable) is dropped, and the file it wrote goes with it.
+TEST_F(RunningRequestTest, AResultStoppedOnItsWayLeavesNoFile) {
+    server.setHandler("/v1/images/generations", [](const RecordedRequest&) {
+        return jsonReply(R"({"created":1,"data":[{"b64_json":")" + std::string(tinyPngBase64) + R"("}]})");
+    });
+    server.setHandler("/v1/audio/speech", [](const RecordedRequest&) {
+        ScriptedReply reply;
+        reply.contentType = "audio/mpeg";
+        reply.body = "ID3 not really audio";
+        return reply;
+    });
+    const struct {
+        const char* role;
+        const char* input;
+        const char* button;
+    } cases[] = {
+        {"image_generation", "scrolledwindowUserMessage", "buttonSubmit"},
+        {"speaker", "scrolledwindowUserText", "buttonProcessTTS"},
+    };
+    openWindow();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.role);
+        selectRole(c.role);
+        typeAndWaitFor(c.input, "Good morning", c.button);
+        click(c.button);
+        // The main loop does not turn until Stop: once the worker is gone, its result waits on the channel.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (AppCommunication::liveCount() > 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(AppCommunication::liveCount(), 0);
+        ASSERT_FALSE(folderIsEmpty());
+        const bool speech = std::string(c.role) == "speaker";
+        ASSERT_TRUE(waitBar(speech).isShowingRequest());
+        g_signal_emit_by_name(waitBar(speech).buttonStop.gobj(), "clicked");
+        settle();
+        EXPECT_TRUE(folderIsEmpty());
+        EXPECT_TRUE(historyWithoutTimes().ends_with("AI (TS):\n\nRequest stopped.")) << historyWithoutTimes();
+        EXPECT_TRUE(shown(c.button));
+        EXPECT_FALSE(shown(speech ? "buttonPlayAudio" : "buttonShowImage"));
     }
 }
