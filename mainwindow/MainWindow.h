@@ -206,6 +206,7 @@ private:
     void presentRunningRequest();
     // The live answer of a role that answers in its log leaves the log (the role is left, or its result is in).
     void withdrawLiveAnswer();
+    bool isLiveAnswerInLog(const RunningRequests::Request& request);
     void drawLiveLog(RunningRequests::Request& request);
     void updateImagePreview();
 

@@ -9,6 +9,8 @@
 #include "text/Placeholders.h"
 #include "text/RoleTraits.h"
 
+#include <glib/gstdio.h>
+
 #include <exception>
 
 namespace {
@@ -67,6 +69,10 @@ void MainWindow::requestCommunication() {
     // Whatever a request reports after it was stopped is dropped.
     const auto finished = [this, role, id](CommunicationCallbackData result) {
         if (runningRequests.find(role, id) == nullptr) {
+            // Stopped after its worker last looked: the file it wrote goes too.
+            if (!result.filePath.empty()) {
+                g_unlink(result.filePath.c_str());
+            }
             return;
         }
         if (role == currentRole) {

@@ -45,12 +45,18 @@ bool MainWindow::stopShownRequest() {
         return false;
     }
     textFeeder.finish();
-    // What a log-answering role already shows of the answer stays, with the note after it.
-    const bool liveInLog = request->liveLogStart >= 0;
+    // What a log-answering role has of the answer stays in the log with the note after it: where it stands, or
+    // drawn again when it is no longer there (the log was cleared).
+    const bool liveInLog = roleTraits(currentRole).answerPlace == AnswerPlace::LogOnly &&
+                           (request->liveLogStart >= 0 || !request->partialOutput.empty());
+    const bool anyOutput = !request->partialOutput.empty();
+    if (liveInLog) {
+        drawLiveLog(*request);
+    }
     runningRequests.stop(currentRole);
     const std::string note = getText("request_stopped");
     if (liveInLog) {
-        appendToView(textviewChatHistory, "\n\n" + note);
+        appendToView(textviewChatHistory, (anyOutput ? "\n\n" : "") + note);
     } else {
         appendChatEntry("AI (" + getCurrentTimestamp() + "):\n\n" + note);
     }
@@ -96,9 +102,15 @@ void MainWindow::showPartialAnswer(const std::string& role, std::uint64_t id, co
     }
 }
 
+bool MainWindow::isLiveAnswerInLog(const RunningRequests::Request& request) {
+    // Intact as drawn: the log ends with it.
+    return request.liveLogStart >= 0 &&
+           textviewChatHistory.get_buffer()->get_char_count() == request.liveLogStart + request.liveLogChars;
+}
+
 void MainWindow::drawLiveLog(RunningRequests::Request& request) {
     const auto buffer = textviewChatHistory.get_buffer();
-    if (request.liveLogStart < 0 || buffer->get_char_count() != request.liveLogStart + request.liveLogChars) {
+    if (!isLiveAnswerInLog(request)) {
         // Not in the log (yet, or any more): the live entry starts afresh at its end.
         request.liveLogStart = buffer->get_char_count();
         const std::string header =
@@ -123,8 +135,8 @@ void MainWindow::withdrawLiveAnswer() {
         return;
     }
     textFeeder.finish();
-    const auto buffer = textviewChatHistory.get_buffer();
-    if (buffer->get_char_count() == request->liveLogStart + request->liveLogChars) {
+    if (isLiveAnswerInLog(*request)) {
+        const auto buffer = textviewChatHistory.get_buffer();
         buffer->erase(buffer->get_iter_at_offset(request->liveLogStart), buffer->end());
     }
     request->liveLogStart = -1;

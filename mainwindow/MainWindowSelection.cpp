@@ -102,6 +102,8 @@ void MainWindow::whenDropdownAIRoleChanged() {
     if (position < 0) {
         return;
     }
+    // A live answer leaves with its role and is drawn again when the role comes back.
+    withdrawLiveAnswer();
     appConfig.setPosition(settings_keys::aiRoleIndex, position);
     aiRolePosition = position;
     currentRole = appCatalog.roleIds[position];
@@ -185,10 +187,8 @@ void MainWindow::whenDropdownTranslationLanguageChanged() {
 }
 
 void MainWindow::saveRoleWidgetValues() {
-    // The values stored are complete: the end of a long answer still being written goes in first. The live
-    // answer of a running request is not part of them; it is drawn again on the way back.
+    // The values stored are complete: the end of a long answer still being written goes in first.
     textFeeder.finish();
-    withdrawLiveAnswer();
     const auto config = roleConfigs.find(currentRole);
     if (config == roleConfigs.end()) {
         return;
@@ -218,6 +218,14 @@ void MainWindow::saveRoleWidgetValues() {
     if (config->second.contains("buttonShowImage")) {
         // Show Image stays with the image it opens.
         values["buttonShowImage"] = imageAvailable;
+    }
+    // The live answer of a running request is not part of the stored log: it belongs to the request, which draws it
+    // again when the role comes back. It stays on screen, as the role may stay (a language or model change).
+    if (const RunningRequests::Request* request = runningRequests.find(currentRole);
+        request != nullptr && values.contains("scrolledwindowChatHistory") && isLiveAnswerInLog(*request)) {
+        const auto buffer = textviewChatHistory.get_buffer();
+        values["scrolledwindowChatHistory"] =
+            buffer->get_text(buffer->begin(), buffer->get_iter_at_offset(request->liveLogStart), true);
     }
 }
 

@@ -2,18 +2,36 @@
 
 #include "communication/AppCommunication.h"
 
+#include <glib/gstdio.h>
+
 #include <exception>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 
 using Receivers = std::shared_ptr<const RequestReceivers>;
 
+// A result on its way to the window. One that never gets there (the channel closed: the window went and its
+// requests were stopped) takes the file it names along.
+struct ResultOnItsWay {
+    CommunicationCallbackData result;
+    explicit ResultOnItsWay(CommunicationCallbackData result) : result(std::move(result)) {}
+    ResultOnItsWay(const ResultOnItsWay&) = delete;
+    ResultOnItsWay& operator=(const ResultOnItsWay&) = delete;
+    ~ResultOnItsWay() {
+        if (!result.filePath.empty()) {
+            g_unlink(result.filePath.c_str());
+        }
+    }
+};
+
 void report(const WorkerChannel::Sender& channel, const Receivers& receivers, CommunicationCallbackData result) {
-    channel.post([receivers, result = std::move(result)]() mutable { receivers->result(std::move(result)); });
+    const auto onItsWay = std::make_shared<ResultOnItsWay>(std::move(result));
+    channel.post([receivers, onItsWay]() { receivers->result(std::exchange(onItsWay->result, {})); });
 }
 
 void startWorker(CommunicationRequestData request, const WorkerChannel::Sender& channel, const Receivers& receivers,

@@ -321,8 +321,8 @@ TEST_F(RunningRequestTest, AnAnswerStreamingWhileTheRoleIsShownAgainEndsWhole) {
 }
 
 // Stop keeps what a role that answers in its log has of the answer, under the answer's header, whatever happened to
-// the window while it streamed: a language, model or settings change keeps the answer in the log all along, and
-// after Clear it comes back at Stop as an entry of its own.
+// the window while it streamed: a round trip to another role, a language, model or settings change (the last three
+// leave the answer in the log all along), or Clear (the answer comes back at Stop as an entry of its own).
 TEST_F(RunningRequestTest, StopKeepsTheAnswerSoFarInTheLog) {
     server.setHandler(chatPath, [](const RecordedRequest& request) {
         std::vector<StreamWrite> writes = {
@@ -337,6 +337,12 @@ TEST_F(RunningRequestTest, StopKeepsTheAnswerSoFarInTheLog) {
         bool clearsLog;
     } cases[] = {
         {"nothing", []() {}, 0, false},
+        {"role left and shown again",
+         [&]() {
+             selectRole("teacher");
+             selectRole("programmer");
+         },
+         0, false},
         {"language changed", [&]() { selectInterfaceLanguage(1); }, 1, false},
         {"model changed", [&]() { selectModelNamed("GPT mini"); }, 0, false},
         {"settings changed",
@@ -386,8 +392,8 @@ TEST_F(RunningRequestTest, StopKeepsTheAnswerSoFarInTheLog) {
     }
 }
 
-// A result already on its way to the window when Stop is pressed (its worker was past its last look at the
-// cancellable) is dropped, and the file it wrote goes with it.
+// A result already on its way to the window when Stop is pressed or the window closes (its worker was past its last
+// look at the cancellable) is dropped, and the file it wrote goes with it.
 TEST_F(RunningRequestTest, AResultStoppedOnItsWayLeavesNoFile) {
     server.setHandler("/v1/images/generations", [](const RecordedRequest&) {
         return jsonReply(R"({"created":1,"data":[{"b64_json":")" + std::string(tinyPngBase64) + R"("}]})");
@@ -406,26 +412,38 @@ TEST_F(RunningRequestTest, AResultStoppedOnItsWayLeavesNoFile) {
         {"image_generation", "scrolledwindowUserMessage", "buttonSubmit"},
         {"speaker", "scrolledwindowUserText", "buttonProcessTTS"},
     };
-    openWindow();
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.role);
-        selectRole(c.role);
-        typeAndWaitFor(c.input, "Good morning", c.button);
-        click(c.button);
-        // The main loop does not turn until Stop: once the worker is gone, its result waits on the channel.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (AppCommunication::liveCount() > 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (const bool closeWindow : {false, true}) {
+            SCOPED_TRACE(std::string(c.role) + (closeWindow ? ", window closed" : ", stopped"));
+            // Whatever an earlier case left does not hide what this one leaves.
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                std::filesystem::remove_all(entry.path());
+            }
+            openWindow();
+            selectRole(c.role);
+            typeAndWaitFor(c.input, "Good morning", c.button);
+            click(c.button);
+            // The main loop does not turn until Stop: once the worker is gone, its result waits on the channel.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (AppCommunication::liveCount() > 0 && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ASSERT_EQ(AppCommunication::liveCount(), 0);
+            ASSERT_FALSE(folderIsEmpty());
+            const bool speech = std::string(c.role) == "speaker";
+            ASSERT_TRUE(waitBar(speech).isShowingRequest());
+            if (closeWindow) {
+                window->close();
+                EXPECT_TRUE(folderIsEmpty());
+            } else {
+                g_signal_emit_by_name(waitBar(speech).buttonStop.gobj(), "clicked");
+                settle();
+                EXPECT_TRUE(folderIsEmpty());
+                EXPECT_TRUE(historyWithoutTimes().ends_with("AI (TS):\n\nRequest stopped.")) << historyWithoutTimes();
+                EXPECT_TRUE(shown(c.button));
+                EXPECT_FALSE(shown(speech ? "buttonPlayAudio" : "buttonShowImage"));
+            }
+            MainWindowFixture::TearDown();
         }
-        ASSERT_EQ(AppCommunication::liveCount(), 0);
-        ASSERT_FALSE(folderIsEmpty());
-        const bool speech = std::string(c.role) == "speaker";
-        ASSERT_TRUE(waitBar(speech).isShowingRequest());
-        g_signal_emit_by_name(waitBar(speech).buttonStop.gobj(), "clicked");
-        settle();
-        EXPECT_TRUE(folderIsEmpty());
-        EXPECT_TRUE(historyWithoutTimes().ends_with("AI (TS):\n\nRequest stopped.")) << historyWithoutTimes();
-        EXPECT_TRUE(shown(c.button));
-        EXPECT_FALSE(shown(speech ? "buttonPlayAudio" : "buttonShowImage"));
     }
 }
