@@ -6,6 +6,8 @@
 
 #include "communication/ChatProviders.h"
 #include "communication/ImageRequest.h"
+#include "communication/ModelFamilies.h"
+#include "communication/RealtimeSpeech.h"
 #include "communication/SpeechRequest.h"
 #include "communication/StreamedChat.h"
 
@@ -79,8 +81,10 @@ void AppCommunication::run() {
 
 CommunicationCallbackData AppCommunication::perform() const {
     if (isRole(request.aiRole, AiRole::Speaker)) {
-        std::string path = isProvider(config.getProviderOfModel(request.aiModel), Provider::Gemini)
-                               ? requestGeminiSpeech(request, config, cancellable)
+        const std::string provider = config.getProviderOfModel(request.aiModel);
+        std::string path = isProvider(provider, Provider::Gemini) ? requestGeminiSpeech(request, config, cancellable)
+                           : isRealtimeSpeechModel(request.aiModel, provider)
+                               ? requestRealtimeSpeech(request, config, cancellable)
                                : requestOpenAISpeech(request, config, cancellable);
         return CommunicationCallbackData::answer(request.aiRole, "Audio generated", "", path);
     }

@@ -13,3 +13,15 @@ bool isImagenModel(const std::string& modelId) {
 bool isPlainOpenAISpeechModel(const std::string& modelId, std::string_view providerId) {
     return (modelId == "tts-1" || modelId == "tts-1-hd") && !isProvider(providerId, Provider::Gemini);
 }
+
+bool isRealtimeSpeechModel(const std::string& modelId, std::string_view providerId) {
+    return modelId.rfind("gpt-realtime", 0) == 0 && !isProvider(providerId, Provider::Gemini);
+}
+
+VoiceList speechVoiceList(const std::string& modelId, std::string_view providerId) {
+    if (isRealtimeSpeechModel(modelId, providerId)) {
+        return VoiceList::OpenAIRealtime;
+    }
+    const ProviderTraits* traits = findProviderTraits(providerId);
+    return traits != nullptr ? traits->voices : VoiceList::OpenAI;
+}

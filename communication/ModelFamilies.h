@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/ProviderTraits.h"
+
 #include <string>
 #include <string_view>
 
@@ -15,3 +17,10 @@ bool isImagenModel(const std::string& modelId);
 // OpenAI's first speech models (tts-1, tts-1-hd), which take no instruction. Speech of any provider but Gemini
 // goes to OpenAI.
 bool isPlainOpenAISpeechModel(const std::string& modelId, std::string_view providerId);
+
+// OpenAI's Realtime models (gpt-realtime, gpt-realtime-2.1-mini, ...), which speak only through the Realtime API
+// over a WebSocket, never through /v1/audio/speech. The model id alone decides, for any provider but Gemini.
+bool isRealtimeSpeechModel(const std::string& modelId, std::string_view providerId);
+
+// The voices a speech model speaks with: its provider's list, or the Realtime list for a Realtime model.
+VoiceList speechVoiceList(const std::string& modelId, std::string_view providerId);

@@ -61,7 +61,8 @@ std::string serviceMessage(const std::string& body) {
 std::string guessModelType(const std::string& modelId) {
     const std::string id = asciiLower(modelId);
     ModelType type = ModelType::Text;
-    if (containsText(id, "tts")) {
+    // The Realtime and audio models speak too.
+    if (containsText(id, "tts") || containsText(id, "realtime") || containsText(id, "gpt-audio")) {
         type = ModelType::Speech;
     } else if (containsText(id, "image") || containsText(id, "dall-e")) {
         type = ModelType::Image; // "imagen" too

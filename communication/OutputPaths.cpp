@@ -93,8 +93,13 @@ std::pair<std::string, std::string> getSpeechOutputPath(const AppConfig& config,
     std::string configured =
         configuredPath(config, settings_keys::ttsAudioFilePath, G_USER_DIRECTORY_DOWNLOAD, "tts_audio.mp3");
     PathParts parts = splitPath(configured);
-    if (isProvider(config.getProviderOfModel(modelId), Provider::Gemini)) {
+    const std::string provider = config.getProviderOfModel(modelId);
+    if (isProvider(provider, Provider::Gemini)) {
         return {buildPath(parts.folder, parts.stem + ".pcm"), "pcm"};
+    }
+    // The Realtime API sends raw PCM, which is written as a WAV file.
+    if (isRealtimeSpeechModel(modelId, provider)) {
+        return {buildPath(parts.folder, parts.stem + ".wav"), "wav"};
     }
     if (contains(config.getCatalog().openaiAudioExtensions, std::string(".").append(parts.extension))) {
         return {configured, parts.extension};

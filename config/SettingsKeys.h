@@ -32,6 +32,8 @@ inline constexpr PositionKey interfaceLanguageIndex{"interface_language_index"};
 inline constexpr PositionKey translationLanguageIndex{"translation_language_index"};
 inline constexpr PositionKey openaiTtsVoiceIndex{"openai_tts_voice_index"};
 inline constexpr PositionKey googleGeminiTtsVoiceIndex{"google_gemini_tts_voice_index"};
+// OpenAI's Realtime models speak with a voice list of their own.
+inline constexpr PositionKey openaiRealtimeVoiceIndex{"openai_realtime_voice_index"};
 // The model chosen in the main window, per model type.
 inline constexpr PositionKey textModelIndex{"text_model_index"};
 inline constexpr PositionKey ttsModelIndex{"tts_model_index"};

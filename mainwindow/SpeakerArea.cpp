@@ -27,10 +27,17 @@ constexpr std::array<std::string_view, 8> widgetNames = {"boxToolbarSpeaker",
                                                          "buttonSpeakerConfiguration",
                                                          "scrolledwindowSpeakerInstruction"};
 
-// Each provider remembers its own voice.
-settings_keys::PositionKey voiceIndexKey(const std::string& providerId) {
-    return isProvider(providerId, Provider::Gemini) ? settings_keys::googleGeminiTtsVoiceIndex
-                                                    : settings_keys::openaiTtsVoiceIndex;
+// Each voice list remembers its own voice.
+settings_keys::PositionKey voiceIndexKey(VoiceList list) {
+    switch (list) {
+    case VoiceList::Gemini:
+        return settings_keys::googleGeminiTtsVoiceIndex;
+    case VoiceList::OpenAIRealtime:
+        return settings_keys::openaiRealtimeVoiceIndex;
+    case VoiceList::OpenAI:
+        break;
+    }
+    return settings_keys::openaiTtsVoiceIndex;
 }
 
 } // namespace
@@ -81,11 +88,16 @@ void SpeakerArea::resetSession() {
     lastAudioFilePath.clear();
 }
 
+VoiceList SpeakerArea::currentVoiceList() const {
+    const std::string& model = context.currentAIModel;
+    return speechVoiceList(model, context.config.getProviderOfModel(model));
+}
+
 void SpeakerArea::populateTTSVoiceDropdown() {
-    const std::string provider = context.config.getProviderOfModel(context.currentAIModel);
-    const std::vector<std::string> names = context.catalog.getVoiceDisplayNames(provider);
-    ttsVoicePosition = context.config.getPosition(voiceIndexKey(provider), static_cast<int>(names.size()));
-    ttsVoice = context.catalog.getVoiceIdAt(provider, ttsVoicePosition);
+    const VoiceList list = currentVoiceList();
+    const std::vector<std::string> names = context.catalog.getVoiceDisplayNames(list);
+    ttsVoicePosition = context.config.getPosition(voiceIndexKey(list), static_cast<int>(names.size()));
+    ttsVoice = context.catalog.getVoiceIdAt(list, ttsVoicePosition);
 
     const auto guard = updatingTTSVoiceDropdown.block();
     setDropDownItems(dropdownTTSVoice, names);
@@ -100,10 +112,10 @@ void SpeakerArea::whenDropdownTTSVoiceChanged() {
     if (selected == GTK_INVALID_LIST_POSITION) {
         return;
     }
-    const std::string provider = context.config.getProviderOfModel(context.currentAIModel);
-    context.config.setPosition(voiceIndexKey(provider), static_cast<int>(selected));
+    const VoiceList list = currentVoiceList();
+    context.config.setPosition(voiceIndexKey(list), static_cast<int>(selected));
     ttsVoicePosition = static_cast<int>(selected);
-    ttsVoice = context.catalog.getVoiceIdAt(provider, ttsVoicePosition);
+    ttsVoice = context.catalog.getVoiceIdAt(list, ttsVoicePosition);
 }
 
 void SpeakerArea::updateSpeakerArea() {

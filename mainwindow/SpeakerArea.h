@@ -3,6 +3,7 @@
 #include "layout/UpdateBlocker.h"
 #include "mainwindow/RequestWaitBar.h"
 #include "mainwindow/WindowAreaContext.h"
+#include "text/ProviderTraits.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -15,10 +16,10 @@
 #include <string>
 #include <string_view>
 
-// The speaker role's area below the user text: the speaking instruction, the voice list of the current model's
-// provider (each provider remembers its own voice), Process and Read, and the button to the speaker settings. It
-// keeps the last audio file and whether it is being played. What the buttons start (a request, a playback, the
-// settings dialog) is the window's; the window tells the area when a playback has ended.
+// The speaker role's area below the user text: the speaking instruction, the voice list of the current model (its
+// provider's, or the Realtime one; each list remembers its own voice), Process and Read, and the button to the
+// speaker settings. It keeps the last audio file and whether it is being played. What the buttons start (a
+// request, a playback, the settings dialog) is the window's; the window tells the area when a playback has ended.
 class SpeakerArea : public Gtk::Box {
 public:
     explicit SpeakerArea(WindowAreaContext& context);
@@ -72,6 +73,8 @@ public:
     Gtk::TextView textviewSpeakerInstruction;
 
 private:
+    // The current model's voices: its provider's, or the Realtime ones.
+    VoiceList currentVoiceList() const;
     void whenDropdownTTSVoiceChanged();
     void updatePlayAudioButtonLabel();
 

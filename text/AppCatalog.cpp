@@ -37,6 +37,11 @@ AppCatalog::AppCatalog() {
         {"echo", "Echo"},   {"fable", "Fable"},     {"nova", "Nova"},     {"onyx", "Onyx"},
         {"sage", "Sage"},   {"shimmer", "Shimmer"}, {"verse", "Verse"},
     };
+    // The Realtime models' voices, which differ from those of /v1/audio/speech.
+    openaiRealtimeVoices = {
+        {"alloy", "Alloy"}, {"ash", "Ash"},     {"ballad", "Ballad"}, {"cedar", "Cedar"},     {"coral", "Coral"},
+        {"echo", "Echo"},   {"marin", "Marin"}, {"sage", "Sage"},     {"shimmer", "Shimmer"}, {"verse", "Verse"},
+    };
     geminiVoices = {
         {"Achernar", "Achernar -- Soft"},
         {"Achird", "Achird -- Friendly"},
@@ -77,13 +82,33 @@ const std::string& AppCatalog::itemAt(const std::vector<std::string>& list, int 
     return list[static_cast<std::size_t>(position)];
 }
 
-const std::map<std::string, std::string>& AppCatalog::voicesOf(const std::string& providerId) const {
+VoiceList AppCatalog::voiceListOf(const std::string& providerId) {
     const ProviderTraits* provider = findProviderTraits(providerId);
-    return provider != nullptr && provider->voices == VoiceList::Gemini ? geminiVoices : openaiVoices;
+    return provider != nullptr ? provider->voices : VoiceList::OpenAI;
+}
+
+const std::map<std::string, std::string>& AppCatalog::voicesOf(VoiceList list) const {
+    switch (list) {
+    case VoiceList::Gemini:
+        return geminiVoices;
+    case VoiceList::OpenAIRealtime:
+        return openaiRealtimeVoices;
+    case VoiceList::OpenAI:
+        break;
+    }
+    return openaiVoices;
 }
 
 std::string AppCatalog::getVoiceIdAt(const std::string& providerId, int position) const {
-    const auto& voices = voicesOf(providerId);
+    return getVoiceIdAt(voiceListOf(providerId), position);
+}
+
+std::vector<std::string> AppCatalog::getVoiceDisplayNames(const std::string& providerId) const {
+    return getVoiceDisplayNames(voiceListOf(providerId));
+}
+
+std::string AppCatalog::getVoiceIdAt(VoiceList list, int position) const {
+    const auto& voices = voicesOf(list);
     if (position < 0 || static_cast<std::size_t>(position) >= voices.size())
         return {};
     auto it = voices.begin();
@@ -91,9 +116,9 @@ std::string AppCatalog::getVoiceIdAt(const std::string& providerId, int position
     return it->first;
 }
 
-std::vector<std::string> AppCatalog::getVoiceDisplayNames(const std::string& providerId) const {
+std::vector<std::string> AppCatalog::getVoiceDisplayNames(VoiceList list) const {
     std::vector<std::string> names;
-    for (const auto& [id, name] : voicesOf(providerId))
+    for (const auto& [id, name] : voicesOf(list))
         names.push_back(name);
     return names;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/ProviderTraits.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +35,7 @@ public:
     // Voice id -> display name; std::map keeps byte order of the ids, which is the stored voice position.
     std::map<std::string, std::string> openaiVoices;
     std::map<std::string, std::string> geminiVoices;
+    std::map<std::string, std::string> openaiRealtimeVoices;
 
     // The item at a position of one of the lists above; throws std::out_of_range outside the list (callers clamp
     // stored positions first).
@@ -43,9 +46,13 @@ public:
     std::string getVoiceIdAt(const std::string& providerId, int position) const;
     // Display names of the provider's voices, in map order.
     std::vector<std::string> getVoiceDisplayNames(const std::string& providerId) const;
+    // The same for a voice list named directly (a model's list can differ from its provider's).
+    std::string getVoiceIdAt(VoiceList list, int position) const;
+    std::vector<std::string> getVoiceDisplayNames(VoiceList list) const;
     // The text key naming what a role produces: "translation", "modified_text", "written_text" or "text".
     std::string getOutputKind(const std::string& roleId) const;
 
 private:
-    const std::map<std::string, std::string>& voicesOf(const std::string& providerId) const;
+    const std::map<std::string, std::string>& voicesOf(VoiceList list) const;
+    static VoiceList voiceListOf(const std::string& providerId);
 };

@@ -8,7 +8,8 @@
 // it speaks with. Code works with the enum; the ids are what is stored.
 enum class Provider { OpenAI, Anthropic, Gemini };
 
-enum class VoiceList { OpenAI, Gemini };
+// OpenAIRealtime: the voices of OpenAI's Realtime models, whatever the provider's own list.
+enum class VoiceList { OpenAI, Gemini, OpenAIRealtime };
 
 struct ProviderTraits {
     Provider provider;

@@ -154,6 +154,9 @@ TEST(ModelTypeGuess, WordsInTheIdDecide) {
         {"imagen-4.0-generate-001", "image_generation"},
         {"dall-e-3", "image_generation"},
         {"gemini-3-pro-image", "image_generation"},
+        {"gpt-realtime-2.1-mini", "tts"},
+        {"gpt-4o-realtime-preview", "tts"},
+        {"gpt-audio-mini", "tts"},
         {"claude-opus-4-8", "text"},
         {"o4-mini", "text"},
     };

@@ -83,6 +83,8 @@ TEST_F(OutputPaths, SpeechNameFollowsTheProvider) {
         {"talk", "gemini-2.5-flash-tts", "talk.pcm", "pcm"},
         {"talk.WAV", "tts-1", "talk.mp3", "mp3"},
         {"talk.opus", "unregistered-model", "talk.opus", "opus"},
+        {"talk.mp3", "gpt-realtime-2.1-mini", "talk.wav", "wav"},
+        {"talk.pcm", "gpt-realtime", "talk.wav", "wav"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " " + c.model);

@@ -3,6 +3,7 @@
 #include "communication/ServiceEndpoints.h"
 #include "config/AppConfig.h"
 
+#include <json-glib/json-glib.h>
 #include <libsoup/soup.h>
 
 #include <algorithm>
@@ -78,6 +79,12 @@ struct FakeProviderServer::StreamingReply {
     bool released = false; // it passed its gate
     bool waiting = false;  // it waits at its gate
     GSource* timer = nullptr;
+};
+
+// A Realtime connection the server keeps until its client goes or the server stops.
+struct FakeProviderServer::RealtimeSocket {
+    FakeProviderServer* owner;
+    SoupWebsocketConnection* connection;
 };
 
 namespace {
@@ -166,6 +173,25 @@ struct FakeProviderServerCallbacks {
         return G_SOURCE_REMOVE;
     }
 
+    static void realtime(SoupServer*, SoupServerMessage* message, const char*, SoupWebsocketConnection* connection,
+                         gpointer self) {
+        static_cast<FakeProviderServer*>(self)->acceptRealtime(message, connection);
+    }
+
+    static void realtimeFrame(SoupWebsocketConnection*, gint type, GBytes* bytes, gpointer data) {
+        auto* socket = static_cast<FakeProviderServer::RealtimeSocket*>(data);
+        gsize size = 0;
+        const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        if (type == SOUP_WEBSOCKET_DATA_TEXT) {
+            socket->owner->takeRealtimeFrame(socket, std::string(text != nullptr ? text : "", size));
+        }
+    }
+
+    static void realtimeClosed(SoupWebsocketConnection*, gpointer data) {
+        auto* socket = static_cast<FakeProviderServer::RealtimeSocket*>(data);
+        socket->owner->forgetRealtime(socket);
+    }
+
     static gboolean stop(gpointer self) {
         static_cast<FakeProviderServer*>(self)->stopOnServerThread();
         return G_SOURCE_REMOVE;
@@ -180,6 +206,8 @@ FakeProviderServer::FakeProviderServer() {
     g_main_context_push_thread_default(context);
     server = soup_server_new(nullptr, nullptr);
     soup_server_add_handler(server, nullptr, FakeProviderServerCallbacks::request, this, nullptr);
+    soup_server_add_websocket_handler(server, "/v1/realtime", nullptr, nullptr, FakeProviderServerCallbacks::realtime,
+                                      this, nullptr);
     g_autoptr(GError) error = nullptr;
     bool listening = soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error);
     if (listening) {
@@ -222,6 +250,9 @@ void FakeProviderServer::stopOnServerThread() {
     pending.clear();
     while (!streaming.empty()) {
         endStream(streaming.back());
+    }
+    while (!realtimeSockets.empty()) {
+        forgetRealtime(realtimeSockets.back());
     }
     soup_server_disconnect(server);
     g_object_unref(server);
@@ -400,6 +431,135 @@ void FakeProviderServer::releaseOnServerThread() {
         stream->released = true;
         advanceStream(stream);
     }
+}
+
+namespace {
+
+std::string base64Of(const std::string& bytes) {
+    g_autofree gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+    return text;
+}
+
+// The "type" member of an event, or "".
+std::string eventType(const std::string& frame) {
+    g_autoptr(JsonParser) parser = json_parser_new();
+    if (!json_parser_load_from_data(parser, frame.data(), static_cast<gssize>(frame.size()), nullptr)) {
+        return {};
+    }
+    JsonNode* root = json_parser_get_root(parser);
+    if (root == nullptr || !JSON_NODE_HOLDS_OBJECT(root)) {
+        return {};
+    }
+    return json_object_get_string_member_with_default(json_node_get_object(root), "type", "");
+}
+
+} // namespace
+
+std::vector<std::string> realtimeAudioEvents(const std::string& pcm, std::size_t pieces) {
+    std::vector<std::string> events;
+    const std::size_t step = pieces == 0 ? pcm.size() : (pcm.size() + pieces - 1) / pieces;
+    for (std::size_t at = 0; at < pcm.size(); at += step) {
+        events.push_back(R"({"type":"response.output_audio.delta","event_id":"event_)" +
+                         std::to_string(events.size() + 10) +
+                         R"(","response_id":"resp_1","item_id":"item_1","output_index":0,"content_index":0,"delta":")" +
+                         base64Of(pcm.substr(at, step)) + R"("})");
+    }
+    events.push_back(realtimeDoneEvent("completed"));
+    return events;
+}
+
+std::string realtimeDoneEvent(const std::string& status, const std::string& statusDetails) {
+    return R"({"type":"response.done","event_id":"event_99","response":{"object":"realtime.response","id":"resp_1",)"
+           R"("status":")" +
+           status + R"(","status_details":)" + (statusDetails.empty() ? "null" : statusDetails) + R"(,"output":[]}})";
+}
+
+std::string realtimeErrorEvent(const std::string& message) {
+    return R"({"type":"error","event_id":"event_98","error":{"type":"invalid_request_error","code":"invalid_value",)"
+           R"("message":")" +
+           message + R"(","param":null,"event_id":null}})";
+}
+
+void FakeProviderServer::setRealtimeScript(RealtimeScript script) {
+    std::lock_guard lock(mutex);
+    realtimeScript = std::move(script);
+}
+
+std::vector<std::string> FakeProviderServer::realtimeEvents() const {
+    std::lock_guard lock(mutex);
+    return realtimeReceived;
+}
+
+bool FakeProviderServer::waitForRealtimeEvents(std::size_t count, std::chrono::milliseconds deadline) {
+    std::unique_lock lock(mutex);
+    return arrived.wait_for(lock, deadline, [&] { return realtimeReceived.size() >= count; });
+}
+
+std::size_t FakeProviderServer::openRealtimeSockets() const {
+    std::lock_guard lock(mutex);
+    return realtimeSockets.size();
+}
+
+void FakeProviderServer::acceptRealtime(SoupServerMessage* message, SoupWebsocketConnection* connection) {
+    RecordedRequest request;
+    request.method = soup_server_message_get_method(message);
+    GUri* uri = soup_server_message_get_uri(message);
+    request.path = g_uri_get_path(uri);
+    request.query = g_uri_get_query(uri) != nullptr ? g_uri_get_query(uri) : "";
+    request.headers = headersOf(soup_server_message_get_request_headers(message));
+    auto* socket = new RealtimeSocket{this, SOUP_WEBSOCKET_CONNECTION(g_object_ref(connection))};
+    {
+        std::lock_guard lock(mutex);
+        recorded.push_back(std::move(request));
+        realtimeSockets.push_back(socket);
+        arrived.notify_all();
+    }
+    g_signal_connect(connection, "message", G_CALLBACK(FakeProviderServerCallbacks::realtimeFrame), socket);
+    g_signal_connect(connection, "closed", G_CALLBACK(FakeProviderServerCallbacks::realtimeClosed), socket);
+    soup_websocket_connection_send_text(
+        connection, R"({"type":"session.created","event_id":"event_1","session":{"type":"realtime","object":)"
+                    R"("realtime.session","id":"sess_1","model":"gpt-realtime","output_modalities":["audio"]}})");
+}
+
+void FakeProviderServer::takeRealtimeFrame(RealtimeSocket* socket, const std::string& frame) {
+    RealtimeScript script;
+    {
+        std::lock_guard lock(mutex);
+        realtimeReceived.push_back(frame);
+        arrived.notify_all();
+        script = realtimeScript;
+    }
+    const std::string type = eventType(frame);
+    if (type == "session.update") {
+        soup_websocket_connection_send_text(
+            socket->connection,
+            R"({"type":"session.updated","event_id":"event_2","session":{"type":"realtime","object":"realtime.session"}})");
+    } else if (type == "response.create") {
+        for (const std::string& event : script.events) {
+            soup_websocket_connection_send_text(socket->connection, event.c_str());
+        }
+        if (!script.stayOpen) {
+            soup_websocket_connection_close(socket->connection, SOUP_WEBSOCKET_CLOSE_NORMAL, nullptr);
+        }
+    }
+}
+
+void FakeProviderServer::forgetRealtime(RealtimeSocket* socket) {
+    {
+        std::lock_guard lock(mutex);
+        realtimeSockets.erase(std::remove(realtimeSockets.begin(), realtimeSockets.end(), socket),
+                              realtimeSockets.end());
+    }
+    g_signal_handlers_disconnect_by_data(socket->connection, socket);
+    // Dropping the connection closes its stream; the server's own loop may be ending, so wait for that here.
+    GIOStream* stream = G_IO_STREAM(g_object_ref(soup_websocket_connection_get_io_stream(socket->connection)));
+    g_object_unref(socket->connection);
+    const gint64 deadline = g_get_monotonic_time() + 2 * G_TIME_SPAN_SECOND;
+    while (!g_io_stream_is_closed(stream) && g_get_monotonic_time() < deadline) {
+        g_main_context_iteration(context, FALSE);
+    }
+    g_object_unref(stream);
+    delete socket;
 }
 
 void pointProvidersAt(const AppConfig& config, const std::string& url) {

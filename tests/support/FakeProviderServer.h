@@ -18,6 +18,7 @@ typedef struct _GMainLoop GMainLoop;
 typedef struct _GSource GSource;
 typedef struct _SoupServer SoupServer;
 typedef struct _SoupServerMessage SoupServerMessage;
+typedef struct _SoupWebsocketConnection SoupWebsocketConnection;
 
 namespace parlavox_test {
 
@@ -78,6 +79,22 @@ ScriptedReply closedWithoutReply();
 // A 200 reply of content type text/event-stream written in chunks.
 ScriptedReply streamedReply(std::vector<StreamWrite> writes, StreamEnding ending = StreamEnding::Complete);
 
+// How the Realtime WebSocket (/v1/realtime) answers. On connecting it sends session.created, and
+// session.updated for each session.update. Once the client has sent response.create it sends `events` in order,
+// one text frame each, then closes the socket, or with stayOpen says nothing more until the client goes.
+struct RealtimeScript {
+    std::vector<std::string> events;
+    bool stayOpen = false;
+};
+
+// The server events of a reading: the samples as response.output_audio.delta events in `pieces` parts of
+// about equal size, then response.done completed.
+std::vector<std::string> realtimeAudioEvents(const std::string& pcm, std::size_t pieces);
+// A response.done event with that status; statusDetails is the JSON of response.status_details, or "".
+std::string realtimeDoneEvent(const std::string& status, const std::string& statusDetails = "");
+// An error event with that message.
+std::string realtimeErrorEvent(const std::string& message);
+
 // A loopback HTTP server for the provider requests of the tests: 127.0.0.1 on a free port, on a thread
 // and main context of its own. It records every request and answers from, in this order, a handler for
 // the path, the queue of scripted replies, or the fallback reply (404 by default).
@@ -105,6 +122,14 @@ public:
     // Lets streams waiting at a write marked waitForRelease go on; when none waits yet, the next one to reach
     // such a write passes it. Any thread.
     void releaseStreams();
+
+    // The Realtime WebSocket: every connection follows the script. The handshake is recorded as a GET request.
+    void setRealtimeScript(RealtimeScript script);
+    // The text frames clients sent over it, in arrival order.
+    std::vector<std::string> realtimeEvents() const;
+    bool waitForRealtimeEvents(std::size_t count, std::chrono::milliseconds deadline = std::chrono::milliseconds(5000));
+    // Realtime sockets whose client has not gone yet.
+    std::size_t openRealtimeSockets() const;
 
     // Aims the three providers' base addresses (openai_base_url, anthropic_base_url, gemini_base_url) here.
     void pointProvidersHere(const AppConfig& config) const;
@@ -138,6 +163,14 @@ private:
     std::vector<PendingReply*> pending;     // server thread only
     std::vector<StreamingReply*> streaming; // server thread only
     int unusedReleases = 0;                 // server thread only
+
+    struct RealtimeSocket;
+    void acceptRealtime(SoupServerMessage* message, SoupWebsocketConnection* connection);
+    void takeRealtimeFrame(RealtimeSocket* socket, const std::string& frame);
+    void forgetRealtime(RealtimeSocket* socket);
+    RealtimeScript realtimeScript;
+    std::vector<std::string> realtimeReceived;
+    std::vector<RealtimeSocket*> realtimeSockets; // server thread only, guarded for openRealtimeSockets
 };
 
 // Points the providers' base addresses at a URL (for example one where nothing listens).

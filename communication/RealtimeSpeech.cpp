@@ -1,0 +1,301 @@
+#include "communication/RealtimeSpeech.h"
+
+#include "communication/HttpExchange.h"
+#include "communication/MediaRequestSupport.h"
+#include "communication/OutputPaths.h"
+#include "communication/RealtimeEvents.h"
+#include "communication/ServiceEndpoints.h"
+#include "communication/SoupRequest.h"
+#include "config/NewFileWriter.h"
+#include "config/PcmWavHeader.h"
+
+#include <glib.h>
+#include <libsoup/soup.h>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+// A delta holds a fraction of a second of audio; this leaves room for services that send much longer ones.
+constexpr guint64 maxFrameSize = 64 * 1024 * 1024;
+// After the reading has ended, how long closing the socket may take before it is left to the system.
+constexpr guint closeWaitMilliseconds = 2000;
+
+constexpr char silenceMessage[] = "Socket I/O timed out";
+constexpr char closedMessage[] = "Connection closed before the speech was complete";
+
+// The worker thread's own main context, the default for every source libsoup makes meanwhile.
+class ThreadContext {
+public:
+    ThreadContext() : context(g_main_context_new()) { g_main_context_push_thread_default(context); }
+    ~ThreadContext() {
+        g_main_context_pop_thread_default(context);
+        g_main_context_unref(context);
+    }
+    ThreadContext(const ThreadContext&) = delete;
+    ThreadContext& operator=(const ThreadContext&) = delete;
+
+    GMainContext* get() const { return context; }
+
+private:
+    GMainContext* context;
+};
+
+// One reading over one WebSocket: sends the events, writes the audio pieces into the file after room for the
+// WAV header, and ends at response.done, a failure, silence or a stop.
+class RealtimeSession {
+public:
+    RealtimeSession(const std::string& url, const HttpHeaders& headers, unsigned timeoutSeconds,
+                    GCancellable* cancellable, NewFileWriter& file)
+        : request(url, headers, nullptr, timeoutSeconds), timeoutSeconds(timeoutSeconds), cancellable(cancellable),
+          file(file) {}
+    ~RealtimeSession() {
+        tearDown();
+        g_object_unref(connectCancellable);
+    }
+    RealtimeSession(const RealtimeSession&) = delete;
+    RealtimeSession& operator=(const RealtimeSession&) = delete;
+
+    // The number of audio bytes written; throws std::runtime_error when the reading failed.
+    std::uint64_t run(std::vector<std::string> clientEvents) {
+        events = std::move(clientEvents);
+        if (cancellable != nullptr) {
+            stopSource = g_cancellable_source_new(cancellable);
+            g_source_set_callback(stopSource, G_SOURCE_FUNC(whenStopped), this, nullptr);
+            g_source_attach(stopSource, context.get());
+        }
+        restartSilenceTimer();
+        connecting = true;
+        soup_session_websocket_connect_async(request.session(), request.message(), nullptr, nullptr, G_PRIORITY_DEFAULT,
+                                             connectCancellable, whenConnected, this);
+        while (!finished || connecting) {
+            g_main_context_iteration(context.get(), TRUE);
+        }
+        tearDown();
+        if (failure) {
+            throw std::runtime_error(*failure);
+        }
+        return audioBytes;
+    }
+
+private:
+    static void whenConnected(GObject*, GAsyncResult* result, gpointer data) {
+        auto* self = static_cast<RealtimeSession*>(data);
+        self->connecting = false;
+        GError* error = nullptr;
+        SoupWebsocketConnection* opened =
+            soup_session_websocket_connect_finish(self->request.session(), result, &error);
+        if (opened == nullptr) {
+            self->fail(self->handshakeFailure(error));
+            g_clear_error(&error);
+            return;
+        }
+        self->connection = opened;
+        if (self->finished) {
+            return; // stopped or silent meanwhile: torn down by run
+        }
+        soup_websocket_connection_set_max_incoming_payload_size(opened, maxFrameSize);
+        g_signal_connect(opened, "message", G_CALLBACK(whenMessage), self);
+        g_signal_connect(opened, "error", G_CALLBACK(whenError), self);
+        g_signal_connect(opened, "closed", G_CALLBACK(whenClosed), self);
+        for (const std::string& event : self->events) {
+            soup_websocket_connection_send_text(opened, event.c_str());
+        }
+        self->restartSilenceTimer();
+    }
+
+    static void whenMessage(SoupWebsocketConnection*, gint type, GBytes* bytes, gpointer data) {
+        auto* self = static_cast<RealtimeSession*>(data);
+        if (self->finished) {
+            return;
+        }
+        self->restartSilenceTimer();
+        if (type != SOUP_WEBSOCKET_DATA_TEXT) {
+            return;
+        }
+        gsize size = 0;
+        const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        self->take(decodeRealtimeServerEvent(std::string(text != nullptr ? text : "", size)));
+    }
+
+    static void whenError(SoupWebsocketConnection*, GError* error, gpointer data) {
+        auto* self = static_cast<RealtimeSession*>(data);
+        if (!self->socketError) {
+            self->socketError = self->request.errorText(error);
+        }
+    }
+
+    static void whenClosed(SoupWebsocketConnection*, gpointer data) {
+        auto* self = static_cast<RealtimeSession*>(data);
+        self->fail(self->socketError ? *self->socketError : std::string(closedMessage));
+    }
+
+    static gboolean whenStopped(GCancellable*, gpointer data) {
+        static_cast<RealtimeSession*>(data)->fail("Request stopped.");
+        return G_SOURCE_REMOVE;
+    }
+
+    static gboolean whenSilent(gpointer data) {
+        auto* self = static_cast<RealtimeSession*>(data);
+        g_source_unref(self->silenceTimer);
+        self->silenceTimer = nullptr;
+        self->fail(silenceMessage);
+        return G_SOURCE_REMOVE;
+    }
+
+    void take(RealtimeServerEvent event) {
+        switch (event.kind) {
+        case RealtimeServerEvent::Kind::Audio:
+            writeAudio(event.audio);
+            break;
+        case RealtimeServerEvent::Kind::Done:
+            if (audioBytes == 0) {
+                fail(kEmptyReplyMessage);
+            } else {
+                finished = true;
+            }
+            break;
+        case RealtimeServerEvent::Kind::Failure:
+            fail(event.message);
+            break;
+        case RealtimeServerEvent::Kind::Other:
+            break;
+        }
+    }
+
+    void writeAudio(std::string& base64) {
+        gsize size = 0;
+        const guchar* pcm = base64.empty() ? nullptr : g_base64_decode_inplace(base64.data(), &size);
+        if (size == 0) {
+            return;
+        }
+        if (audioBytes + size > kPcmWavMaxDataSize) {
+            fail("The speech is too long for a WAV file.");
+        } else if (!file.write(reinterpret_cast<const char*>(pcm), size)) {
+            fail("Failed to write audio file.");
+        } else {
+            audioBytes += size;
+        }
+    }
+
+    std::string handshakeFailure(const GError* error) const {
+        const unsigned status = soup_message_get_status(request.message());
+        if (status >= 300) {
+            const char* phrase = soup_message_get_reason_phrase(request.message());
+            return "HTTP Error " + std::to_string(status) + ": " + (phrase != nullptr ? phrase : "");
+        }
+        return request.errorText(error);
+    }
+
+    // The first failure counts; the loop in run ends.
+    void fail(const std::string& message) {
+        if (finished) {
+            return;
+        }
+        failure = message;
+        finished = true;
+        if (connecting) {
+            g_cancellable_cancel(connectCancellable);
+        }
+    }
+
+    void restartSilenceTimer() {
+        destroySource(silenceTimer);
+        silenceTimer = g_timeout_source_new_seconds(timeoutSeconds);
+        g_source_set_callback(silenceTimer, whenSilent, this, nullptr);
+        g_source_attach(silenceTimer, context.get());
+    }
+
+    static void destroySource(GSource*& source) {
+        if (source != nullptr) {
+            g_source_destroy(source);
+            g_source_unref(source);
+            source = nullptr;
+        }
+    }
+
+    // Ends the socket without waiting for the service, and lets the library finish closing it on this context.
+    void tearDown() {
+        destroySource(silenceTimer);
+        destroySource(stopSource);
+        if (connection == nullptr) {
+            return;
+        }
+        g_signal_handlers_disconnect_by_data(connection, this);
+        GIOStream* stream = G_IO_STREAM(g_object_ref(soup_websocket_connection_get_io_stream(connection)));
+        g_clear_object(&connection); // closes the stream
+        bool waited = false;
+        GSource* limit = g_timeout_source_new(closeWaitMilliseconds);
+        g_source_set_callback(
+            limit,
+            +[](gpointer flag) {
+                *static_cast<bool*>(flag) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &waited, nullptr);
+        g_source_attach(limit, context.get());
+        while (!g_io_stream_is_closed(stream) && !waited) {
+            g_main_context_iteration(context.get(), TRUE);
+        }
+        destroySource(limit);
+        g_object_unref(stream);
+    }
+
+    ThreadContext context; // first: everything below is made with it as the thread's default
+    SoupRequest request;
+    unsigned timeoutSeconds;
+    GCancellable* cancellable;
+    NewFileWriter& file;
+    GCancellable* connectCancellable = g_cancellable_new();
+    std::vector<std::string> events;
+    SoupWebsocketConnection* connection = nullptr;
+    GSource* silenceTimer = nullptr;
+    GSource* stopSource = nullptr;
+    bool connecting = false;
+    bool finished = false;
+    std::optional<std::string> failure;
+    std::optional<std::string> socketError;
+    std::uint64_t audioBytes = 0;
+};
+
+} // namespace
+
+std::string makeRealtimeUrl(const std::string& baseUrl, const std::string& modelId) {
+    const std::size_t schemeEnd = baseUrl.find("://");
+    const std::string scheme = schemeEnd == std::string::npos ? std::string() : baseUrl.substr(0, schemeEnd);
+    const bool plain = g_ascii_strcasecmp(scheme.c_str(), "http") == 0;
+    const std::string rest = schemeEnd == std::string::npos ? baseUrl : baseUrl.substr(schemeEnd);
+    g_autofree gchar* model = g_uri_escape_string(modelId.c_str(), nullptr, FALSE);
+    return (plain ? "ws" : "wss") + rest + "/v1/realtime?model=" + model;
+}
+
+std::string requestRealtimeSpeech(const CommunicationRequestData& request, const AppConfig& config,
+                                  GCancellable* cancellable) {
+    const std::string base = getOpenAIBaseUrl(config);
+    const std::string key = readMediaApiKey(config, settings_keys::openaiApiKey, "OpenAI API key not found.", base);
+    const std::string pattern = getSpeechOutputPath(config, request.aiModel).first;
+    const std::string path = makeTimestampedPath(pattern);
+
+    NewFileWriter file;
+    const auto placeholder = makePcmWavHeader(0);
+    if (!file.open(path) || !file.write(placeholder.data(), placeholder.size())) {
+        throw std::runtime_error("Failed to open audio file for writing: " + path);
+    }
+    std::uint64_t audioBytes = 0;
+    {
+        RealtimeSession session(makeRealtimeUrl(base, request.aiModel), makeOpenAIHeaders(key),
+                                getHttpTimeoutSeconds(config), cancellable, file);
+        audioBytes = session.run(realtimeSpeechEvents(request));
+    }
+    const auto header = makePcmWavHeader(static_cast<std::uint32_t>(audioBytes));
+    std::string written;
+    if (file.writeAt(0, header.data(), header.size())) {
+        written = file.commit([&pattern] { return makeTimestampedPath(pattern); });
+    }
+    if (written.empty()) {
+        throw std::runtime_error("Failed to write audio file: " + path);
+    }
+    return written;
+}
