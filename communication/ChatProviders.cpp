@@ -125,12 +125,11 @@ ChatAnswer requestChatAnswer(const CommunicationRequestData& request, const AppC
     }
     const JsonPostRequest& post = *prepared.request;
     const unsigned timeout = getHttpTimeoutSeconds(config);
+    const ModelRequestSender send = [&](JsonNode* sent) {
+        return sendJsonRequest(post.url, post.headers, sent, timeout, cancellable);
+    };
     const std::string body = sendModelRequest(post.headers, post.body.get(), prepared.provider, request.aiModel,
-                                              withinOutputLimit(request.aiModel,
-                                                                [&](JsonNode* sent) {
-                                                                    return sendJsonRequest(post.url, post.headers, sent,
-                                                                                           timeout, cancellable);
-                                                                }))
+                                              withinOutputLimit(request.aiModel, send))
                                  .body;
     return chatAnswerOf(prepared, body);
 }

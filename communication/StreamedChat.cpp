@@ -101,12 +101,13 @@ StreamedChatResult requestChatStreamed(const CommunicationRequestData& request, 
     std::unique_ptr<EventStream> stream;
     try {
         // A refused member is refused before the stream begins, so the retry works as without streaming.
+        const ModelRequestSender startStream = [&](JsonNode* body) {
+            stream =
+                std::make_unique<EventStream>(post.url, post.headers, body, getHttpTimeoutSeconds(config), cancellable);
+            return stream->succeeded() ? stream->head() : stream->readWhole();
+        };
         sendModelRequest(post.headers, post.body.get(), prepared.provider, request.aiModel,
-                         withinOutputLimit(request.aiModel, [&](JsonNode* body) {
-                             stream = std::make_unique<EventStream>(post.url, post.headers, body,
-                                                                    getHttpTimeoutSeconds(config), cancellable);
-                             return stream->succeeded() ? stream->head() : stream->readWhole();
-                         }));
+                         withinOutputLimit(request.aiModel, startStream));
         if (!stream->carriesEvents()) {
             // A server that ignores the stream request answers with one document.
             ChatAnswer answer = chatAnswerOf(prepared, stream->readWhole().body);
