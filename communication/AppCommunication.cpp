@@ -96,8 +96,12 @@ CommunicationCallbackData AppCommunication::perform() const {
     if (onPartial && config.getStreamAnswers()) {
         return performStreamedChat();
     }
-    auto [output, addition] = requestChat(request, config, cancellable);
-    return CommunicationCallbackData::answer(request.aiRole, output, addition);
+    ChatAnswer answer = requestChatAnswer(request, config, cancellable);
+    if (!answer.cutReason.empty()) {
+        return CommunicationCallbackData::cut(request.aiRole, std::move(answer.output), std::move(answer.addition),
+                                              std::move(answer.cutReason));
+    }
+    return CommunicationCallbackData::answer(request.aiRole, std::move(answer.output), std::move(answer.addition));
 }
 
 CommunicationCallbackData AppCommunication::performStreamedChat() const {

@@ -16,8 +16,8 @@ public:
     // request's HTTP exchange at once when it is cancelled; the request then reports
     // CommunicationCallbackData::stopped. With a partial callback and the setting stream_answers on, a text
     // request streams its answer and hands the text out through onPartial as it arrives (on the worker thread,
-    // before onResult); a stream that breaks after some text reports CommunicationCallbackData::cut. Speech and
-    // image requests never stream.
+    // before onResult). A stream that breaks after some text, and an answer (whole or streamed) that the service
+    // ends early after some text, report CommunicationCallbackData::cut. Speech and image requests never stream.
     AppCommunication(CommunicationRequestData request, CommunicationCallback onResult,
                      GCancellable* cancellable = nullptr, CommunicationPartialCallback onPartial = {});
     ~AppCommunication();

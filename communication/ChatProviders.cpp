@@ -4,10 +4,12 @@
 
 #include "communication/ChatPrompt.h"
 #include "communication/JsonReply.h"
+#include "communication/OutputTokenLimits.h"
 #include "communication/RefusedMembers.h"
 #include "communication/ReplyFailures.h"
 #include "communication/ReplySplitter.h"
 #include "communication/ServiceEndpoints.h"
+#include "communication/StreamingReplySplitter.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -44,7 +46,7 @@ JsonNodeHandle anthropicBody(const std::string& model, const ChatPrompt& prompt,
     JsonBodyBuilder body;
     body.beginObject()
         .stringMember("model", model)
-        .integerMember("max_tokens", 4096)
+        .integerMember("max_tokens", outputTokensFor(model))
         .doubleMember("temperature", std::clamp(prompt.temperature, 0.0, anthropicMaxTemperature))
         .stringMember("system", prompt.systemInstruction);
     body.beginArrayMember("messages");
@@ -115,48 +117,74 @@ PreparedChatRequest buildChatRequest(const CommunicationRequestData& request, co
     return prepared;
 }
 
-std::pair<std::string, std::string> requestChat(const CommunicationRequestData& request, const AppConfig& config,
-                                                GCancellable* cancellable) {
+ChatAnswer requestChatAnswer(const CommunicationRequestData& request, const AppConfig& config,
+                             GCancellable* cancellable) {
     PreparedChatRequest prepared = buildChatRequest(request, config);
     if (!prepared.request) {
         throw std::runtime_error("Configuration error or API key missing.");
     }
     const JsonPostRequest& post = *prepared.request;
-    const std::string body = postModelRequest(post.url, post.headers, post.body.get(), prepared.provider,
-                                              request.aiModel, getHttpTimeoutSeconds(config), cancellable)
+    const unsigned timeout = getHttpTimeoutSeconds(config);
+    const ModelRequestSender send = [&](JsonNode* sent) {
+        return sendJsonRequest(post.url, post.headers, sent, timeout, cancellable);
+    };
+    const std::string body = sendModelRequest(post.headers, post.body.get(), prepared.provider, request.aiModel,
+                                              withinOutputLimit(request.aiModel, send))
                                  .body;
     return chatAnswerOf(prepared, body);
 }
 
-std::pair<std::string, std::string> chatAnswerOf(const PreparedChatRequest& prepared, const std::string& body) {
+std::pair<std::string, std::string> requestChat(const CommunicationRequestData& request, const AppConfig& config,
+                                                GCancellable* cancellable) {
+    ChatAnswer answer = requestChatAnswer(request, config, cancellable);
+    return {std::move(answer.output), std::move(answer.addition)};
+}
+
+ChatAnswer chatAnswerOf(const PreparedChatRequest& prepared, const std::string& body) {
     if (isBlankReply(body)) {
         throw std::runtime_error(kEmptyReplyMessage);
     }
-    if (auto reason = noAnswerReason(prepared.provider, JsonReply(body).rootObject())) {
+    JsonReply reply(body);
+    if (auto reason = noAnswerReason(prepared.provider, reply.rootObject())) {
         throw std::runtime_error(*reason);
     }
-    return splitReply(extractReplyText(prepared.provider, body), prepared.tagId);
+    const std::string text = extractReplyText(prepared.provider, body);
+    if (auto early = earlyEndReason(prepared.provider, reply.rootObject())) {
+        // Split as a stream that broke off there, so both deliveries show the same.
+        StreamingReplySplitter splitter(prepared.tagId);
+        splitter.feed(text);
+        auto [output, addition] = splitter.partial();
+        return {std::move(output), std::move(addition), std::move(*early)};
+    }
+    auto [output, addition] = splitReply(text, prepared.tagId);
+    return {std::move(output), std::move(addition), {}};
 }
 
 std::string extractReplyText(const std::string& provider, const std::string& body) {
     JsonReply reply(body);
     JsonObject* root = reply.rootObject();
-    const char* text = nullptr;
+    std::string text;
     if (isProvider(provider, Provider::OpenAI)) {
         JsonObject* message = objectMember(objectElement(arrayMember(root, "choices"), 0), "message");
-        text = stringMember(message, "content");
-        if (text == nullptr || *text == '\0') {
+        const char* content = stringMember(message, "content");
+        if (content == nullptr || *content == '\0') {
             // A refusal comes as text of its own, with no content.
-            text = stringMember(message, "refusal");
+            content = stringMember(message, "refusal");
         }
+        text = content != nullptr ? content : "";
     } else if (isProvider(provider, Provider::Anthropic)) {
-        text = stringMember(objectElement(arrayMember(root, "content"), 0), "text");
+        // Thinking models put their thinking blocks (text empty or summarised) before the answer's text blocks.
+        JsonArray* content = arrayMember(root, "content");
+        const guint count = content != nullptr ? json_array_get_length(content) : 0;
+        for (guint index = 0; index < count; ++index) {
+            JsonObject* block = objectElement(content, index);
+            const char* piece = isAnswerTextBlock(block) ? stringMember(block, "text") : nullptr;
+            text += piece != nullptr ? piece : "";
+        }
     } else if (isProvider(provider, Provider::Gemini)) {
         JsonObject* content = objectMember(objectElement(arrayMember(root, "candidates"), 0), "content");
-        text = stringMember(objectElement(arrayMember(content, "parts"), 0), "text");
+        const char* part = stringMember(objectElement(arrayMember(content, "parts"), 0), "text");
+        text = part != nullptr ? part : "";
     }
-    if (text == nullptr || *text == '\0') {
-        return body;
-    }
-    return text;
+    return text.empty() ? body : text;
 }

@@ -35,16 +35,31 @@ enum class ChatDelivery { Whole, Streamed };
 PreparedChatRequest buildChatRequest(const CommunicationRequestData& request, const AppConfig& config,
                                      ChatDelivery delivery = ChatDelivery::Whole);
 
-// The whole text exchange: (output, addition) of the reply. Optional members the model refuses are left out
-// (postModelRequest). Throws std::runtime_error with "Configuration error or API key missing." before any
-// traffic, the texts of postJsonRequest, or the reason of a reply that the service blocked or refused.
+// A text answer, and whether the service ended it before the model had finished.
+struct ChatAnswer {
+    std::string output;
+    std::string addition;
+    // "" for a complete answer; else the reason the reply gives (earlyEndReason, e.g. "stop reason max_tokens"),
+    // and output and addition are what arrived, as a broken stream leaves them.
+    std::string cutReason;
+};
+
+// The whole text exchange. Optional members the model refuses are left out (postModelRequest), and a max_tokens
+// the model refuses as too large is lowered to its limit (withinOutputLimit). Throws std::runtime_error with
+// "Configuration error or API key missing." before any traffic, the texts of postJsonRequest, or the reason of a
+// reply that the service blocked, refused or ended before any text.
+ChatAnswer requestChatAnswer(const CommunicationRequestData& request, const AppConfig& config,
+                             GCancellable* cancellable = nullptr);
+
+// requestChatAnswer's (output, addition), whether or not the answer was cut off.
 std::pair<std::string, std::string> requestChat(const CommunicationRequestData& request, const AppConfig& config,
                                                 GCancellable* cancellable = nullptr);
 
-// What requestChat makes of a successful reply document: (output, addition). Throws std::runtime_error for a
-// blank reply and for one that the service blocked or refused.
-std::pair<std::string, std::string> chatAnswerOf(const PreparedChatRequest& prepared, const std::string& body);
+// What requestChatAnswer makes of a successful reply document. Throws std::runtime_error for a blank reply and for
+// one that the service blocked, refused or ended before any text.
+ChatAnswer chatAnswerOf(const PreparedChatRequest& prepared, const std::string& body);
 
-// The reply text of a provider's document: the first choice (its refusal when it has no content), content
-// block or candidate part; the whole body when it is not JSON or that text is missing or empty. Never throws.
+// The reply text of a provider's document: the first choice (its refusal when it has no content), the text
+// blocks of the content joined (thinking left out), or the first candidate part; the whole body when it is not
+// JSON or that text is missing or empty. Never throws.
 std::string extractReplyText(const std::string& provider, const std::string& body);

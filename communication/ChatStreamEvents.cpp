@@ -38,6 +38,8 @@ void readOpenAI(JsonObject* root, ChatStreamEvent& meaning) {
         meaning.text = text;
     }
     meaning.finished = hasText(stringMember(choice, "finish_reason"));
+    meaning.noAnswerReason = noAnswerReason("openai", root);
+    meaning.earlyEnd = earlyEndReason("openai", root);
 }
 
 void readAnthropic(JsonObject* root, const std::string& eventName, ChatStreamEvent& meaning) {
@@ -52,6 +54,7 @@ void readAnthropic(JsonObject* root, const std::string& eventName, ChatStreamEve
         JsonObject* delta = objectMember(root, "delta");
         meaning.finished = hasText(stringMember(delta, "stop_reason"));
         meaning.noAnswerReason = noAnswerReason("claude_ai", delta);
+        meaning.earlyEnd = earlyEndReason("claude_ai", delta);
     } else if (kind == "message_stop") {
         meaning.finished = true;
         meaning.last = true;
@@ -75,9 +78,12 @@ void readGemini(JsonObject* root, ChatStreamEvent& meaning) {
             meaning.text += text;
         }
     }
-    // The stream has no end marker: the event with the finish reason is its last.
-    meaning.finished = meaning.last = hasText(stringMember(candidate, "finishReason"));
+    // The stream has no end marker: the event with the finish reason is its last, and so is the one event of a
+    // blocked request.
+    const bool blocked = hasText(stringMember(objectMember(root, "promptFeedback"), "blockReason"));
+    meaning.finished = meaning.last = blocked || hasText(stringMember(candidate, "finishReason"));
     meaning.noAnswerReason = noAnswerReason("google_gemini", root);
+    meaning.earlyEnd = earlyEndReason("google_gemini", root);
 }
 
 } // namespace

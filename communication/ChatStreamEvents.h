@@ -12,13 +12,16 @@ struct ChatStreamEvent {
     bool last = false;                         // nothing more needs reading ([DONE], message_stop)
     std::optional<std::string> error;          // an error event: its reason; the answer breaks off here
     std::optional<std::string> noAnswerReason; // why there is no answer, should no text arrive at all
+    std::optional<std::string> earlyEnd;       // the answer ends before the model finished it (earlyEndReason)
 };
 
 // Reads one event of a chat stream (openai, claude_ai, google_gemini; any other provider gives nothing):
 //   OpenAI: choices[0].delta.content (or its refusal), finish_reason, and "[DONE]" at the end.
-//   Anthropic: content_block_delta with a text_delta, message_delta with a stop_reason, message_stop, error.
+//   Anthropic: content_block_delta with a text_delta (thinking_delta and signature_delta of thinking blocks are
+//   not text), message_delta with a stop_reason, message_stop, error.
 //   Gemini: each event a generate-content response; the text parts of its first candidate (thoughts left out),
-//   finishReason (which only the last event has), and the block and finish reasons of ReplyFailures.
+//   finishReason (which only the last event has), promptFeedback.blockReason (an event that ends a blocked
+//   request's stream), and the block and finish reasons of ReplyFailures.
 // An event whose data is an object with an error member ({"error":{"message":...}}) is an error for all three.
 // Data that is not JSON says nothing. Never throws.
 ChatStreamEvent decodeChatStreamEvent(const std::string& provider, const ServerSentEvent& event);

@@ -32,9 +32,10 @@ struct CommunicationRequestData {
 // The outcome of one request: an answer, or a failure whose message is in text. Two failures say more:
 //   stopped: the request's cancellable was cancelled (text "Request stopped."); a streamed answer keeps what had
 //            arrived in partialOutput and addition.
-//   cut:     a streamed answer broke off after some text; text is that output followed by the mark
-//            "(answer cut off: <reason>)", partialOutput the output alone, addition the explanation so far and
-//            cutReason the reason.
+//   cut:     a streamed answer broke off after some text, or the service ended an answer (whole or streamed)
+//            early after some text (a stop or finish reason such as max_tokens); text is that output followed by
+//            the mark "(answer cut off: <reason>)", partialOutput the output alone, addition the explanation so
+//            far and cutReason the reason.
 struct CommunicationCallbackData {
     std::string aiRole;   // copy of the request's role id
     std::string text;     // reply output, a status message, or the error message

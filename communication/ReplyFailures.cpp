@@ -5,10 +5,25 @@
 
 #include <glib.h>
 
+#include <initializer_list>
+
 namespace {
 
 bool hasText(const char* text) {
     return text != nullptr && *text != '\0';
+}
+
+bool isOneOf(const char* value, std::initializer_list<const char*> values) {
+    for (const char* candidate : values) {
+        if (g_strcmp0(value, candidate) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string endedBeforeText(const char* reason) {
+    return std::string("The service ended the answer before any text (") + reason + ").";
 }
 
 // Whether any part of the candidate's content has text.
@@ -23,31 +38,67 @@ bool candidateHasText(JsonObject* candidate) {
     return false;
 }
 
+const char* geminiFinish(JsonObject* root) {
+    const char* finish = stringMember(objectElement(arrayMember(root, "candidates"), 0), "finishReason");
+    return hasText(finish) && g_strcmp0(finish, "STOP") != 0 ? finish : nullptr;
+}
+
 std::optional<std::string> geminiReason(JsonObject* root) {
     const char* blocked = stringMember(objectMember(root, "promptFeedback"), "blockReason");
     JsonObject* candidate = objectElement(arrayMember(root, "candidates"), 0);
     if (hasText(blocked) && !candidateHasText(candidate)) {
         return std::string("The service blocked the request (") + blocked + ").";
     }
-    const char* finish = stringMember(candidate, "finishReason");
-    if (hasText(finish) && g_strcmp0(finish, "STOP") != 0 && !candidateHasText(candidate)) {
-        return std::string("The service ended the answer before any text (") + finish + ").";
+    const char* finish = geminiFinish(root);
+    if (finish != nullptr && !candidateHasText(candidate)) {
+        return endedBeforeText(finish);
     }
     return std::nullopt;
 }
 
+const char* anthropicStop(JsonObject* root) {
+    const char* stop = stringMember(root, "stop_reason");
+    return hasText(stop) && !isOneOf(stop, {"end_turn", "stop_sequence", "tool_use"}) ? stop : nullptr;
+}
+
 std::optional<std::string> anthropicReason(JsonObject* root) {
-    if (g_strcmp0(stringMember(root, "stop_reason"), "refusal") != 0) {
+    const char* stop = anthropicStop(root);
+    if (stop == nullptr) {
         return std::nullopt;
     }
     JsonArray* content = arrayMember(root, "content");
     const guint count = content != nullptr ? json_array_get_length(content) : 0;
     for (guint index = 0; index < count; ++index) {
-        if (hasText(stringMember(objectElement(content, index), "text"))) {
+        JsonObject* block = objectElement(content, index);
+        if (isAnswerTextBlock(block) && hasText(stringMember(block, "text"))) {
             return std::nullopt;
         }
     }
-    return std::string("The model refused to answer (refusal).");
+    if (g_strcmp0(stop, "refusal") == 0) {
+        return std::string("The model refused to answer (refusal).");
+    }
+    return endedBeforeText(stop);
+}
+
+const char* openAIFinish(JsonObject* root) {
+    const char* finish = stringMember(objectElement(arrayMember(root, "choices"), 0), "finish_reason");
+    return hasText(finish) && !isOneOf(finish, {"stop", "tool_calls", "function_call"}) ? finish : nullptr;
+}
+
+std::optional<std::string> openAIReason(JsonObject* root) {
+    const char* finish = openAIFinish(root);
+    if (finish == nullptr) {
+        return std::nullopt;
+    }
+    JsonObject* choice = objectElement(arrayMember(root, "choices"), 0);
+    // A whole reply has a message, a stream event a delta.
+    for (const char* holder : {"message", "delta"}) {
+        JsonObject* message = objectMember(choice, holder);
+        if (hasText(stringMember(message, "content")) || hasText(stringMember(message, "refusal"))) {
+            return std::nullopt;
+        }
+    }
+    return endedBeforeText(finish);
 }
 
 } // namespace
@@ -62,5 +113,36 @@ std::optional<std::string> noAnswerReason(const std::string& provider, JsonObjec
     if (isProvider(provider, Provider::Anthropic)) {
         return anthropicReason(root);
     }
+    if (isProvider(provider, Provider::OpenAI)) {
+        return openAIReason(root);
+    }
     return std::nullopt;
+}
+
+std::optional<std::string> earlyEndReason(const std::string& provider, JsonObject* root) {
+    if (root == nullptr) {
+        return std::nullopt;
+    }
+    if (isProvider(provider, Provider::Gemini)) {
+        const char* blocked = stringMember(objectMember(root, "promptFeedback"), "blockReason");
+        if (hasText(blocked)) {
+            return std::string("block reason ") + blocked;
+        }
+        const char* finish = geminiFinish(root);
+        return finish != nullptr ? std::optional<std::string>(std::string("finish reason ") + finish) : std::nullopt;
+    }
+    if (isProvider(provider, Provider::Anthropic)) {
+        const char* stop = anthropicStop(root);
+        return stop != nullptr ? std::optional<std::string>(std::string("stop reason ") + stop) : std::nullopt;
+    }
+    if (isProvider(provider, Provider::OpenAI)) {
+        const char* finish = openAIFinish(root);
+        return finish != nullptr ? std::optional<std::string>(std::string("finish reason ") + finish) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool isAnswerTextBlock(JsonObject* block) {
+    const char* type = stringMember(block, "type");
+    return block != nullptr && (type == nullptr || g_strcmp0(type, "text") == 0);
 }

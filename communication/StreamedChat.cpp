@@ -3,6 +3,7 @@
 #include "communication/ChatProviders.h"
 #include "communication/ChatStreamEvents.h"
 #include "communication/EventStream.h"
+#include "communication/OutputTokenLimits.h"
 #include "communication/RefusedMembers.h"
 #include "communication/ServiceEndpoints.h"
 #include "communication/StreamingReplySplitter.h"
@@ -22,6 +23,7 @@ public:
     StreamedChatResult read(EventStream& stream) {
         bool finished = false;
         std::optional<std::string> noAnswer;
+        std::optional<std::string> earlyEnd;
         for (;;) {
             EventStreamRead read = stream.next();
             if (read.kind == EventStreamRead::Kind::Stopped) {
@@ -50,12 +52,19 @@ public:
             if (event.noAnswerReason) {
                 noAnswer = std::move(event.noAnswerReason);
             }
+            if (event.earlyEnd) {
+                earlyEnd = std::move(event.earlyEnd);
+            }
             if (event.last) {
                 break;
             }
         }
         if (splitter.text().empty()) {
             throw std::runtime_error(noAnswer ? *noAnswer : std::string(kEmptyReplyMessage));
+        }
+        if (earlyEnd) {
+            // The service ended it before the model had finished: what arrived is kept as a cut answer.
+            return ended(StreamedChatResult::End::Cut, std::move(*earlyEnd));
         }
         auto [output, addition] = splitter.finish();
         return {StreamedChatResult::End::Complete, std::move(output), std::move(addition), {}};
@@ -92,15 +101,19 @@ StreamedChatResult requestChatStreamed(const CommunicationRequestData& request, 
     std::unique_ptr<EventStream> stream;
     try {
         // A refused member is refused before the stream begins, so the retry works as without streaming.
-        sendModelRequest(post.headers, post.body.get(), prepared.provider, request.aiModel, [&](JsonNode* body) {
+        const ModelRequestSender startStream = [&](JsonNode* body) {
             stream =
                 std::make_unique<EventStream>(post.url, post.headers, body, getHttpTimeoutSeconds(config), cancellable);
             return stream->succeeded() ? stream->head() : stream->readWhole();
-        });
+        };
+        sendModelRequest(post.headers, post.body.get(), prepared.provider, request.aiModel,
+                         withinOutputLimit(request.aiModel, startStream));
         if (!stream->carriesEvents()) {
             // A server that ignores the stream request answers with one document.
-            auto [output, addition] = chatAnswerOf(prepared, stream->readWhole().body);
-            return {StreamedChatResult::End::Complete, std::move(output), std::move(addition), {}};
+            ChatAnswer answer = chatAnswerOf(prepared, stream->readWhole().body);
+            const auto end =
+                answer.cutReason.empty() ? StreamedChatResult::End::Complete : StreamedChatResult::End::Cut;
+            return {end, std::move(answer.output), std::move(answer.addition), std::move(answer.cutReason)};
         }
     } catch (const std::runtime_error&) {
         if (g_cancellable_is_cancelled(cancellable)) {

@@ -14,12 +14,14 @@ struct StreamedChatResult {
     enum class End {
         Complete, // output and addition exactly as requestChat gives them for the same reply text
         Stopped,  // the cancellable was cancelled; output and addition hold what had arrived
-        Cut       // the stream broke after some text: output and addition hold what had arrived, reason says why
+        Cut       // the stream broke, or the service ended the answer early (a stop or finish reason such as
+                  // max_tokens), after some text: output and addition hold what had arrived, reason says why
     };
     End end = End::Complete;
     std::string output;
     std::string addition;
-    std::string reason; // Cut: the transport's message or the service's error event, e.g. "Socket I/O timed out"
+    std::string reason; // Cut: the transport's message, the service's error event or its reason for ending early,
+                        // e.g. "Socket I/O timed out", "stop reason max_tokens"
 };
 
 // Called on the worker thread while the answer arrives, with the text that the output pane and the explanation

@@ -93,7 +93,7 @@ TEST_F(ChatExchange, EachProviderGetsItsRequestAndTheReplyIsSplit) {
          "/v1/messages",
          {{"x-api-key", anthropicKey}, {"anthropic-version", "2023-06-01"}},
          {"Authorization", "x-goog-api-key"},
-         R"({"model":"claude-sonnet-4","max_tokens":4096,"temperature":0.7,"system":"$SYSTEM",
+         R"({"model":"claude-sonnet-4","max_tokens":32000,"temperature":0.7,"system":"$SYSTEM",
              "messages":[{"role":"user","content":"$USER"}]})",
          [](const std::string& text) { return R"({"content":[{"type":"text","text":)" + jsonQuoted(text) + "}]}"; }},
         {"gemini-2.0-flash",

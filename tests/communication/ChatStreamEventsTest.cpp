@@ -47,6 +47,7 @@ struct EventCase {
     bool last;
     std::string error;    // "" for none
     std::string noAnswer; // "" for none
+    std::string earlyEnd = {};
 };
 
 TEST(ChatStreamEvents, EachServiceSaysTextEndAndTrouble) {
@@ -97,7 +98,8 @@ TEST(ChatStreamEvents, EachServiceSaysTextEndAndTrouble) {
          true,
          false,
          "",
-         "The model refused to answer (refusal)."},
+         "The model refused to answer (refusal).",
+         "stop reason refusal"},
         {"claude_ai", {"message_stop", R"({"type":"message_stop"})"}, "", true, true, "", ""},
         {"claude_ai",
          {"error", R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})"},
@@ -123,17 +125,19 @@ TEST(ChatStreamEvents, EachServiceSaysTextEndAndTrouble) {
         {"google_gemini",
          {"", R"({"promptFeedback":{"blockReason":"SAFETY"}})"},
          "",
-         false,
-         false,
+         true,
+         true,
          "",
-         "The service blocked the request (SAFETY)."},
+         "The service blocked the request (SAFETY).",
+         "block reason SAFETY"},
         {"google_gemini",
          {"", R"({"candidates":[{"finishReason":"RECITATION"}]})"},
          "",
          true,
          true,
          "",
-         "The service ended the answer before any text (RECITATION)."},
+         "The service ended the answer before any text (RECITATION).",
+         "finish reason RECITATION"},
         {"google_gemini",
          {"", R"({"error":{"code":503,"message":"Overloaded.","status":"UNAVAILABLE"}})"},
          "",
@@ -142,6 +146,55 @@ TEST(ChatStreamEvents, EachServiceSaysTextEndAndTrouble) {
          "UNAVAILABLE: Overloaded.",
          ""},
         {"google_gemini", {"", "not json"}, "", false, false, "", ""},
+        // Thinking is not text, and a reason to end early is named whether or not text came before.
+        {"claude_ai",
+         {"content_block_delta",
+          R"({"type":"content_block_delta","index":0,"delta":{"type":"thinking_delta","thinking":"Hm."}})"},
+         "",
+         false,
+         false,
+         "",
+         ""},
+        {"claude_ai",
+         {"content_block_delta",
+          R"({"type":"content_block_delta","index":0,"delta":{"type":"signature_delta","signature":"EqQB"}})"},
+         "",
+         false,
+         false,
+         "",
+         ""},
+        {"claude_ai",
+         {"message_delta", R"({"type":"message_delta","delta":{"stop_reason":"max_tokens"}})"},
+         "",
+         true,
+         false,
+         "",
+         "The service ended the answer before any text (max_tokens).",
+         "stop reason max_tokens"},
+        {"openai",
+         {"", R"({"choices":[{"delta":{},"finish_reason":"content_filter"}]})"},
+         "",
+         true,
+         false,
+         "",
+         "The service ended the answer before any text (content_filter).",
+         "finish reason content_filter"},
+        {"openai",
+         {"", R"({"choices":[{"delta":{"content":"cut"},"finish_reason":"length"}]})"},
+         "cut",
+         true,
+         false,
+         "",
+         "",
+         "finish reason length"},
+        {"google_gemini",
+         {"", R"({"candidates":[{"content":{"parts":[{"text":"end"}]},"finishReason":"MAX_TOKENS"}]})"},
+         "end",
+         true,
+         true,
+         "",
+         "",
+         "finish reason MAX_TOKENS"},
     };
     for (const EventCase& c : cases) {
         SCOPED_TRACE(std::string(c.provider) + " " + c.event.data);
@@ -151,6 +204,7 @@ TEST(ChatStreamEvents, EachServiceSaysTextEndAndTrouble) {
         EXPECT_EQ(meaning.last, c.last);
         EXPECT_EQ(meaning.error.value_or(""), c.error);
         EXPECT_EQ(meaning.noAnswerReason.value_or(""), c.noAnswer);
+        EXPECT_EQ(meaning.earlyEnd.value_or(""), c.earlyEnd);
     }
 }
 

@@ -344,7 +344,7 @@ std::string todaysBody(const std::string& provider, const std::string& model, co
                R"(},{"role":"user","content":)" + user + "}]}";
     }
     if (provider == "claude_ai") {
-        return R"({"model":")" + model + R"(","max_tokens":4096,"temperature":0.5,"system":)" + system +
+        return R"({"model":")" + model + R"(","max_tokens":32000,"temperature":0.5,"system":)" + system +
                R"(,"messages":[{"role":"user","content":)" + user + "}]}";
     }
     return R"({"system_instruction":{"parts":[{"text":)" + system + R"(}]},"contents":[{"parts":[{"text":)" + user +

@@ -37,4 +37,21 @@ ScriptedReply streamedTextReply(const std::string& provider, const std::string& 
 // The path a model's requests go to, streamed or not.
 std::string chatPathOf(const std::string& provider, const std::string& model, bool streamed);
 
+// Claude's replies as thinking models send them: a thinking block first (its text empty, as by default, with a
+// signature), then the text. Whole: thinking and redacted_thinking blocks, then the text in two text blocks.
+// Streamed: the thinking block at index 0 (an empty thinking_delta and a signature_delta), the text at index 1
+// in the pieces. stop_reason ends both; with no text (or pieces) there is no text block.
+std::string thinkingDocumentOf(const std::string& text, const std::string& stopReason = "end_turn");
+std::string thinkingStreamOf(const std::vector<std::string>& pieces, const std::string& stopReason = "end_turn");
+
+// A reply of the service (openai, claude_ai, google_gemini) that ends for `reason` (OpenAI's finish_reason,
+// Anthropic's stop_reason, Gemini's finishReason) after the text, or with no text when it is empty: OpenAI's
+// content is then null, Claude's reply holds only its thinking. Whole, or as a stream in pieces of four
+// characters.
+std::string documentEndingWith(const std::string& provider, const std::string& text, const std::string& reason);
+std::string streamEndingWith(const std::string& provider, const std::string& text, const std::string& reason);
+
+// Gemini's stream for a prompt it blocks: one event with promptFeedback.blockReason and no candidate.
+std::string blockedGeminiStream(const std::string& blockReason);
+
 } // namespace parlavox_test

@@ -7,6 +7,9 @@
 
 #include <glib.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace parlavox_test {
 
 namespace {
@@ -57,6 +60,42 @@ bool fixedTemperatureRefused(const std::string& body) {
                        model == "claude-sonnet-4-6" || model.rfind("claude-opus-4-7", 0) == 0 ||
                        model.rfind("claude-opus-4-8", 0) == 0;
     return fixed && bodyHasMember(body, "temperature") && bodyNumber(body, "temperature") != 1.0;
+}
+
+// Claude 5 models think before they answer, always or by default.
+bool thinksFirst(const std::string& model) {
+    for (const char* family : {"claude-opus-5", "claude-sonnet-5", "claude-haiku-5", "claude-fable-5"}) {
+        if (model.rfind(family, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The output limits of older models, which refuse a larger max_tokens.
+std::int64_t outputLimitOf(const std::string& model) {
+    if (model.rfind("claude-3-haiku", 0) == 0 || model.rfind("claude-3-opus", 0) == 0) {
+        return 4096;
+    }
+    return model.rfind("claude-3-5", 0) == 0 ? 8192 : 0;
+}
+
+// A Claude 5 reply: thinking first; max_tokens covers the thinking and the text, so a small one ends in thinking
+// or in the text.
+ScriptedReply thinkingAnswerOf(const RecordedRequest& request, const std::string& text) {
+    const auto maxTokens = static_cast<std::int64_t>(bodyNumber(request.body, "max_tokens"));
+    std::string answer = text;
+    std::string stopReason = "end_turn";
+    if (maxTokens < claudeThinkingTokens + claudeAnswerTokens) {
+        stopReason = "max_tokens";
+        answer = maxTokens <= claudeThinkingTokens ? std::string() : text.substr(0, text.size() / 2);
+    }
+    if (!bodyHasMember(request.body, "stream")) {
+        return jsonReply(thinkingDocumentOf(answer, stopReason));
+    }
+    const std::string bytes =
+        thinkingStreamOf(answer.empty() ? std::vector<std::string>() : textPieces(answer, 4), stopReason);
+    return streamedReply(cutInto(bytes, {bytes.size() / 3, 2 * bytes.size() / 3}, std::chrono::milliseconds(1)));
 }
 
 } // namespace
@@ -119,7 +158,18 @@ void answerLikeTodaysServices(FakeProviderServer& server) {
         if (fixedTemperatureRefused(request.body)) {
             return refusalOf("claude_ai", "temperature");
         }
+        const std::string model = bodyString(request.body, "model");
+        const auto maxTokens = static_cast<std::int64_t>(bodyNumber(request.body, "max_tokens"));
+        if (outputLimitOf(model) != 0 && maxTokens > outputLimitOf(model)) {
+            return jsonReply(R"({"type":"error","error":{"type":"invalid_request_error","message":"max_tokens: )" +
+                                 std::to_string(maxTokens) + " > " + std::to_string(outputLimitOf(model)) +
+                                 R"(, which is the maximum allowed number of output tokens for )" + model + R"("}})",
+                             400);
+        }
         const std::string content = taggedAnswer(request.body, "Answer of " + bodyString(request.body, "model"));
+        if (thinksFirst(model)) {
+            return thinkingAnswerOf(request, content);
+        }
         return answerOf("claude_ai", request, content,
                         R"({"type":"message","role":"assistant","content":[{"type":"text","text":)" +
                             jsonQuoted(content) + R"(}],"stop_reason":"end_turn"})");

@@ -23,7 +23,14 @@ std::string bodyString(const std::string& body, const std::string& path);
 //   (temperature deprecated), gemini-3.5-flash (text), gpt-image-1.5 (response_format unknown; base64 PNG),
 //   gemini-3.1-flash-image (image through generateContent, aspect ratio accepted), gpt-4o-mini-tts (MP3
 //   bytes), gemini-2.5-flash-preview-tts (PCM), and the Imagen :predict path shut down (404).
+//   Claude 5 models (claude-opus-5*, claude-sonnet-5*, claude-haiku-5*, claude-fable-5*) think first
+//   (thinkingDocumentOf, thinkingStreamOf): their thinking takes claudeThinkingTokens and their answer
+//   claudeAnswerTokens of max_tokens, and a smaller max_tokens ends the reply with stop_reason max_tokens, in the
+//   thinking or halfway through the text. claude-3-haiku* and claude-3-opus* refuse a max_tokens above 4096,
+//   claude-3-5* above 8192, as the service does ("max_tokens: 32000 > 8192, which is the maximum ...").
 void answerLikeTodaysServices(FakeProviderServer& server);
+inline constexpr long claudeThinkingTokens = 6000;
+inline constexpr long claudeAnswerTokens = 8000; // a writer's long answer
 
 // A real 2x2 red PNG.
 inline constexpr char tinyPngBase64[] =
