@@ -68,6 +68,8 @@ struct ScriptedReply {
     std::chrono::milliseconds delay{0};
     std::vector<StreamWrite> writes;
     StreamEnding ending = StreamEnding::Complete;
+    // More headers of the reply, e.g. Location (Normal and Delayed modes).
+    std::vector<std::pair<std::string, std::string>> headers;
 };
 
 ScriptedReply jsonReply(std::string body, unsigned status = 200);
@@ -77,6 +79,8 @@ ScriptedReply closedMidReply(std::string body = R"({"choices":[{"message":{"cont
 ScriptedReply closedWithoutReply();
 // A 200 reply of content type text/event-stream written in chunks.
 ScriptedReply streamedReply(std::vector<StreamWrite> writes, StreamEnding ending = StreamEnding::Complete);
+// A redirect of that status to location, with a small HTML body as servers send.
+ScriptedReply redirectReply(unsigned status, const std::string& location);
 
 // A loopback HTTP server for the provider requests of the tests: 127.0.0.1 on a free port, on a thread
 // and main context of its own. It records every request and answers from, in this order, a handler for
