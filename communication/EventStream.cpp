@@ -15,6 +15,11 @@ EventStream::EventStream(const std::string& url, const HttpHeaders& headers, Jso
         throw std::runtime_error(text);
     }
     replyHead = request->replyHead();
+    if (std::optional<std::string> redirected = request->redirectFailure()) {
+        soup_session_abort(request->session());
+        g_object_unref(this->body);
+        throw std::runtime_error(*redirected);
+    }
     lines = g_data_input_stream_new(this->body);
     g_data_input_stream_set_newline_type(lines, G_DATA_STREAM_NEWLINE_TYPE_LF);
 }

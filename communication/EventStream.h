@@ -31,7 +31,8 @@ struct EventStreamRead {
 class EventStream {
 public:
     // Sends the request and waits for the head of the reply. Throws std::runtime_error like sendJsonRequest
-    // for anything that fails before the head ("Operation was cancelled" when the cancellable was cancelled).
+    // for anything that fails before the head ("Operation was cancelled" when the cancellable was cancelled)
+    // and for a redirect.
     EventStream(const std::string& url, const HttpHeaders& headers, JsonNode* body, unsigned timeoutSeconds,
                 GCancellable* cancellable);
     ~EventStream();

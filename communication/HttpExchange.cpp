@@ -58,6 +58,12 @@ HttpReply sendRequest(const std::string& url, const HttpHeaders& headers, JsonNo
         }
         throw std::runtime_error(text);
     }
+    if (std::optional<std::string> redirected = request.redirectFailure()) {
+        if (replyBytes != nullptr) {
+            g_bytes_unref(replyBytes);
+        }
+        throw std::runtime_error(*redirected);
+    }
     if (replyBytes != nullptr) {
         gsize size = 0;
         const auto* data = static_cast<const char*>(g_bytes_get_data(replyBytes, &size));

@@ -18,7 +18,8 @@ struct HttpReply {
 };
 
 // One synchronous POST of a JSON body on a session of its own, for the communication worker thread. Throws
-// std::runtime_error only for transport errors (their own message, without credentials); any status returns.
+// std::runtime_error only for transport errors (their own message, without credentials) and for a redirect,
+// which is never followed (see SoupRequest::redirectFailure); any other status returns.
 // A cancelled cancellable ends the exchange at once with "Operation was cancelled".
 HttpReply sendJsonRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds,
                           GCancellable* cancellable = nullptr);

@@ -3,6 +3,7 @@
 #include "communication/JsonBody.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -10,6 +11,27 @@ namespace {
 // A header line must stay one line: a value with a line break would smuggle in other headers.
 bool isSafeHeaderText(const std::string& text) {
     return std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+}
+
+bool isHostCharacter(char c) {
+    return g_ascii_isalnum(c) || c == '.' || c == '-' || c == '_' || c == ':' || c == '%';
+}
+
+// "host", or "host:port" for a port other than the scheme's own, of where a Location points, resolved against
+// the request's address; "" when it cannot be read. International names come as their ASCII form, so a host
+// of any other character is no host.
+std::string redirectHost(GUri* requested, const char* location) {
+    g_autoptr(GUri) target =
+        g_uri_parse_relative(requested, location, static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
+    const char* host = target != nullptr ? g_uri_get_host(target) : nullptr;
+    if (host == nullptr || *host == '\0' || !std::all_of(host, host + std::strlen(host), isHostCharacter)) {
+        return {};
+    }
+    std::string text = std::strchr(host, ':') != nullptr ? "[" + std::string(host) + "]" : std::string(host);
+    const int port = g_uri_get_port(target);
+    const char* scheme = g_uri_get_scheme(target);
+    const int ownPort = g_strcmp0(scheme, "https") == 0 ? 443 : g_strcmp0(scheme, "http") == 0 ? 80 : -1;
+    return port > 0 && port != ownPort ? text + ":" + std::to_string(port) : text;
 }
 
 } // namespace
@@ -20,6 +42,7 @@ SoupRequest::SoupRequest(const std::string& url, const HttpHeaders& headers, Jso
     if (soupMessage == nullptr) {
         throw std::runtime_error("Invalid service address.");
     }
+    soup_message_add_flags(soupMessage, SOUP_MESSAGE_NO_REDIRECT);
     SoupMessageHeaders* requestHeaders = soup_message_get_request_headers(soupMessage);
     for (const auto& [name, value] : headers) {
         if (name.empty() || !isSafeHeaderText(name) || !isSafeHeaderText(value)) {
@@ -68,6 +91,22 @@ goffset SoupRequest::declaredLength() const {
         return -1; // decoded on the way in, so its length differs
     }
     return soup_message_headers_get_content_length(responseHeaders);
+}
+
+std::optional<std::string> SoupRequest::redirectFailure() const {
+    const unsigned status = soup_message_get_status(soupMessage);
+    SoupMessageHeaders* responseHeaders = soup_message_get_response_headers(soupMessage);
+    const char* location = status >= 300 && status <= 399 && responseHeaders != nullptr
+                               ? soup_message_headers_get_one(responseHeaders, "Location")
+                               : nullptr;
+    if (location == nullptr) {
+        return std::nullopt;
+    }
+    const std::string host = redirectHost(soup_message_get_uri(soupMessage), location);
+    return withoutCredentials("HTTP Error " + std::to_string(status) + ": the service redirected the request to " +
+                                  (host.empty() ? "an address that cannot be read" : host) +
+                                  "; redirects are not followed.",
+                              headers);
 }
 
 std::string SoupRequest::errorText(const GError* error) const {

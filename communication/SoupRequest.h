@@ -5,10 +5,12 @@
 #include <json-glib/json-glib.h>
 #include <libsoup/soup.h>
 
+#include <optional>
 #include <string>
 
 // One request prepared for a session of its own: the message with its headers and JSON body, and the session
 // with its per-read time-out. Shared by the whole-reply exchange and the event stream, so both send alike.
+// A redirect is never followed: the library would send the key headers along to wherever it points.
 class SoupRequest {
 public:
     // root is the JSON body of a POST, or nullptr for a GET. Throws std::runtime_error "Invalid service
@@ -26,6 +28,11 @@ public:
     HttpReply replyHead() const;
     // The body length the head announced when the received body must have exactly that length; else -1.
     goffset declaredLength() const;
+
+    // For a 3xx reply with a Location: "HTTP Error <status>: the service redirected the request to <host>;
+    // redirects are not followed.", naming the host (and port) alone, as the path and query may carry anything.
+    // std::nullopt for any other reply.
+    std::optional<std::string> redirectFailure() const;
 
     // The transport error's own message, with the credentials of the headers hidden.
     std::string errorText(const GError* error) const;

@@ -50,18 +50,19 @@ std::size_t StreamingReplySplitter::heldTagStart(const std::string& tag) const {
 }
 
 // Shows the current section's text up to limit, but not its leading or (possibly) trailing white space, nor a
-// character whose bytes have not all arrived.
-std::string_view StreamingReplySplitter::showUpTo(std::size_t limit) {
+// character whose bytes have not all arrived. At the section's end (limit is its closing tag) nothing more can
+// arrive, so the bytes of a cut character are shown as the invalid bytes they are, as splitReply keeps them.
+std::string_view StreamingReplySplitter::showUpTo(std::size_t limit, bool sectionEnds) {
     Section& section = current();
     const bool nothingShown = section.shownEnd == section.shownBegin;
     std::size_t begin = scanned;
     std::size_t end = scanned; // after the last character that is not white space
     for (std::size_t at = scanned; at < limit;) {
         const gunichar c = g_utf8_get_char_validated(whole.data() + at, static_cast<gssize>(limit - at));
-        if (c == static_cast<gunichar>(-2)) {
+        if (c == static_cast<gunichar>(-2) && !sectionEnds) {
             break; // the rest of the character is still to come
         }
-        const bool invalid = c == static_cast<gunichar>(-1);
+        const bool invalid = c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2);
         const std::size_t length = invalid ? 1 : g_utf8_skip[static_cast<unsigned char>(whole[at])];
         if (invalid || !g_unichar_isspace(c)) {
             end = at + length;
@@ -93,7 +94,8 @@ ReplyPaneAppend StreamingReplySplitter::feed(std::string_view piece) {
         }
         const std::string& close = current().close;
         const std::size_t closeAt = whole.find(close, scanned);
-        std::string_view shown = showUpTo(closeAt != std::string::npos ? closeAt : heldTagStart(close));
+        const bool ends = closeAt != std::string::npos;
+        std::string_view shown = showUpTo(ends ? closeAt : heldTagStart(close), ends);
         (place == Place::Output ? append.output : append.addition) = shown;
         if (closeAt == std::string::npos) {
             break;

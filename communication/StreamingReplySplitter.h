@@ -48,7 +48,7 @@ private:
 
     Section& current() { return place == Place::Output ? output : addition; }
     bool enterNextSection();
-    std::string_view showUpTo(std::size_t limit);
+    std::string_view showUpTo(std::size_t limit, bool sectionEnds);
     std::size_t heldTagStart(const std::string& tag) const;
 
     std::string tagId;

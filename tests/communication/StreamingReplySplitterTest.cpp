@@ -100,6 +100,32 @@ TEST(StreamingReplySplitter, ByteByByteEndsLikeTheWholeReply) {
     }
 }
 
+// Bytes that are no character are shown as they are; at a section's end that includes the bytes of a character
+// cut short by the closing tag, since nothing more can complete it.
+TEST(StreamingReplySplitter, InvalidBytesAreShownAsTheWholeReplyKeepsThem) {
+    const std::vector<std::string> replies = {
+        openOut + "a\xe2" + closeOut,
+        openAdd + "\xf0\x9f" + closeAdd + openOut + "\xff b \xc3" + closeOut,
+        openOut + "\xe2\xe2 x \xe2\x9c" + closeOut,
+    };
+    for (const std::string& reply : replies) {
+        const auto [output, addition] = splitReply(reply, id);
+        for (std::size_t cut = 0; cut <= reply.size(); ++cut) {
+            SCOPED_TRACE(reply + " cut at " + std::to_string(cut));
+            StreamingReplySplitter splitter(id);
+            std::string shownOutput;
+            std::string shownAddition;
+            for (const std::string& piece : {reply.substr(0, cut), reply.substr(cut)}) {
+                ReplyPaneAppend append = splitter.feed(piece);
+                shownOutput.append(append.output);
+                shownAddition.append(append.addition);
+            }
+            EXPECT_EQ(shownOutput, output);
+            EXPECT_EQ(shownAddition, addition);
+        }
+    }
+}
+
 TEST(StreamingReplySplitter, ABrokenReplyKeepsWhatArrived) {
     const std::vector<std::pair<std::string, std::pair<std::string, std::string>>> cases = {
         {openOut + "\nHello wor", {"Hello wor", ""}},

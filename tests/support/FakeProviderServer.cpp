@@ -54,6 +54,13 @@ ScriptedReply streamedReply(std::vector<StreamWrite> writes, StreamEnding ending
     return reply;
 }
 
+ScriptedReply redirectReply(unsigned status, const std::string& location) {
+    ScriptedReply reply = jsonReply("<html><body>Moved</body></html>", status);
+    reply.contentType = "text/html";
+    reply.headers = {{"Location", location}};
+    return reply;
+}
+
 ScriptedReply closedWithoutReply() {
     ScriptedReply reply;
     reply.mode = ScriptedReply::Mode::CloseWithoutReply;
@@ -103,6 +110,10 @@ std::string chunkOf(const std::string& bytes) {
 
 void setResponse(SoupServerMessage* message, const ScriptedReply& reply) {
     soup_server_message_set_status(message, reply.status, nullptr);
+    SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+    for (const auto& [name, value] : reply.headers) {
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
     soup_server_message_set_response(message, reply.contentType.c_str(), SOUP_MEMORY_COPY, reply.body.data(),
                                      reply.body.size());
 }

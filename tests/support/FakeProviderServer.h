@@ -69,6 +69,8 @@ struct ScriptedReply {
     std::chrono::milliseconds delay{0};
     std::vector<StreamWrite> writes;
     StreamEnding ending = StreamEnding::Complete;
+    // More headers of the reply, e.g. Location (Normal and Delayed modes).
+    std::vector<std::pair<std::string, std::string>> headers;
 };
 
 ScriptedReply jsonReply(std::string body, unsigned status = 200);
@@ -78,6 +80,8 @@ ScriptedReply closedMidReply(std::string body = R"({"choices":[{"message":{"cont
 ScriptedReply closedWithoutReply();
 // A 200 reply of content type text/event-stream written in chunks.
 ScriptedReply streamedReply(std::vector<StreamWrite> writes, StreamEnding ending = StreamEnding::Complete);
+// A redirect of that status to location, with a small HTML body as servers send.
+ScriptedReply redirectReply(unsigned status, const std::string& location);
 
 // How the Realtime WebSocket (/v1/realtime) answers. On connecting it sends session.created, and
 // session.updated for each session.update. Once the client has sent response.create it sends `events` in order,
