@@ -94,7 +94,8 @@ std::pair<std::string, std::string> getSpeechOutputPath(const AppConfig& config,
         configuredPath(config, settings_keys::ttsAudioFilePath, G_USER_DIRECTORY_DOWNLOAD, "tts_audio.mp3");
     PathParts parts = splitPath(configured);
     if (isProvider(config.getProviderOfModel(modelId), Provider::Gemini)) {
-        return {buildPath(parts.folder, parts.stem + ".pcm"), "pcm"};
+        // Whatever Gemini sends is saved as a WAV file.
+        return {buildPath(parts.folder, parts.stem + ".wav"), "wav"};
     }
     if (contains(config.getCatalog().openaiAudioExtensions, std::string(".").append(parts.extension))) {
         return {configured, parts.extension};

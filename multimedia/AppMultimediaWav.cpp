@@ -4,8 +4,8 @@
 #include "multimedia/AppMultimedia.h"
 
 #include "config/NewFileWriter.h"
+#include "config/WavHeader.h"
 
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
@@ -14,47 +14,7 @@
 
 namespace {
 
-constexpr std::uint16_t channelCount = 1;
-constexpr std::uint32_t sampleRate = 24000;
-constexpr std::uint16_t bitsPerSample = 16;
-constexpr std::uint16_t blockAlign = channelCount * bitsPerSample / 8;
-constexpr std::size_t headerSize = 44;
-// Both size fields are 32-bit; the RIFF chunk size adds 36 to the data size.
-constexpr std::uint64_t maxDataSize = 0xFFFFFFFFull - 36;
 constexpr std::size_t copyBlockSize = 1 << 20;
-
-using WavHeader = std::array<char, headerSize>;
-
-void putText(char* at, const char (&text)[5]) {
-    for (int i = 0; i < 4; ++i) {
-        at[i] = text[i];
-    }
-}
-
-void putLittleEndian(char* at, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        at[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    }
-}
-
-WavHeader makeHeader(std::uint32_t dataSize) {
-    WavHeader header{};
-    char* h = header.data();
-    putText(h + 0, "RIFF");
-    putLittleEndian(h + 4, dataSize + 36, 4);
-    putText(h + 8, "WAVE");
-    putText(h + 12, "fmt ");
-    putLittleEndian(h + 16, 16, 4);
-    putLittleEndian(h + 20, 1, 2); // linear PCM
-    putLittleEndian(h + 22, channelCount, 2);
-    putLittleEndian(h + 24, sampleRate, 4);
-    putLittleEndian(h + 28, sampleRate * blockAlign, 4);
-    putLittleEndian(h + 32, blockAlign, 2);
-    putLittleEndian(h + 34, bitsPerSample, 2);
-    putText(h + 36, "data");
-    putLittleEndian(h + 40, dataSize, 4);
-    return header;
-}
 
 class InputFile {
 public:
@@ -74,12 +34,12 @@ public:
 
 bool AppMultimedia::convertPcmToWav(const std::string& wavPath, std::string_view pcmBytes) {
     try {
-        if (pcmBytes.size() > maxDataSize) {
+        if (!WavHeader::fits(pcmBytes.size())) {
             return false;
         }
         NewFileWriter output;
-        WavHeader header = makeHeader(static_cast<std::uint32_t>(pcmBytes.size()));
-        return output.open(wavPath) && output.write(header.data(), header.size()) &&
+        const WavHeader header(static_cast<std::uint32_t>(pcmBytes.size()));
+        return output.open(wavPath) && output.write(header.data(), WavHeader::size) &&
                output.write(pcmBytes.data(), pcmBytes.size()) && output.commitReplacing();
     } catch (...) {
         return false;
@@ -95,8 +55,7 @@ bool AppMultimedia::convertPcmFileToWav(const std::string& pcmPath, const std::s
         ::posix_fadvise(input.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         NewFileWriter output;
         // The header is written last, with the number of bytes really copied.
-        WavHeader header = makeHeader(0);
-        if (!output.open(wavPath) || !output.write(header.data(), header.size())) {
+        if (!output.open(wavPath) || !output.write(WavHeader(0).data(), WavHeader::size)) {
             return false;
         }
         auto buffer = std::make_unique_for_overwrite<char[]>(copyBlockSize);
@@ -113,12 +72,12 @@ bool AppMultimedia::convertPcmFileToWav(const std::string& pcmPath, const std::s
                 break;
             }
             dataSize += static_cast<std::uint64_t>(count);
-            if (dataSize > maxDataSize || !output.write(buffer.get(), static_cast<std::size_t>(count))) {
+            if (!WavHeader::fits(dataSize) || !output.write(buffer.get(), static_cast<std::size_t>(count))) {
                 return false;
             }
         }
-        header = makeHeader(static_cast<std::uint32_t>(dataSize));
-        return output.writeAt(0, header.data(), header.size()) && output.commitReplacing();
+        const WavHeader header(static_cast<std::uint32_t>(dataSize));
+        return output.writeAt(0, header.data(), WavHeader::size) && output.commitReplacing();
     } catch (...) {
         return false;
     }
