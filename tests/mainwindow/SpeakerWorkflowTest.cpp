@@ -224,22 +224,24 @@ TEST_F(SpeakerWorkflowTest, GeminiSpeechIsOneWavFileThatPlaysAsItIs) {
     config.addModel("Gemini 3.8 voice", "gemini-3.8-flash-tts", "google_gemini", "tts");
     server.setHandler("/v1beta/models/gemini-3.8-flash-tts:generateContent",
                       [wavFile](const RecordedRequest&) { return geminiSpeechReply("audio/wav", wavFile); });
-    openWindow();
 
     struct Case {
-        guint model;
+        std::string model;
         const char* lengthSeconds; // as soxi reads the file
     };
-    for (const Case& c : {Case{2, "0.500000"}, Case{0, "0.100000"}}) {
-        selectModel(c.model);
-        const std::string model = window->getCurrentAIModel();
-        SCOPED_TRACE(model);
-        const std::string name = model == geminiModel ? generateGeminiSpeech() : speakAndWait();
+    for (const Case& c : {Case{"gemini-3.8-flash-tts", "0.500000"}, Case{geminiModel, "0.100000"}}) {
+        SCOPED_TRACE(c.model);
+        openWindow();
+        for (guint position = 0; position < 3 && window->getCurrentAIModel() != c.model; ++position) {
+            selectModel(position);
+        }
+        ASSERT_EQ(window->getCurrentAIModel(), c.model);
+        const std::string name = c.model == geminiModel ? generateGeminiSpeech() : speakAndWait();
         ASSERT_TRUE(name.ends_with(".wav")) << name;
         const std::string path = folder + "/" + name;
         const std::string bytes = readFile(path);
         EXPECT_EQ(bytes.find("RIFF", 1), std::string::npos) << "a second header";
-        if (model != geminiModel) {
+        if (c.model != geminiModel) {
             EXPECT_EQ(bytes, wavFile);
         }
         g_autofree gchar* length = nullptr;
@@ -249,6 +251,7 @@ TEST_F(SpeakerWorkflowTest, GeminiSpeechIsOneWavFileThatPlaysAsItIs) {
 
         EXPECT_EQ(readAloud().find("出错"), std::string::npos);
         EXPECT_EQ(namesIn(scratchFolder()), std::vector<std::string>{}) << "played from a converted copy";
+        closeWindow();
         emptyFolder();
     }
 }
