@@ -10,6 +10,7 @@
 #include "communication/RealtimeSpeech.h"
 #include "communication/SpeechRequest.h"
 #include "communication/StreamedChat.h"
+#include "communication/UnavailableModel.h"
 
 #include <glib/gstdio.h>
 
@@ -60,6 +61,8 @@ void AppCommunication::run() {
     CommunicationCallbackData result;
     try {
         result = perform();
+    } catch (const UnavailableModelError& error) {
+        result = CommunicationCallbackData::modelUnavailable(request.aiRole, error.what(), error.model());
     } catch (const std::exception& error) {
         result = CommunicationCallbackData::failure(request.aiRole, error.what());
     } catch (...) {

@@ -64,7 +64,7 @@ bool isValidBase64(std::string_view text) {
     return padding <= 2 && (alphabet + padding) % 4 == 0;
 }
 
-bool decodeBase64Into(NewFileWriter& file, std::string_view text) {
+bool decodeBase64Into(NewFileWriter& file, std::string_view text, std::uint64_t* decodedSize) {
     const std::size_t bufferSize = chunkCharacters / 4 * 3 + 3;
     auto buffer = std::make_unique<guchar[]>(bufferSize);
     gint state = 0;
@@ -74,6 +74,9 @@ bool decodeBase64Into(NewFileWriter& file, std::string_view text) {
         const gsize decoded = g_base64_decode_step(text.data() + at, length, buffer.get(), &state, &save);
         if (!file.write(reinterpret_cast<const char*>(buffer.get()), decoded)) {
             return false;
+        }
+        if (decodedSize != nullptr) {
+            *decodedSize += decoded;
         }
     }
     return true;

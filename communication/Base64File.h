@@ -2,6 +2,7 @@
 
 #include "config/NewFileWriter.h"
 
+#include <cstdint>
 #include <string_view>
 
 // Whether the text is standard base64: characters of the standard alphabet (A-Z, a-z, 0-9, "+", "/") in
@@ -11,5 +12,5 @@
 bool isValidBase64(std::string_view text);
 
 // Decodes base64 text that passed isValidBase64 into the file, in chunks, without holding the decoded bytes
-// in memory as a whole. False when writing failed.
-bool decodeBase64Into(NewFileWriter& file, std::string_view text);
+// in memory as a whole. False when writing failed. With decodedSize, adds the number of bytes written to it.
+bool decodeBase64Into(NewFileWriter& file, std::string_view text, std::uint64_t* decodedSize = nullptr);

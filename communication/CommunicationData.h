@@ -43,8 +43,9 @@ struct CommunicationCallbackData {
     std::string filePath; // the audio or image file written, or ""
     bool failed = false;
     bool wasStopped = false;
-    std::string cutReason;     // "" unless cut
-    std::string partialOutput; // cut or stopped: the output that had arrived
+    std::string cutReason;        // "" unless cut
+    std::string partialOutput;    // cut or stopped: the output that had arrived
+    std::string unavailableModel; // a failure because the service has shut down or does not know this model
 
     bool isCut() const { return !cutReason.empty(); }
 
@@ -60,6 +61,11 @@ struct CommunicationCallbackData {
     static CommunicationCallbackData failure(std::string role, std::string message) {
         CommunicationCallbackData result = answer(std::move(role), std::move(message));
         result.failed = true;
+        return result;
+    }
+    static CommunicationCallbackData modelUnavailable(std::string role, std::string message, std::string model) {
+        CommunicationCallbackData result = failure(std::move(role), std::move(message));
+        result.unavailableModel = std::move(model);
         return result;
     }
     static CommunicationCallbackData stopped(std::string role, std::string partialOutput = {},

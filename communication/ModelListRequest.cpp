@@ -9,6 +9,8 @@
 
 #include <glib.h>
 
+#include <cstdio>
+#include <optional>
 #include <set>
 
 namespace {
@@ -56,7 +58,50 @@ std::string serviceMessage(const std::string& body) {
     return message != nullptr && *message != '\0' ? std::string(message) : body;
 }
 
+// Days shown ahead of a shutdown.
+constexpr int shutdownNoticeDays = 60;
+
+// The day of a YYYY-MM-DD text, or nothing.
+std::optional<GDate> dayOf(const std::string& text) {
+    unsigned year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    char end = 0;
+    if (text.size() != 10 || std::sscanf(text.c_str(), "%4u-%2u-%2u%c", &year, &month, &day, &end) != 3 ||
+        !g_date_valid_dmy(static_cast<GDateDay>(day), static_cast<GDateMonth>(month), static_cast<GDateYear>(year))) {
+        return std::nullopt;
+    }
+    GDate date;
+    g_date_clear(&date, 1);
+    g_date_set_dmy(&date, static_cast<GDateDay>(day), static_cast<GDateMonth>(month), static_cast<GDateYear>(year));
+    return date;
+}
+
+std::string localToday() {
+    g_autoptr(GDateTime) now = g_date_time_new_now_local();
+    g_autofree gchar* text = now != nullptr ? g_date_time_format(now, "%Y-%m-%d") : nullptr;
+    return text != nullptr ? std::string(text) : std::string();
+}
+
 } // namespace
+
+std::vector<ListedModel> modelsServedOn(std::vector<ListedModel> models, const std::string& today) {
+    const std::optional<GDate> now = dayOf(today);
+    if (!now) {
+        return models;
+    }
+    std::vector<ListedModel> served;
+    for (ListedModel& model : models) {
+        const std::optional<GDate> shutdown = dayOf(model.shutdownDate);
+        const int daysLeft = shutdown ? g_date_days_between(&*now, &*shutdown) : shutdownNoticeDays + 1;
+        if (daysLeft <= 0) {
+            continue;
+        }
+        model.shownUntil = daysLeft <= shutdownNoticeDays ? model.shutdownDate : std::string();
+        served.push_back(std::move(model));
+    }
+    return served;
+}
 
 std::string guessModelType(const std::string& modelId) {
     const std::string id = asciiLower(modelId);
@@ -94,7 +139,7 @@ ModelListPage parseModelListPage(const std::string& provider, const std::string&
             continue;
         }
         const std::string name = textOf(stringMember(model, gemini ? "displayName" : "display_name"));
-        page.models.push_back({id, name, guessModelType(id)});
+        page.models.push_back({id, name, guessModelType(id), textOf(stringMember(model, "shutdown_date")), {}});
     }
     if (isProvider(provider, Provider::Anthropic)) {
         JsonNode* more = root != nullptr ? json_object_get_member(root, "has_more") : nullptr;
@@ -110,7 +155,8 @@ ModelListPage parseModelListPage(const std::string& provider, const std::string&
     return page;
 }
 
-std::vector<ListedModel> requestModelList(const std::string& provider, const AppConfig& config) {
+std::vector<ListedModel> requestModelList(const std::string& provider, const AppConfig& config,
+                                          const std::string& today) {
     const std::string base = getProviderBaseUrl(config, provider);
     if (base.empty()) {
         throw ModelListError(ModelListError::Kind::Unreadable, "Unknown provider.");
@@ -148,5 +194,5 @@ std::vector<ListedModel> requestModelList(const std::string& provider, const App
         }
         page = listed.nextPage;
     }
-    return models;
+    return modelsServedOn(std::move(models), today.empty() ? localToday() : today);
 }

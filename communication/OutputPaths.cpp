@@ -95,7 +95,8 @@ std::pair<std::string, std::string> getSpeechOutputPath(const AppConfig& config,
     PathParts parts = splitPath(configured);
     const std::string provider = config.getProviderOfModel(modelId);
     if (isProvider(provider, Provider::Gemini)) {
-        return {buildPath(parts.folder, parts.stem + ".pcm"), "pcm"};
+        // Whatever Gemini sends is saved as a WAV file.
+        return {buildPath(parts.folder, parts.stem + ".wav"), "wav"};
     }
     // The Realtime API sends raw PCM, which is written as a WAV file.
     if (isRealtimeSpeechModel(modelId, provider)) {

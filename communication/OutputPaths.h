@@ -12,8 +12,8 @@ std::pair<std::string, std::string> getImageOutputPath(const AppConfig& config, 
 // The path with its extension replaced by the one of an image format word (".jpg" for jpeg).
 std::string withImageExtension(const std::string& path, const std::string& format);
 
-// The same for speech: Gemini always gives ".pcm" and OpenAI's Realtime models ".wav"; other providers keep a
-// known audio extension, else ".mp3".
+// The same for speech: Gemini and OpenAI's Realtime models always give ".wav"; other providers keep a known
+// audio extension, else ".mp3".
 std::pair<std::string, std::string> getSpeechOutputPath(const AppConfig& config, const std::string& modelId);
 
 // The path of a new file: the local date and time (YYYYMMDDhhmmss) after the stem, before the extension,

@@ -7,7 +7,7 @@
 #include "communication/ServiceEndpoints.h"
 #include "communication/SoupRequest.h"
 #include "config/NewFileWriter.h"
-#include "config/PcmWavHeader.h"
+#include "config/WavHeader.h"
 
 #include <glib.h>
 #include <libsoup/soup.h>
@@ -171,7 +171,7 @@ private:
         if (size == 0) {
             return;
         }
-        if (audioBytes + size > kPcmWavMaxDataSize) {
+        if (!WavHeader::fits(audioBytes + size)) {
             fail("The speech is too long for a WAV file.");
         } else if (!file.write(reinterpret_cast<const char*>(pcm), size)) {
             fail("Failed to write audio file.");
@@ -279,8 +279,7 @@ std::string requestRealtimeSpeech(const CommunicationRequestData& request, const
     const std::string path = makeTimestampedPath(pattern);
 
     NewFileWriter file;
-    const auto placeholder = makePcmWavHeader(0);
-    if (!file.open(path) || !file.write(placeholder.data(), placeholder.size())) {
+    if (!file.open(path) || !file.write(WavHeader(0).data(), WavHeader::size)) {
         throw std::runtime_error("Failed to open audio file for writing: " + path);
     }
     std::uint64_t audioBytes = 0;
@@ -289,9 +288,9 @@ std::string requestRealtimeSpeech(const CommunicationRequestData& request, const
                                 getHttpTimeoutSeconds(config), cancellable, file);
         audioBytes = session.run(realtimeSpeechEvents(request));
     }
-    const auto header = makePcmWavHeader(static_cast<std::uint32_t>(audioBytes));
+    const WavHeader header(static_cast<std::uint32_t>(audioBytes));
     std::string written;
-    if (file.writeAt(0, header.data(), header.size())) {
+    if (file.writeAt(0, header.data(), WavHeader::size)) {
         written = file.commit([&pattern] { return makeTimestampedPath(pattern); });
     }
     if (written.empty()) {

@@ -3,6 +3,7 @@
 #include "text/ProviderTraits.h"
 
 #include "communication/JsonReply.h"
+#include "communication/UnavailableModel.h"
 
 #include <glib.h>
 
@@ -60,6 +61,28 @@ JsonObject* parentObject(JsonNode* body, const std::string& path) {
         start = dot + 1;
     }
     return object;
+}
+
+bool isKept(const std::vector<std::string>& keptMembers, const std::string& path) {
+    return std::find(keptMembers.begin(), keptMembers.end(), path) != keptMembers.end();
+}
+
+// The member's value as sent, for a message: a text in quotes, anything else as JSON.
+std::string sentValue(JsonNode* body, const std::string& path) {
+    JsonObject* parent = parentObject(body, path);
+    JsonNode* value = parent != nullptr ? json_object_get_member(parent, leafName(path).c_str()) : nullptr;
+    if (value == nullptr) {
+        return {};
+    }
+    g_autofree gchar* text = json_to_string(value, FALSE);
+    return text != nullptr ? std::string(text) : std::string();
+}
+
+// The service's own message, else the whole reply.
+std::string serviceMessage(const HttpReply& reply, const HttpHeaders& headers) {
+    JsonReply document(reply.body);
+    const char* message = stringMember(objectMember(document.rootObject(), "error"), "message");
+    return withoutCredentials(message != nullptr && *message != '\0' ? std::string(message) : reply.body, headers);
 }
 
 } // namespace
@@ -130,9 +153,12 @@ void forgetRefusedMembers() {
 }
 
 HttpReply sendModelRequest(const HttpHeaders& headers, JsonNode* body, const std::string& provider,
-                           const std::string& modelId, const ModelRequestSender& send) {
+                           const std::string& modelId, const ModelRequestSender& send,
+                           const std::vector<std::string>& keptMembers) {
     for (const std::string& path : refusedMembersOf(modelId)) {
-        removeMemberPath(body, path);
+        if (!isKept(keptMembers, path)) {
+            removeMemberPath(body, path);
+        }
     }
     // Each pass removes one more member the body carried, so this ends.
     for (;;) {
@@ -141,8 +167,16 @@ HttpReply sendModelRequest(const HttpHeaders& headers, JsonNode* body, const std
             return reply;
         }
         const std::optional<std::string> refused = refusedOptionalMember(provider, reply, body);
+        if (!refused && isUnavailableModelReply(reply, modelId)) {
+            throw UnavailableModelError(modelId);
+        }
         if (!refused) {
             throw std::runtime_error(httpErrorMessage(reply, headers));
+        }
+        if (isKept(keptMembers, *refused)) {
+            throw std::runtime_error(
+                "The service refused " + *refused + " " + sentValue(body, *refused) +
+                " for this model, and the request cannot do without it: " + serviceMessage(reply, headers));
         }
         rememberRefusedMember(modelId, *refused);
         removeMemberPath(body, *refused);
@@ -151,8 +185,8 @@ HttpReply sendModelRequest(const HttpHeaders& headers, JsonNode* body, const std
 
 HttpReply postModelRequest(const std::string& url, const HttpHeaders& headers, JsonNode* body,
                            const std::string& provider, const std::string& modelId, unsigned timeoutSeconds,
-                           GCancellable* cancellable) {
-    return sendModelRequest(headers, body, provider, modelId, [&](JsonNode* sent) {
-        return sendJsonRequest(url, headers, sent, timeoutSeconds, cancellable);
-    });
+                           GCancellable* cancellable, const std::vector<std::string>& keptMembers) {
+    return sendModelRequest(
+        headers, body, provider, modelId,
+        [&](JsonNode* sent) { return sendJsonRequest(url, headers, sent, timeoutSeconds, cancellable); }, keptMembers);
 }

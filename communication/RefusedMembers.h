@@ -38,12 +38,16 @@ using ModelRequestSender = std::function<HttpReply(JsonNode* body)>;
 
 // Sends a request for a model: leaves out the members the model refused before, and meets a new refusal by
 // remembering it and sending once more without that member. Returns the reply of a 2xx status; throws
-// std::runtime_error "HTTP Error ..." for any other, and passes the sender's exceptions through. The body loses
-// the members it was sent without.
+// UnavailableModelError when the service says the model is shut down or unknown, std::runtime_error
+// "HTTP Error ..." for any other status, and passes the sender's exceptions through. The body loses the members
+// it was sent without. keptMembers are optional elsewhere but not for this request (speech without its
+// response_format would come in another format than its file name says): their refusal is a failure that
+// names them.
 HttpReply sendModelRequest(const HttpHeaders& headers, JsonNode* body, const std::string& provider,
-                           const std::string& modelId, const ModelRequestSender& send);
+                           const std::string& modelId, const ModelRequestSender& send,
+                           const std::vector<std::string>& keptMembers = {});
 
 // sendModelRequest through sendJsonRequest: postJsonRequest for a model.
 HttpReply postModelRequest(const std::string& url, const HttpHeaders& headers, JsonNode* body,
                            const std::string& provider, const std::string& modelId, unsigned timeoutSeconds,
-                           GCancellable* cancellable = nullptr);
+                           GCancellable* cancellable = nullptr, const std::vector<std::string>& keptMembers = {});

@@ -1,5 +1,6 @@
 #include "communication/SpeechRequest.h"
 
+#include "communication/AudioMimeType.h"
 #include "communication/Base64File.h"
 #include "communication/HttpExchange.h"
 #include "communication/JsonBody.h"
@@ -10,6 +11,7 @@
 #include "communication/OutputPaths.h"
 #include "communication/RefusedMembers.h"
 #include "communication/ServiceEndpoints.h"
+#include "config/WavHeader.h"
 #include "text/ProviderTraits.h"
 
 #include <glib.h>
@@ -51,20 +53,56 @@ JsonNodeHandle geminiSpeechBody(const CommunicationRequestData& request) {
     return body.finish();
 }
 
-// The audio's base64 text, a view into the reply body; throws when there is none.
-std::string_view geminiAudioData(const MediaReply& reply) {
+struct GeminiAudio {
+    std::string_view data; // base64, a view into the reply body
+    std::string mimeType;
+};
+
+// The audio of the first part; throws when there is none.
+GeminiAudio geminiAudio(const MediaReply& reply) {
     JsonObject* root = reply.rootObject();
     JsonObject* content = objectMember(objectElement(arrayMember(root, "candidates"), 0), "content");
     JsonObject* inlineData = objectMember(objectElement(arrayMember(content, "parts"), 0), "inlineData");
     auto data = reply.stringText(inlineData, "data");
     if (data && !data->empty()) {
-        return *data;
+        auto mimeType = reply.stringText(inlineData, "mimeType");
+        return {*data, mimeType ? std::string(*mimeType) : std::string()};
     }
     auto message = reply.stringText(objectMember(root, "error"), "message");
     if (message && !message->empty()) {
         throw std::runtime_error(std::string(*message));
     }
     throw std::runtime_error("Failed to parse audio data from Gemini response.");
+}
+
+// Whether the base64 text decodes to bytes that begin as a WAV file.
+bool decodesToWavFile(std::string_view data) {
+    // Sixteen characters are the first twelve bytes; line breaks do not count.
+    std::string start;
+    for (std::size_t at = 0; at < data.size() && start.size() < 16; ++at) {
+        if (data[at] != '\r' && data[at] != '\n') {
+            start.push_back(data[at]);
+        }
+    }
+    gsize size = 0;
+    g_autofree guchar* bytes = g_base64_decode(start.c_str(), &size);
+    return WavHeader::startsWavFile(std::string_view(reinterpret_cast<const char*>(bytes), size));
+}
+
+// Writes the audio as a WAV file: a WAV file as it came, bare samples behind a header of their own rate and
+// channels. False when writing failed.
+bool writeWavFile(NewFileWriter& file, std::string_view data, const AudioMimeType& type) {
+    if (type.kind() == AudioMimeType::Kind::WavFile) {
+        return decodeBase64Into(file, data);
+    }
+    // The header is written last, with the number of bytes really decoded.
+    std::uint64_t size = 0;
+    if (!file.write(WavHeader(0).data(), WavHeader::size) || !decodeBase64Into(file, data, &size) ||
+        !WavHeader::fits(size)) {
+        return false;
+    }
+    const WavHeader header(static_cast<std::uint32_t>(size), type.sampleRate(), type.channels());
+    return file.writeAt(0, header.data(), WavHeader::size);
 }
 
 // Audio never comes as JSON or text: such a reply with a success status is an error document.
@@ -96,7 +134,7 @@ std::string requestOpenAISpeech(const CommunicationRequestData& request, const A
     JsonNodeHandle body = openAISpeechBody(request, format);
     const HttpReply reply =
         postModelRequest(base + "/v1/audio/speech", makeOpenAIHeaders(key), body.get(), providerId(Provider::OpenAI),
-                         request.aiModel, getHttpTimeoutSeconds(config), cancellable);
+                         request.aiModel, getHttpTimeoutSeconds(config), cancellable, {"response_format"});
     const std::string& audio = reply.body;
     if (isBlankReply(audio)) {
         throw std::runtime_error(kEmptyReplyMessage);
@@ -141,20 +179,28 @@ std::string requestGeminiSpeech(const CommunicationRequestData& request, const A
 
 std::string saveGeminiSpeech(const std::string& replyBody, const std::string& path, const std::string& pattern) {
     MediaReply reply(replyBody);
-    const std::string_view data = geminiAudioData(reply);
-    if (!isValidBase64(data)) {
+    const GeminiAudio audio = geminiAudio(reply);
+    const AudioMimeType type(audio.mimeType);
+    if (type.kind() == AudioMimeType::Kind::Unsupported) {
+        throw std::runtime_error("Gemini sent audio of a type that cannot be saved: " +
+                                 (audio.mimeType.empty() ? std::string("(none)") : audio.mimeType));
+    }
+    if (!isValidBase64(audio.data)) {
         throw std::runtime_error("Failed to decode base64 audio data.");
+    }
+    if (type.kind() == AudioMimeType::Kind::WavFile && !decodesToWavFile(audio.data)) {
+        throw std::runtime_error("Gemini sent audio labelled " + audio.mimeType + " that is not a WAV file.");
     }
     NewFileWriter file;
     if (!file.open(path)) {
-        throw std::runtime_error("Failed to open PCM file for writing: " + path);
+        throw std::runtime_error("Failed to open audio file for writing: " + path);
     }
     std::string written;
-    if (decodeBase64Into(file, data)) {
+    if (writeWavFile(file, audio.data, type)) {
         written = file.commit([&pattern] { return makeTimestampedPath(pattern); });
     }
     if (written.empty()) {
-        throw std::runtime_error("Failed to write data to PCM file.");
+        throw std::runtime_error("Failed to write audio file: " + path);
     }
     return written;
 }

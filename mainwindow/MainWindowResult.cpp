@@ -78,6 +78,13 @@ void MainWindow::giveSubmitBack() {
 }
 
 void MainWindow::showCommunicationResult() {
+    if (!communicationResult.unavailableModel.empty()) {
+        // The worker's line is English; the window says it in the interface language.
+        communicationResult.text =
+            fillPlaceholders(getText("model_unavailable"),
+                             {communicationResult.unavailableModel, getText("settings") + " → " + getText("ai_models"),
+                              getText("choose_from_provider_list")});
+    }
     // Routed by the role that asked, not the one shown now: its panes get the answer.
     const CommunicationCallbackData& result = communicationResult;
     switch (roleTraits(result.aiRole).answerPlace) {
@@ -123,8 +130,10 @@ void MainWindow::showImageResult(const CommunicationCallbackData& result) {
     const std::string header = "AI (" + getCurrentTimestamp() + "):\n\n";
     const bool available = !result.failed;
     // English, like the worker's message that follows it and the log's headers.
-    const std::string entry =
-        header + (available ? getText("image_generated_successfully") : "Error generating image: " + result.text);
+    // The line about a model no longer offered is whole as it is, in the interface language.
+    const std::string failure =
+        result.unavailableModel.empty() ? "Error generating image: " + result.text : result.text;
+    const std::string entry = header + (available ? getText("image_generated_successfully") : failure);
     lastImageFilePath = available ? result.filePath : std::string();
     if (result.aiRole == currentRole) {
         appendChatEntry(entry);

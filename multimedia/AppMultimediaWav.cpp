@@ -4,9 +4,8 @@
 #include "multimedia/AppMultimedia.h"
 
 #include "config/NewFileWriter.h"
-#include "config/PcmWavHeader.h"
+#include "config/WavHeader.h"
 
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
@@ -16,8 +15,6 @@
 namespace {
 
 constexpr std::size_t copyBlockSize = 1 << 20;
-
-using WavHeader = std::array<char, kPcmWavHeaderSize>;
 
 class InputFile {
 public:
@@ -37,12 +34,12 @@ public:
 
 bool AppMultimedia::convertPcmToWav(const std::string& wavPath, std::string_view pcmBytes) {
     try {
-        if (pcmBytes.size() > kPcmWavMaxDataSize) {
+        if (!WavHeader::fits(pcmBytes.size())) {
             return false;
         }
         NewFileWriter output;
-        WavHeader header = makePcmWavHeader(static_cast<std::uint32_t>(pcmBytes.size()));
-        return output.open(wavPath) && output.write(header.data(), header.size()) &&
+        const WavHeader header(static_cast<std::uint32_t>(pcmBytes.size()));
+        return output.open(wavPath) && output.write(header.data(), WavHeader::size) &&
                output.write(pcmBytes.data(), pcmBytes.size()) && output.commitReplacing();
     } catch (...) {
         return false;
@@ -58,8 +55,7 @@ bool AppMultimedia::convertPcmFileToWav(const std::string& pcmPath, const std::s
         ::posix_fadvise(input.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         NewFileWriter output;
         // The header is written last, with the number of bytes really copied.
-        WavHeader header = makePcmWavHeader(0);
-        if (!output.open(wavPath) || !output.write(header.data(), header.size())) {
+        if (!output.open(wavPath) || !output.write(WavHeader(0).data(), WavHeader::size)) {
             return false;
         }
         auto buffer = std::make_unique_for_overwrite<char[]>(copyBlockSize);
@@ -76,12 +72,12 @@ bool AppMultimedia::convertPcmFileToWav(const std::string& pcmPath, const std::s
                 break;
             }
             dataSize += static_cast<std::uint64_t>(count);
-            if (dataSize > kPcmWavMaxDataSize || !output.write(buffer.get(), static_cast<std::size_t>(count))) {
+            if (!WavHeader::fits(dataSize) || !output.write(buffer.get(), static_cast<std::size_t>(count))) {
                 return false;
             }
         }
-        header = makePcmWavHeader(static_cast<std::uint32_t>(dataSize));
-        return output.writeAt(0, header.data(), header.size()) && output.commitReplacing();
+        const WavHeader header(static_cast<std::uint32_t>(dataSize));
+        return output.writeAt(0, header.data(), WavHeader::size) && output.commitReplacing();
     } catch (...) {
         return false;
     }

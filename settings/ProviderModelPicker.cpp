@@ -159,6 +159,9 @@ void ProviderModelPicker::fillList() {
         if (!model.displayName.empty() && model.displayName != model.id) {
             text += " — " + model.displayName;
         }
+        if (!model.shownUntil.empty()) {
+            text += " (" + replacePlaceholder(context.text("model_list_until"), model.shownUntil) + ")";
+        }
         if (registered.count(model.id) != 0) {
             text += " (" + mark + ")";
         }

@@ -12,7 +12,7 @@ AppCatalog::AppCatalog() {
     for (const RoleTraits& role : allRoleTraits())
         roleIds.emplace_back(role.id);
     openaiAudioExtensions = {".mp3", ".wav", ".flac", ".aac", ".opus", ".pcm"};
-    geminiAudioExtensions = {".pcm"};
+    geminiAudioExtensions = {".wav"};
     for (const ProviderTraits& provider : allProviderTraits()) {
         apiKeyNames.emplace_back(provider.apiKeyName);
         providers.emplace_back(provider.id);

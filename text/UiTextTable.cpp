@@ -258,6 +258,13 @@ constexpr UiTextRow rows[] = {
      "Systemowy pęk kluczy nie mógł usunąć klucza. Odblokuj pęk kluczy i spróbuj ponownie.",
      "系统密钥环无法删除该密钥。请解锁密钥环后重试。"},
     {"output_file_type", "File type", "Typ pliku", "文件类型"},
+    // A request whose model the service has shut down or does not know: {0} is the model id, {1} the place in the
+    // settings window, {2} the caption of the button there that lists the provider's models.
+    {"model_unavailable", "The model {0} is shut down or unknown to the service. Choose another under {1} (“{2}”).",
+     "Model {0} został wyłączony albo usługa go nie zna. Wybierz inny w: {1} („{2}”).",
+     "模型 {0} 已停用或该服务无法识别。请在“{1}”中另选一个模型（“{2}”）。"},
+    // A model the provider lists with a shutdown date in the coming weeks; {0} is that date (YYYY-MM-DD).
+    {"model_list_until", "until {0}", "do {0}", "至 {0}"},
 };
 
 #undef MIT_LICENSE_TEXT

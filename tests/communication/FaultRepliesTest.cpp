@@ -415,7 +415,7 @@ TEST_F(FaultReplies, FiftyMegabyteRepliesArriveWhole) {
                case Family::OpenAISpeech:
                    return {"Audio generated", false, true, base64};
                case Family::GeminiSpeech:
-                   return {"Audio generated", false, true, media};
+                   return {"Audio generated", false, true, wavFileOf(media)};
                case Family::Image:
                    return {"Image saved successfully.", false, true, media};
                }

@@ -7,6 +7,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -61,6 +62,21 @@ inline std::string repeated(const std::string& piece, std::size_t times) {
         text += piece;
     }
     return text;
+}
+
+// The samples behind the 44-byte header of a WAV file of 16-bit mono audio at 24000 Hz.
+inline std::string wavFileOf(const std::string& samples) {
+    const auto littleEndian = [](std::uint32_t value, int count) {
+        std::string bytes;
+        for (int i = 0; i < count; ++i) {
+            bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+        }
+        return bytes;
+    };
+    const auto size = static_cast<std::uint32_t>(samples.size());
+    return "RIFF" + littleEndian(size + 36, 4) + "WAVEfmt " + littleEndian(16, 4) + littleEndian(1, 2) +
+           littleEndian(1, 2) + littleEndian(24000, 4) + littleEndian(48000, 4) + littleEndian(2, 2) +
+           littleEndian(16, 2) + "data" + littleEndian(size, 4) + samples;
 }
 
 // The local date and time of `secondsFromNow` as written into generated file names.

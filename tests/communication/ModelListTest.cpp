@@ -8,7 +8,9 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace parlavox_test;
@@ -144,6 +146,67 @@ TEST_F(ModelList, FailuresSayWhatHappened) {
         EXPECT_EQ(error.kind, ModelListError::Kind::NoKey);
     }
     EXPECT_EQ(server.requestCount(), before);
+}
+
+// OpenAI lists models past their shutdown day too: those are left out, and a shutdown within 60 days is shown.
+// The day is handed in, so the outcome does not depend on the day the test runs.
+TEST_F(ModelList, ShutDownModelsAreLeftOutAndNearShutdownsShown) {
+    config.setValue("openai_api_key", "list-key");
+    server.setHandler("/v1/models", [](const RecordedRequest&) {
+        return jsonReply(R"({"object":"list","data":[
+            {"id":"gpt-5","object":"model","created":1754425777,"owned_by":"system","shutdown_date":"2026-12-11"},
+            {"id":"gpt-image-1.5","shutdown_date":"2026-12-18"},
+            {"id":"tts-1","shutdown_date":"2027-01-06"},
+            {"id":"gpt-4.1","shutdown_date":"2027-02-16"},
+            {"id":"gpt-4o","shutdown_date":"2027-02-17"},
+            {"id":"gpt-6.1-sol","shutdown_date":null},
+            {"id":"gpt-realtime-2.1-mini"},
+            {"id":"o9","shutdown_date":"soon"},
+            {"id":"gpt-3","shutdown_date":"2001-01-01"}]})");
+    });
+    struct Case {
+        const char* today;
+        std::vector<std::pair<std::string, std::string>> expected; // id, shownUntil
+    };
+    const std::vector<Case> cases = {
+        {"2026-12-18",
+         {{"tts-1", "2027-01-06"},
+          {"gpt-4.1", "2027-02-16"},
+          {"gpt-4o", ""},
+          {"gpt-6.1-sol", ""},
+          {"gpt-realtime-2.1-mini", ""},
+          {"o9", ""}}},
+        {"2026-12-10",
+         {{"gpt-5", "2026-12-11"},
+          {"gpt-image-1.5", "2026-12-18"},
+          {"tts-1", "2027-01-06"},
+          {"gpt-4.1", ""},
+          {"gpt-4o", ""},
+          {"gpt-6.1-sol", ""},
+          {"gpt-realtime-2.1-mini", ""},
+          {"o9", ""}}},
+        {"2027-01-06",
+         {{"gpt-4.1", "2027-02-16"},
+          {"gpt-4o", "2027-02-17"},
+          {"gpt-6.1-sol", ""},
+          {"gpt-realtime-2.1-mini", ""},
+          {"o9", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.today);
+        std::vector<std::pair<std::string, std::string>> listed;
+        for (const ListedModel& model : requestModelList("openai", config, c.today)) {
+            listed.emplace_back(model.id, model.shownUntil);
+        }
+        EXPECT_EQ(listed, c.expected);
+    }
+    // Without a day given, the real one counts: a model shut down in 2001 is not listed.
+    std::vector<std::string> ids;
+    for (const ListedModel& model : requestModelList("openai", config)) {
+        ids.push_back(model.id);
+    }
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "gpt-3"), 0);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "gpt-6.1-sol"), 1);
 }
 
 TEST(ModelTypeGuess, WordsInTheIdDecide) {

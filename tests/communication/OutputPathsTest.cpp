@@ -77,10 +77,10 @@ TEST_F(OutputPaths, SpeechNameFollowsTheProvider) {
     };
     const std::vector<Case> cases = {
         {"talk.wav", "tts-1", "talk.wav", "wav"},
-        {"talk.wav", "gemini-2.5-flash-tts", "talk.pcm", "pcm"},
+        {"talk.wav", "gemini-2.5-flash-tts", "talk.wav", "wav"},
         {"talk.ogg", "tts-1", "talk.mp3", "mp3"},
         {"talk", "tts-1", "talk.mp3", "mp3"},
-        {"talk", "gemini-2.5-flash-tts", "talk.pcm", "pcm"},
+        {"talk", "gemini-2.5-flash-tts", "talk.wav", "wav"},
         {"talk.WAV", "tts-1", "talk.mp3", "mp3"},
         {"talk.opus", "unregistered-model", "talk.opus", "opus"},
         {"talk.mp3", "gpt-realtime-2.1-mini", "talk.wav", "wav"},

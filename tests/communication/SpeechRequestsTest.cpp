@@ -1,5 +1,6 @@
 // Speech requests over real HTTP to a loopback server: the bodies, the input limit, the audio files written
 // from the replies and the messages of every failure.
+#include "communication/RefusedMembers.h"
 #include "communication/SpeechRequest.h"
 #include "config/AppConfig.h"
 #include "support/CommunicationProbe.h"
@@ -125,7 +126,7 @@ TEST_F(SpeechRequests, OpenAIBodyAndTheAudioWrittenUnchanged) {
     }
 }
 
-TEST_F(SpeechRequests, GeminiBodyAndThePcmWritten) {
+TEST_F(SpeechRequests, GeminiBodyAndTheSamplesWrittenAsWav) {
     const std::string samples = pcmSamples();
     server.setHandler(geminiPath,
                       [&](const RecordedRequest&) { return jsonReply(geminiAudioReply(encodedBase64(samples))); });
@@ -144,9 +145,10 @@ TEST_F(SpeechRequests, GeminiBodyAndThePcmWritten) {
         EXPECT_EQ(sent.header("x-goog-api-key"), geminiKey);
         EXPECT_EQ(jsonDifference(body, sent.body, {{"$SPOKEN", spoken}}), "");
         EXPECT_TRUE(
-            std::regex_match(std::filesystem::path(path).filename().string(), std::regex(R"(talk_\d{14}(_\d+)?\.pcm)")))
+            std::regex_match(std::filesystem::path(path).filename().string(), std::regex(R"(talk_\d{14}(_\d+)?\.wav)")))
             << path;
-        EXPECT_EQ(readFile(path), samples);
+        EXPECT_EQ(readFile(path).substr(0, 4), "RIFF");
+        EXPECT_EQ(readFile(path).substr(44), samples);
     }
     EXPECT_EQ(entriesOf(folder).size(), 2u) << "the second file replaced the first, or stray files";
 }
@@ -231,7 +233,7 @@ TEST_F(SpeechRequests, FileThatCannotBeCreatedNamesThePath) {
     server.queueReply(jsonReply(geminiAudioReply(encodedBase64(pcmSamples()))));
     const std::string geminiMessage = thrownMessage([&] { requestGeminiSpeech(speech(geminiModel), config); });
     EXPECT_TRUE(std::regex_match(geminiMessage,
-                                 std::regex(R"(Failed to open PCM file for writing: /proc/self/talk_\d{14}\.pcm)")))
+                                 std::regex(R"(Failed to open audio file for writing: /proc/self/talk_\d{14}\.wav)")))
         << geminiMessage;
 }
 
@@ -243,7 +245,7 @@ TEST_F(SpeechRequests, WorkerChoosesTheServiceByProvider) {
     EXPECT_EQ(gemini.results[0].aiRole, "speaker");
     EXPECT_EQ(gemini.results[0].text, "Audio generated");
     EXPECT_EQ(gemini.results[0].addition, "");
-    EXPECT_EQ(readFile(gemini.results[0].filePath), pcmSamples());
+    EXPECT_EQ(readFile(gemini.results[0].filePath).substr(44), pcmSamples());
 
     // A model of another provider goes the OpenAI way and fails there.
     server.queueReply(jsonReply(R"({"error":"no such model"})", 404));
@@ -252,6 +254,95 @@ TEST_F(SpeechRequests, WorkerChoosesTheServiceByProvider) {
     EXPECT_EQ(claude.results[0].text, R"(HTTP Error 404: {"error":"no such model"})");
     EXPECT_TRUE(claude.results[0].failed);
     EXPECT_EQ(server.requests().back().path, "/v1/audio/speech");
+}
+
+// Gemini 3.8 speech comes as a whole WAV file, older models' as bare samples: each is saved as one WAV file with
+// one header, which soxi reads with the rate, channels and length of the audio sent.
+TEST_F(SpeechRequests, GeminiAudioIsSavedAsItsTypeSays) {
+    const std::string model = "gemini-3.8-flash-tts";
+    config.addModel("Gemini 3.8 TTS", model, "google_gemini", "tts");
+    const std::string fixtures = makeTempFolder("parlavox-speech-fixture-");
+    ASSERT_EQ(commandOutput("sox -n -r 24000 -c 1 -b 16 " + fixtures + "/made.wav synth 0.25 sine 440"), "");
+    const std::string wavFile = readFile(fixtures + "/made.wav");
+    removeTree(fixtures);
+    ASSERT_TRUE(wavFile.starts_with("RIFF")) << "sox made no WAV file";
+    const std::string samples = pcmSamples(); // 9600 bytes: 4800 mono samples, 2400 stereo ones
+
+    struct Case {
+        const char* mimeType;
+        std::string audio;
+        const char* rate; // as soxi reads the file
+        const char* channels;
+        const char* samplesPerChannel;
+    };
+    const std::vector<Case> saved = {
+        {"audio/wav", wavFile, "24000", "1", "6000"},
+        {"AUDIO/X-WAV", wavFile, "24000", "1", "6000"},
+        {"audio/l16; rate=24000", samples, "24000", "1", "4800"},
+        {"audio/L16;codec=pcm;rate=24000", samples, "24000", "1", "4800"},
+        {"audio/PCM; channels=2; Rate=16000", samples, "16000", "2", "2400"},
+        {"audio/l16", samples, "24000", "1", "4800"},
+    };
+    for (const Case& c : saved) {
+        SCOPED_TRACE(c.mimeType);
+        server.setHandler("/v1beta/models/" + model + ":generateContent",
+                          [&](const RecordedRequest&) { return geminiSpeechReply(c.mimeType, c.audio); });
+        const std::string path = requestGeminiSpeech(speech(model), config);
+        ASSERT_TRUE(path.ends_with(".wav")) << path;
+        const std::string bytes = readFile(path);
+        EXPECT_EQ(bytes.find("RIFF", 1), std::string::npos) << "a second header";
+        if (c.audio == wavFile) {
+            EXPECT_EQ(bytes, wavFile);
+        } else {
+            EXPECT_EQ(bytes.substr(44), samples);
+        }
+        EXPECT_EQ(commandOutput("soxi -r " + path), c.rate);
+        EXPECT_EQ(commandOutput("soxi -c " + path), c.channels);
+        EXPECT_EQ(commandOutput("soxi -s " + path), c.samplesPerChannel);
+        std::filesystem::remove(path);
+    }
+
+    const std::vector<std::pair<Case, std::string>> refused = {
+        {{"audio/mpeg", "ID3\x04 frames", "", "", ""}, "Gemini sent audio of a type that cannot be saved: audio/mpeg"},
+        {{"audio/l16; rate=fast", samples, "", "", ""},
+         "Gemini sent audio of a type that cannot be saved: audio/l16; rate=fast"},
+        {{"audio/pcm;channels=0", samples, "", "", ""},
+         "Gemini sent audio of a type that cannot be saved: audio/pcm;channels=0"},
+        {{"", samples, "", "", ""}, "Gemini sent audio of a type that cannot be saved: (none)"},
+        {{"audio/wav", samples, "", "", ""}, "Gemini sent audio labelled audio/wav that is not a WAV file."},
+    };
+    for (const auto& [c, message] : refused) {
+        SCOPED_TRACE(c.mimeType);
+        server.setHandler("/v1beta/models/" + model + ":generateContent",
+                          [&](const RecordedRequest&) { return geminiSpeechReply(c.mimeType, c.audio); });
+        EXPECT_EQ(thrownMessage([&] { requestGeminiSpeech(speech(model), config); }), message);
+        EXPECT_EQ(entriesOf(folder), std::vector<std::string>{}) << "a file was left behind";
+    }
+}
+
+// Without its response_format the speech would come in another format than its file name says: a refusal of it
+// fails and names it, and it is sent even when an earlier refusal was remembered for the model.
+TEST_F(SpeechRequests, RefusedResponseFormatFailsAndIsNeverLeftOut) {
+    server.setHandler("/v1/audio/speech", [](const RecordedRequest& request) {
+        return bodyHasMember(request.body, "response_format") ? refusalOf("openai", "response_format") : audioReply();
+    });
+    for (const bool remembered : {false, true}) {
+        SCOPED_TRACE(remembered ? "refusal remembered" : "first refusal");
+        if (remembered) {
+            rememberRefusedMember("gpt-4o-mini-tts", "response_format");
+        }
+        const std::size_t before = server.requestCount();
+        CommunicationOutcome outcome = runCommunication(speech("gpt-4o-mini-tts"));
+        ASSERT_EQ(outcome.results.size(), 1u);
+        EXPECT_TRUE(outcome.results[0].failed);
+        EXPECT_EQ(outcome.results[0].text,
+                  "The service refused response_format \"wav\" for this model, and the request cannot do without "
+                  "it: Unsupported parameter: 'response_format' is not supported with this model.");
+        ASSERT_EQ(server.requestCount(), before + 1) << "sent again without it";
+        EXPECT_EQ(bodyString(server.requests().back().body, "response_format"), "wav");
+        EXPECT_EQ(entriesOf(folder), std::vector<std::string>{});
+    }
+    forgetRefusedMembers();
 }
 
 } // namespace

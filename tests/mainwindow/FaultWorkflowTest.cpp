@@ -237,7 +237,8 @@ TEST_F(FaultWorkflowTest, SpeechFaultsShowTheMessageAndLeaveNoAudioFile) {
     cases.push_back({"Gemini audio with broken base64", geminiSpeechModel,
                      [this] {
                          server.setFallbackReply(
-                             jsonReply(R"({"candidates":[{"content":{"parts":[{"inlineData":{"data":"AAA*"}}]}}]})"));
+                             jsonReply(R"({"candidates":[{"content":{"parts":[{"inlineData":{"mimeType":"audio/l16",)"
+                                       R"("data":"AAA*"}}]}}]})"));
                      },
                      "Failed to decode base64 audio data."});
     cases.push_back({"output folder is a file",
@@ -255,7 +256,7 @@ TEST_F(FaultWorkflowTest, SpeechFaultsShowTheMessageAndLeaveNoAudioFile) {
                          server.setFallbackReply(jsonReply(geminiAudio));
                          *limit = std::make_unique<FileSizeLimit>(1u << 20);
                      },
-                     "Failed to write data to PCM file.",
+                     "Failed to write audio file: " + folder + "/speech_*",
                      true,
                      {},
                      [limit] { limit->reset(); }});

@@ -2,6 +2,7 @@
 
 #include "multimedia/AppMultimedia.h"
 #include "support/JsonCompare.h"
+#include "support/TodaysServices.h"
 
 #include <sys/stat.h>
 
@@ -74,16 +75,39 @@ protected:
         startInRole("speaker");
     }
 
-    // Speaks a text through the Gemini model; returns the name of the PCM file written.
-    std::string generateGeminiSpeech() {
-        server.setHandler(std::string("/v1beta/models/") + geminiModel + ":generateContent",
-                          [](const RecordedRequest&) { return jsonReply(geminiAudioReply(pcmSamples())); });
+    // Speaks a text through the model shown; returns the name of the file written.
+    std::string speakAndWait() {
         textView("scrolledwindowUserText").get_buffer()->set_text("Hello there");
         EXPECT_TRUE(iterateUntil([this]() { return sensitive("buttonProcessTTS"); }));
         click("buttonProcessTTS");
         EXPECT_TRUE(iterateUntil([this]() { return shown("buttonPlayAudio") && sensitive("buttonPlayAudio"); }));
         const auto written = namesIn(folder);
         return written.size() == 1 ? written.front() : std::string();
+    }
+
+    // Speaks a text through the Gemini model; returns the name of the file written.
+    std::string generateGeminiSpeech() {
+        server.setHandler(std::string("/v1beta/models/") + geminiModel + ":generateContent",
+                          [](const RecordedRequest&) { return jsonReply(geminiAudioReply(pcmSamples())); });
+        return speakAndWait();
+    }
+
+    // Speaks a text through the OpenAI model with the file type .pcm (set before the window opens); returns the
+    // name of the raw PCM file written.
+    std::string generatePcmSpeech() {
+        server.setHandler("/v1/audio/speech", [](const RecordedRequest&) {
+            ScriptedReply reply;
+            reply.contentType = "audio/pcm";
+            reply.body = pcmSamples();
+            return reply;
+        });
+        return speakAndWait();
+    }
+
+    // Starts with the OpenAI model, whose speech is written as raw PCM.
+    void chooseRawPcmSpeech() {
+        config.setValue("tts_model_index", "1");
+        config.setValue("tts_audio_file_path", folder + "/speech.pcm");
     }
 
     // Clicks Read and waits until the playback (or its failure) has given the button back; returns what was
@@ -106,19 +130,19 @@ protected:
     }
 };
 
-TEST_F(SpeakerWorkflowTest, GeminiSpeechIsWrittenAnnouncedAndPlayedThroughOneCachedWav) {
-    config.setValue("google_gemini_tts_voice_index", "3");
+TEST_F(SpeakerWorkflowTest, PcmSpeechIsWrittenAnnouncedAndPlayedThroughOneCachedWav) {
+    chooseRawPcmSpeech();
+    config.setValue("openai_tts_voice_index", "3");
     openWindow();
-    ASSERT_EQ(window->getCurrentAIModel(), geminiModel);
+    ASSERT_EQ(window->getCurrentAIModel(), openAIModel);
     EXPECT_FALSE(shown("buttonPlayAudio"));
 
-    const std::string pcmName = generateGeminiSpeech();
+    const std::string pcmName = generatePcmSpeech();
     ASSERT_TRUE(pcmName.starts_with("speech") && pcmName.ends_with(".pcm")) << pcmName;
     EXPECT_EQ(readFile(folder + "/" + pcmName), pcmSamples());
     EXPECT_NE(chatHistory().find("Audio file " + pcmName + " has been generated."), std::string::npos);
     ASSERT_EQ(server.requestCount(), 1u);
-    EXPECT_NE(server.requests()[0].body.find(jsonQuoted(AppCatalog().getVoiceIdAt("google_gemini", 3))),
-              std::string::npos);
+    EXPECT_NE(server.requests()[0].body.find(jsonQuoted(AppCatalog().getVoiceIdAt("openai", 3))), std::string::npos);
     auto& play = widget<Gtk::Button>("buttonPlayAudio");
     EXPECT_EQ(play.get_label(), "Read");
 
@@ -149,8 +173,9 @@ TEST_F(SpeakerWorkflowTest, GeminiSpeechIsWrittenAnnouncedAndPlayedThroughOneCac
 }
 
 TEST_F(SpeakerWorkflowTest, AudioThatCannotBePreparedIsReportedAndGivesTheButtonBack) {
+    chooseRawPcmSpeech();
     openWindow();
-    const std::string pcmName = generateGeminiSpeech();
+    const std::string pcmName = generatePcmSpeech();
     ASSERT_FALSE(pcmName.empty());
     const std::string pcm = folder + "/" + pcmName;
     const std::string wavPath =
@@ -182,6 +207,52 @@ TEST_F(SpeakerWorkflowTest, AudioThatCannotBePreparedIsReportedAndGivesTheButton
         const std::string diagnostics = readAloud();
         EXPECT_NE(diagnostics.find(c.diagnostic), std::string::npos) << diagnostics;
         EXPECT_FALSE(std::filesystem::exists(wavPath));
+    }
+}
+
+// Gemini 3.8 answers with a whole WAV file, the older speech models with bare samples: either way the file
+// written is one WAV file with one header, and it plays as it is, without a converted copy.
+TEST_F(SpeakerWorkflowTest, GeminiSpeechIsOneWavFileThatPlaysAsItIs) {
+    const std::string fixtures = makeTempFolder("parlavox-speech-fixture-");
+    g_autofree gchar* soxOutput = nullptr;
+    ASSERT_TRUE(
+        g_spawn_command_line_sync(("sox -n -r 24000 -c 1 -b 16 " + fixtures + "/made.wav synth 0.5 sine 440").c_str(),
+                                  &soxOutput, nullptr, nullptr, nullptr));
+    const std::string wavFile = readFile(fixtures + "/made.wav");
+    removeTree(fixtures);
+    ASSERT_TRUE(wavFile.starts_with("RIFF"));
+    config.addModel("Gemini 3.8 voice", "gemini-3.8-flash-tts", "google_gemini", "tts");
+    server.setHandler("/v1beta/models/gemini-3.8-flash-tts:generateContent",
+                      [wavFile](const RecordedRequest&) { return geminiSpeechReply("audio/wav", wavFile); });
+
+    struct Case {
+        std::string model;
+        const char* lengthSeconds; // as soxi reads the file
+    };
+    for (const Case& c : {Case{"gemini-3.8-flash-tts", "0.500000"}, Case{geminiModel, "0.100000"}}) {
+        SCOPED_TRACE(c.model);
+        openWindow();
+        for (guint position = 0; position < 3 && window->getCurrentAIModel() != c.model; ++position) {
+            selectModel(position);
+        }
+        ASSERT_EQ(window->getCurrentAIModel(), c.model);
+        const std::string name = c.model == geminiModel ? generateGeminiSpeech() : speakAndWait();
+        ASSERT_TRUE(name.ends_with(".wav")) << name;
+        const std::string path = folder + "/" + name;
+        const std::string bytes = readFile(path);
+        EXPECT_EQ(bytes.find("RIFF", 1), std::string::npos) << "a second header";
+        if (c.model != geminiModel) {
+            EXPECT_EQ(bytes, wavFile);
+        }
+        g_autofree gchar* length = nullptr;
+        ASSERT_TRUE(g_spawn_command_line_sync(("soxi -D " + path).c_str(), &length, nullptr, nullptr, nullptr));
+        EXPECT_EQ(std::string(length != nullptr ? length : ""), std::string(c.lengthSeconds) + "\n");
+        EXPECT_NE(chatHistory().find("Audio file " + name + " has been generated."), std::string::npos);
+
+        EXPECT_EQ(readAloud().find("出错"), std::string::npos);
+        EXPECT_EQ(namesIn(scratchFolder()), std::vector<std::string>{}) << "played from a converted copy";
+        closeWindow();
+        emptyFolder();
     }
 }
 

@@ -99,3 +99,56 @@ TEST_F(TodaysServicesWorkflowTest, EveryRoleGetsItsAnswerOnTheFirstClick) {
     }
     EXPECT_EQ(folderEntries(folder).size(), 5u);
 }
+
+// A model the service has shut down fails with one line in the interface language that names it and says where to
+// choose another, for a text, an image and a speech request; the service's JSON is not shown.
+TEST_F(TodaysServicesWorkflowTest, ShutDownModelsFailWithOneLineInTheInterfaceLanguage) {
+    config.addModel("GPT 5", "gpt-5", "openai", "text");
+    config.addModel("DALL-E 3", "dall-e-3", "openai", "image_generation");
+    config.addModel("TTS 1", "tts-1", "openai", "tts");
+    for (const char* path : {"/v1/chat/completions", "/v1/images/generations", "/v1/audio/speech"}) {
+        server.setHandler(path, [](const RecordedRequest& request) {
+            return shutDownModelReply("openai", bodyString(request.body, "model"));
+        });
+    }
+    struct Case {
+        const char* role;
+        guint model;
+        guint language;
+        const char* input;
+        const char* button;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"translator", 3, 0, "scrolledwindowUserText", "buttonSubmit",
+         "The model gpt-5 is shut down or unknown to the service. Choose another under Settings → AI models "
+         "(“Choose from the provider's list”)."},
+        {"image_generation", 2, 1, "scrolledwindowUserMessage", "buttonSubmit",
+         "Model dall-e-3 został wyłączony albo usługa go nie zna. Wybierz inny w: Ustawienia → Modele AI "
+         "(„Wybierz z listy dostawcy”)."},
+        {"speaker", 2, 2, "scrolledwindowUserText", "buttonProcessTTS",
+         "模型 tts-1 已停用或该服务无法识别。请在“设置 → AI 模型”中另选一个模型（“从提供商列表中选择”）。"},
+    };
+    startInRole("translator");
+    openWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.role);
+        selectInterfaceLanguage(c.language);
+        chooseRole(c.role);
+        selectModel(c.model);
+        textView(c.input).get_buffer()->set_text("Good morning");
+        ASSERT_TRUE(iterateUntil([&]() { return sensitive(c.button); }));
+        const std::size_t logBefore = chatHistory().size();
+        EXPECT_EQ(clickAndWait(c.button), 1u);
+        const std::string entry = chatHistory().substr(logBefore);
+        EXPECT_NE(entry.find(c.line), std::string::npos) << entry;
+        for (const char* service : {"{", "model_not_found", "HTTP Error", "Error generating image"}) {
+            EXPECT_EQ(entry.find(service), std::string::npos) << service << " in " << entry;
+        }
+        if (std::string(c.role) == "translator") {
+            EXPECT_EQ(textOf("scrolledwindowAIText"), "");
+            EXPECT_EQ(textOf("scrolledwindowAIExplanation"), c.line);
+        }
+    }
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{});
+}

@@ -131,8 +131,8 @@ TEST_F(SettingsDialogTest, FileTypesFollowTheModelChosenForTheRoleShown) {
     };
     const std::vector<Case> cases = {
         {"0", "0", 0, "gemini-2.5-pro", openaiAudio, {".png", ".jpg", ".webp"}},
-        {"1", "1", 0, "gemini-2.5-pro", {".pcm"}, {".png", ".jpg"}},
-        {"1", "0", 6, "gpt-4o-mini-tts", {".pcm"}, {".png", ".jpg", ".webp"}},
+        {"1", "1", 0, "gemini-2.5-pro", {".wav"}, {".png", ".jpg"}},
+        {"1", "0", 6, "gpt-4o-mini-tts", {".wav"}, {".png", ".jpg", ".webp"}},
         {"0", "1", 7, "gpt-image-1", openaiAudio, {".png", ".jpg"}},
         {"9", "", 6, "", openaiAudio, {".png", ".jpg", ".webp"}},
     };

@@ -167,6 +167,29 @@ TEST_F(ProviderListTest, APickKeepsTheProviderAsked) {
     EXPECT_EQ(config.getProviderOfModel("claude-sonnet-4-6"), "openai");
 }
 
+// A model past its shutdown day is not offered, and one shut down within weeks says until when; the days are
+// counted from the real one, so the outcome is the same on any day.
+TEST_F(ProviderListTest, ShutDownModelsAreNotOfferedAndNearShutdownsSayUntilWhen) {
+    const auto dayIn = [](int days) {
+        g_autoptr(GDateTime) now = g_date_time_new_now_local();
+        g_autoptr(GDateTime) then = g_date_time_add_days(now, days);
+        g_autofree gchar* text = g_date_time_format(then, "%Y-%m-%d");
+        return std::string(text);
+    };
+    const std::string soon = dayIn(19);
+    const std::string list = R"({"object":"list","data":[{"id":"gpt-5","shutdown_date":")" + dayIn(-7) +
+                             R"("},{"id":"tts-1","shutdown_date":")" + soon +
+                             R"("},{"id":"gpt-4.1","shutdown_date":")" + dayIn(200) +
+                             R"("},{"id":"gpt-6.1-sol","shutdown_date":null}]})";
+    server.setHandler("/v1/models", [list](const RecordedRequest&) { return jsonReply(list); });
+    open(1); // Polish
+    auto& picker = openList(0);
+    ASSERT_TRUE(waitForList(picker));
+    EXPECT_EQ(picker.shownIds(), (std::vector<std::string>{"gpt-4.1", "gpt-6.1-sol", "tts-1"}));
+    EXPECT_EQ(rowText(rowOf(picker, "tts-1")), "tts-1 (do " + soon + ")");
+    EXPECT_EQ(rowText(rowOf(picker, "gpt-4.1")), "gpt-4.1");
+}
+
 // Each failure is one line in the interface language, with the service's own words where it sends any; the form
 // stays open for an id typed by hand.
 TEST_F(ProviderListTest, FailuresAreOneLineAndTheIdCanStillBeTyped) {

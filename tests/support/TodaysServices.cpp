@@ -204,4 +204,35 @@ void answerLikeTodaysServices(FakeProviderServer& server) {
     });
 }
 
+ScriptedReply geminiSpeechReply(const std::string& mimeType, const std::string& audio) {
+    g_autofree gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(audio.data()), audio.size());
+    return jsonReply(R"({"candidates":[{"content":{"role":"model","parts":[{"inlineData":{"mimeType":)" +
+                     jsonQuoted(mimeType) + R"(,"data":")" + base64 +
+                     R"("}}]},"finishReason":"STOP"}],"modelVersion":"gemini-3.8-flash-tts"})");
+}
+
+ScriptedReply shutDownModelReply(const std::string& provider, const std::string& model, bool deprecated) {
+    if (provider == "openai") {
+        const std::string message = deprecated
+                                        ? "The model `" + model +
+                                              "` has been deprecated, learn more here: "
+                                              "https://platform.openai.com/docs/deprecations"
+                                        : "The model `" + model + "` does not exist or you do not have access to it.";
+        return jsonReply(R"({"error":{"message":)" + jsonQuoted(message) +
+                             R"(,"type":"invalid_request_error","param":null,"code":)" +
+                             (deprecated ? std::string("null") : std::string(R"("model_not_found")")) + "}}",
+                         404);
+    }
+    if (provider == "claude_ai") {
+        return jsonReply(R"({"type":"error","error":{"type":"not_found_error","message":"model: )" + model +
+                             R"("},"request_id":"req_011CShutDown"})",
+                         404);
+    }
+    return jsonReply(R"({"error":{"code":404,"message":"models/)" + model +
+                         R"( is not found for API version v1beta, or is not supported for generateContent. Call )"
+                         R"(ListModels to see the list of available models and their supported methods.",)"
+                         R"("status":"NOT_FOUND"}})",
+                     404);
+}
+
 } // namespace parlavox_test

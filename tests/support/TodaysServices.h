@@ -32,6 +32,15 @@ void answerLikeTodaysServices(FakeProviderServer& server);
 inline constexpr long claudeThinkingTokens = 6000;
 inline constexpr long claudeAnswerTokens = 8000; // a writer's long answer
 
+// A Gemini speech reply whose one part holds the audio bytes under that mimeType, as gemini-3.8-flash-tts
+// ("audio/wav", a whole WAV file) and the older speech models ("audio/l16; rate=24000") answer.
+ScriptedReply geminiSpeechReply(const std::string& mimeType, const std::string& audio);
+
+// How each provider (openai, claude_ai, google_gemini) answers a request for a model it has shut down or never
+// had: OpenAI 404 model_not_found ("does not exist"), or with deprecated set, the 404 that says the model "has
+// been deprecated"; Anthropic 404 not_found_error; Gemini 404 NOT_FOUND naming models/<id>.
+ScriptedReply shutDownModelReply(const std::string& provider, const std::string& model, bool deprecated = false);
+
 // A real 2x2 red PNG.
 inline constexpr char tinyPngBase64[] =
     "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACAQMAAABIeJ9nAAAAA1BMVEX/AAAZ4gk3AAAADElEQVQI12NgYGAAAAAEAAEnNCcKAAAAAElFTkSuQmCC";

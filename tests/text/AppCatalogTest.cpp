@@ -26,7 +26,7 @@ TEST(AppCatalog, ListsHaveTheirStoredOrder) {
          {"translator", "writing_helper", "writer", "teacher", "programmer", "custom_role", "speaker",
           "image_generation"}},
         {"openaiAudioExtensions", catalog.openaiAudioExtensions, {".mp3", ".wav", ".flac", ".aac", ".opus", ".pcm"}},
-        {"geminiAudioExtensions", catalog.geminiAudioExtensions, {".pcm"}},
+        {"geminiAudioExtensions", catalog.geminiAudioExtensions, {".wav"}},
         {"apiKeyNames", catalog.apiKeyNames, {"openai_api_key", "claude_ai_api_key", "gemini_api_key"}},
         {"modelTypes", catalog.modelTypes, {"text", "tts", "image_generation"}},
         {"imageExtensions", catalog.imageExtensions, {".png", ".webp", ".jpg", ".gif", ".bmp", ".tiff", ".ico"}},
