@@ -69,7 +69,11 @@ bool isLoopbackBaseUrl(const std::string& baseUrl) {
 }
 
 ApiKeyPresence getUsableKeyPresence(const AppConfig& config) {
-    ApiKeyPresence presence = config.getApiKeyPresence();
+    return getUsableKeyPresence(config, config.getApiKeyPresence());
+}
+
+ApiKeyPresence getUsableKeyPresence(const AppConfig& config, ApiKeyPresence stored) {
+    ApiKeyPresence presence = stored;
     presence.openAI = presence.openAI || isLoopbackBaseUrl(getProviderBaseUrl(config, Provider::OpenAI));
     presence.anthropic = presence.anthropic || isLoopbackBaseUrl(getProviderBaseUrl(config, Provider::Anthropic));
     presence.gemini = presence.gemini || isLoopbackBaseUrl(getProviderBaseUrl(config, Provider::Gemini));

@@ -37,6 +37,8 @@ std::string getApiKeyName(const std::string& provider);
 
 // Which providers can be asked, as requests see it: a stored or environment key, or a local server.
 ApiKeyPresence getUsableKeyPresence(const AppConfig& config);
+// The same from keys already read (AppConfig::getApiKeyPresence).
+ApiKeyPresence getUsableKeyPresence(const AppConfig& config, ApiKeyPresence stored);
 
 // A positive whole number of seconds, or the default for anything else.
 unsigned parseHttpTimeoutSeconds(const std::string& value);

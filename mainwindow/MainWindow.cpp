@@ -114,9 +114,10 @@ void MainWindow::whenFirstFramePainted() {
 }
 
 void MainWindow::whenButtonSettingsClicked() {
-    const ApiKeyPresence keys = appConfig.getApiKeyPresence();
+    // What the worker read last: the keyring is never asked on the main loop, where a Secret Service that does not
+    // answer would hold the click for seconds. The dialog reads the keys itself and says when they changed.
     AppSettings& dialog = settingsDialog();
-    dialog.prepareToShow(interfaceLanguagePosition, aiRolePosition, currentAIModel, keys);
+    dialog.prepareToShow(interfaceLanguagePosition, aiRolePosition, currentAIModel, storedKeyPresence);
     dialog.set_transient_for(*this);
     dialog.present();
 }

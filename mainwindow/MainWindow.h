@@ -222,6 +222,8 @@ private:
     // Which API keys were present when they were last read (on a model, settings or language change); every key
     // until the first answer.
     ApiKeyPresence apiKeyPresence{true, true, true};
+    // The keys themselves from the same read, without local servers: what the settings dialog starts from.
+    ApiKeyPresence storedKeyPresence{true, true, true};
     bool firstFramePainted = false;
     bool keyPresenceWanted = false;
     std::uint64_t keyPresenceAsked = 0;

@@ -30,13 +30,14 @@ void MainWindow::readKeyPresence() {
     keyPresenceWanted = false;
     const std::uint64_t asked = ++keyPresenceAsked;
     const WorkerChannel::Sender sender = workerChannel.sender();
-    const auto answer = [this, asked](ApiKeyPresence presence) {
+    const auto answer = [this, asked](ApiKeyPresence stored, ApiKeyPresence usable) {
         // Only the newest question counts: an older answer may predate a key the user just stored.
         if (asked != keyPresenceAsked) {
             return;
         }
         keyPresenceAnswered = asked;
-        apiKeyPresence = presence;
+        storedKeyPresence = stored;
+        apiKeyPresence = usable;
         const bool hintShown = labelStartHint.get_visible();
         updateStartHints();
         // The hint line takes height from the panes, whose dividers keep their proportions.
@@ -47,11 +48,13 @@ void MainWindow::readKeyPresence() {
     try {
         std::thread([sender, answer]() {
             const AppConfig config;
-            const ApiKeyPresence presence = getUsableKeyPresence(config);
-            sender.post([answer, presence]() { answer(presence); });
+            const ApiKeyPresence stored = config.getApiKeyPresence();
+            const ApiKeyPresence usable = getUsableKeyPresence(config, stored);
+            sender.post([answer, stored, usable]() { answer(stored, usable); });
         }).detach();
     } catch (const std::system_error&) {
         // No thread to spare: read here rather than leave the hints unanswered.
-        answer(getUsableKeyPresence(appConfig));
+        const ApiKeyPresence stored = appConfig.getApiKeyPresence();
+        answer(stored, getUsableKeyPresence(appConfig, stored));
     }
 }

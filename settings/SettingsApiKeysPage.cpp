@@ -63,6 +63,7 @@ SettingsApiKeysPage::KeyStates SettingsApiKeysPage::readStates() {
 
 void SettingsApiKeysPage::readKeyStates(const ApiKeyPresence& presence) {
     knownPresence = presence;
+    // Not started while a save or removal waits (reopening the dialog): that answer is the newer one.
     calls.start<KeyStates>(&SettingsApiKeysPage::readStates, [this](const KeyStates& answered) {
         applyStates(answered);
         // The main window read the keys without unlocking the keyring; after an unlock it may know too little.
@@ -194,7 +195,7 @@ void SettingsApiKeysPage::whenButtonRemoveApiKeyClicked() {
 void SettingsApiKeysPage::startChange(const std::string& value, const char* failure) {
     const int position = keyNamePosition;
     const std::string keyName = currentKeyName;
-    calls.start<ChangeResult>(
+    calls.startChange<ChangeResult>(
         [keyName, value] {
             ChangeResult result;
             result.kept = AppConfig().saveApiKey(keyName, value);

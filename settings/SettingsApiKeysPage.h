@@ -25,7 +25,8 @@ public:
 
     // Asks the keyring (and the settings file and the environment) where each key is kept; the page waits for the
     // answer. A keyring that is locked shows its unlock prompt. When the answer differs from what the main window
-    // knew (presence), the page announces a settings change.
+    // knew (presence), the page announces a settings change. While a save or removal is on its way nothing is asked:
+    // its answer, read after the change, is the newer one and is always shown.
     void readKeyStates(const ApiKeyPresence& presence);
     // Ends every replacement without saving, forgets a failed save and empties the key entry.
     void clearReplacing();

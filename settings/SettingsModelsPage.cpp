@@ -122,6 +122,7 @@ void SettingsModelsPage::refreshModelEditor() {
     };
     // Filling the form is no choice of the user's.
     const auto filling = fillingForm.block();
+    nameFilledByPick.clear();
     if (mode == Viewing) {
         const bool shown = inCatalogue(selectedModel);
         entryCustomName.set_text(shown ? lists.customNames[selectedModel] : "");
@@ -237,8 +238,13 @@ void SettingsModelsPage::whenProviderModelPicked(const ListedModel& model) {
         const auto guard = guessingProvider.block();
         selectPosition(dropdownProvider, asked);
     }
-    if (typedCustomName().empty())
-        entryCustomName.set_text(model.displayName.empty() ? model.id : model.displayName);
+    // A name the previous pick filled in belongs to that model; a name the user typed, or the stored one of a model
+    // being modified, stays.
+    if (typedCustomName().empty() ||
+        (!nameFilledByPick.empty() && entryCustomName.get_text().raw() == nameFilledByPick)) {
+        nameFilledByPick = model.displayName.empty() ? model.id : model.displayName;
+        entryCustomName.set_text(nameFilledByPick);
+    }
     entryModelId.set_text(model.id);
     selectPosition(dropdownType, positionOf(context.catalog.modelTypes, model.type));
     showMessage("");

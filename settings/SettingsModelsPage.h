@@ -41,7 +41,8 @@ public:
     void whenButtonAddModelClicked();
     void whenButtonSaveModelClicked();
     void whenButtonCancelModelClicked();
-    // A model chosen from the provider's list fills the form; nothing is stored until Save.
+    // A model chosen from the provider's list fills the form (the name only where it is empty or the previous pick
+    // filled it); nothing is stored until Save.
     void whenProviderModelPicked(const ListedModel& model);
 
     Gtk::DropDown dropdownModels;
@@ -88,6 +89,8 @@ private:
     bool providerPicked = false;
     // The provider position last seen by whenModelFormChanged, to tell a pick from a change of a name.
     int shownProvider = -1;
+    // The name the last pick from the provider's list put into the form, while the form is the same ("" when none).
+    std::string nameFilledByPick;
     // The key of the message shown, so that it follows the interface language.
     std::string messageKey;
 };

@@ -6,6 +6,7 @@
 #include <gio/gio.h>
 #include <glib.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -145,6 +146,34 @@ TEST_F(FirstRunHintsTest, AModelWithoutItsProvidersKeySaysSoUntilTheKeyIsStored)
     EXPECT_EQ(tooltip("buttonSubmit"), "");
 }
 
+// The settings dialog starts from the keys the window read last and reads them again itself: a key stored behind
+// the window's back is announced to the window, whose hint goes; when nothing differs (a local server standing in
+// for a key included), nothing is announced.
+TEST_F(FirstRunHintsTest, TheSettingsDialogTellsTheWindowOfAKeyItHadNotSeen) {
+    config.addModel("GPT", "gpt-4.1", "openai", "text");
+    config.setValue("anthropic_base_url", "http://127.0.0.1:8080");
+    openWindow();
+    EXPECT_EQ(hint(),
+              "No API key for OpenAI has been saved, so this model cannot answer. Add the key in Settings → API keys.");
+    AppSettings& dialog = window->getSettingsDialog();
+    int announced = 0;
+    dialog.signalSettingsChanged.connect([&announced]() { ++announced; });
+    const auto openSettings = [&]() {
+        g_signal_emit_by_name(widget<Gtk::Button>("buttonSettings").gobj(), "clicked");
+        EXPECT_TRUE(dialog.get_visible());
+        EXPECT_TRUE(iterateUntil([&]() { return !dialog.getApiKeysPage().isWaiting(); }));
+        settle();
+        dialog.close();
+    };
+    openSettings();
+    EXPECT_EQ(announced, 0);
+
+    config.setValue("openai_api_key", "sk-stored-elsewhere");
+    openSettings();
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(hint(), "");
+}
+
 namespace {
 
 // Takes the Secret Service's name on the session bus and holds every call to it unanswered until
@@ -171,6 +200,12 @@ public:
     std::size_t heldCalls() {
         std::lock_guard lock(mutex);
         return held.size();
+    }
+    // Each call held is labelled with the phase the test was in when it arrived.
+    void enterPhase(int phase) { currentPhase = phase; }
+    std::vector<int> heldPhases() {
+        std::lock_guard lock(mutex);
+        return phases;
     }
     void answerWithErrors() {
         std::vector<GDBusMessage*> calls;
@@ -201,6 +236,7 @@ private:
             return message;
         }
         self->held.push_back(message);
+        self->phases.push_back(self->currentPhase);
         return nullptr;
     }
 
@@ -210,6 +246,8 @@ private:
     std::mutex mutex;
     bool holding = true;
     std::vector<GDBusMessage*> held;
+    std::atomic<int> currentPhase = 0;
+    std::vector<int> phases;
 };
 
 } // namespace
@@ -253,4 +291,42 @@ TEST_F(WindowWithSilentKeyring, DISABLED_TheWindowIsPaintedBeforeTheKeyringAnswe
     ASSERT_TRUE(iterateUntil([&]() { return !window->isReadingKeyPresence(); }));
     EXPECT_EQ(hint(),
               "No API key for OpenAI has been saved, so this model cannot answer. Add the key in Settings → API keys.");
+}
+
+// The Settings button hands the dialog the key presence the window last read instead of asking the keyring itself:
+// with a keyring that holds every call, the dialog opens at once and its own read waits off the main loop.
+TEST_F(WindowWithSilentKeyring, DISABLED_SettingsOpenWithoutAskingTheKeyringOnTheMainLoop) {
+    enum Phase { BeforeClick, ClickedBeforeTheDialogFills, DialogFilling };
+    SilentSecretService keyring;
+    ASSERT_TRUE(keyring.isOwned());
+    config.addModel("GPT", "gpt-4.1", "openai", "text");
+    window = std::make_unique<MainWindow>();
+    window->signalWindowReady.connect([this]() { window->present(); });
+    window->refreshAfterConstruction();
+    // The window's own read is held first.
+    ASSERT_TRUE(iterateUntil([&]() { return window->get_mapped() && keyring.heldCalls() > 0; }));
+
+    // The dialog empties the key entry as it fills, before its page asks the keyring.
+    AppSettings& dialog = window->getSettingsDialog();
+    SettingsApiKeysPage& keys = dialog.getApiKeysPage();
+    keys.entryKey.set_text("sk-typed-and-left");
+    keys.entryKey.signal_changed().connect([&]() {
+        if (keys.entryKey.get_text().empty()) {
+            keyring.enterPhase(DialogFilling);
+        }
+    });
+    keyring.enterPhase(ClickedBeforeTheDialogFills);
+    g_signal_emit_by_name(widget<Gtk::Button>("buttonSettings").gobj(), "clicked");
+    EXPECT_TRUE(dialog.get_visible());
+    EXPECT_TRUE(keys.isWaiting());
+    EXPECT_TRUE(window->isReadingKeyPresence()) << "the window's read is still held";
+    const std::vector<int> phases = keyring.heldPhases();
+    EXPECT_EQ(std::count(phases.begin(), phases.end(), ClickedBeforeTheDialogFills), 0)
+        << "a keyring call was made on the main loop by the click";
+
+    // Once the keyring answers (here: fails), the page says it holds no key.
+    keyring.answerWithErrors();
+    ASSERT_TRUE(iterateUntil([&]() { return !keys.isWaiting(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(std::string(keys.labelMessage.get_text()), AppTexts().getText(0, "openai_api_key_is_not_found"));
+    dialog.set_visible(false);
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -225,6 +226,57 @@ TEST_F(SettingsDialogTest, AKeyTheKeyringRefusesDoesNotLookSaved) {
     waitForKeyring();
     EXPECT_EQ(std::string(page.labelMessage.get_text()),
               text(0, "openai_api_key_is_saved") + "\n" + text(0, "api_key_kept_in_keyring"));
+}
+
+// A save still on its way when the dialog is opened again, or shown again while open (Ctrl+,), keeps its answer:
+// the note of a refused save, where the key is, and the settings-changed notice all still come.
+TEST_F(SettingsDialogTest, ASaveOnItsWayIsAnsweredWhenTheDialogOpensAgain) {
+    struct Case {
+        const char* name;
+        bool refused;
+        bool closedFirst;
+    };
+    const Case cases[] = {
+        {"refused, reopened", true, true},
+        {"refused, shown again while open", true, false},
+        {"kept, shown again while open", false, false},
+    };
+    auto& page = settings.getApiKeysPage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearApiKeys();
+        open();
+        std::optional<LockedKeyring> locked;
+        if (c.refused) {
+            locked.emplace();
+            ASSERT_TRUE(locked->isLocked());
+            ASSERT_TRUE(locked->answersPrompts());
+        }
+        const int changesBefore = settingsChanged;
+        page.entryKey.set_text("sk-saved-across-opening");
+        EXPECT_TRUE(click(page.buttonSave));
+        // Opened again before the main loop could take the save's answer; the main window hands over what it knew.
+        if (c.closedFirst)
+            settings.close();
+        settings.prepareToShow(0, 0, "", ApiKeyPresence{});
+        settings.set_visible(true);
+        EXPECT_TRUE(page.isWaiting());
+        EXPECT_EQ(std::string(page.labelMessage.get_text()), text(0, "api_key_checking"));
+        waitForKeyring();
+        EXPECT_EQ(settingsChanged, changesBefore + 1);
+        if (c.refused) {
+            EXPECT_EQ(std::string(page.labelMessage.get_text()),
+                      text(0, "api_key_not_stored") + "\n" + text(0, "openai_api_key_is_not_found"));
+            EXPECT_FALSE(page.isStored(0));
+        } else {
+            EXPECT_EQ(std::string(page.labelMessage.get_text()),
+                      text(0, "openai_api_key_is_saved") + "\n" + text(0, "api_key_kept_in_keyring"));
+            EXPECT_TRUE(page.isStored(0));
+        }
+        locked.reset();
+        EXPECT_EQ(config.getValue("openai_api_key"), c.refused ? "" : "sk-saved-across-opening");
+        settings.close();
+    }
 }
 
 // Each place a key can come from has its own state and message, in every language: only a key in the keyring or the

@@ -5,6 +5,7 @@
 #include "support/FakeProviderServer.h"
 #include "support/ProviderModelLists.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace parlavox_test;
@@ -262,4 +263,79 @@ TEST_F(ProviderListTest, ASlowListDoesNotHoldUpTheWindow) {
     EXPECT_EQ(picker.shownIds().size(), 4u) << picker.labelStatus.get_text();
     // Generous: a window that waits for the server stalls for two seconds.
     EXPECT_LT(longest, std::chrono::milliseconds(1000));
+}
+
+// A name that a pick filled in follows the next pick, so no model is saved under another model's name; a name the
+// user typed, and the stored name of a model being modified, stay.
+TEST_F(ProviderListTest, ANextPickReplacesOnlyTheNameThePickBeforeFilledIn) {
+    struct Step {
+        const char* typedBefore; // typed into the name before the pick; nullptr leaves the name as it is
+        const char* picked;
+        const char* nameAfter;
+    };
+    struct Case {
+        const char* name;
+        int provider;
+        bool modifying; // the model registered first is modified instead of a new one added
+        std::vector<Step> steps;
+        const char* saved; // the name the last pick is saved under
+    };
+    const Case cases[] = {
+        {"display names",
+         1,
+         false,
+         {{nullptr, "claude-opus-4-8", "Claude Opus 4.8"},
+          {nullptr, "claude-sonnet-4-6", "Claude Sonnet 4.6"},
+          {"Claude at work", "claude-haiku-4-5", "Claude at work"},
+          {nullptr, "claude-opus-4-8", "Claude at work"}},
+         "Claude at work"},
+        {"ids as names", 0, false, {{nullptr, "gpt-5.2", "gpt-5.2"}, {nullptr, "dall-e-3", "dall-e-3"}}, "dall-e-3"},
+        {"a name emptied by hand is filled again",
+         2,
+         false,
+         {{nullptr, "gemini-3.5-flash", "Gemini 3.5 Flash"},
+          {"", "gemini-3.1-flash-image", "Nano Banana 2"},
+          {nullptr, "gemini-2.5-flash-preview-tts", "Gemini 2.5 Flash Preview TTS"}},
+         "Gemini 2.5 Flash Preview TTS"},
+        {"a stored name",
+         1,
+         true,
+         {{nullptr, "claude-sonnet-4-6", "Claude"}, {nullptr, "claude-opus-4-8", "Claude"}},
+         "Claude"},
+    };
+    for (const char* key : keyNames)
+        config.setValue(key, std::string("list-") + key);
+    serveModelLists(server);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int model = static_cast<int>(config.getModelNameLists().modelNames.size()) - 1; model >= 0; --model)
+            config.removeModel(model);
+        config.addModel("Claude", "claude-haiku-4-5", "claude_ai", "text");
+        open();
+        auto& page = settings.getModelsPage();
+        auto& picker = page.buttonProviderList;
+        if (c.modifying) {
+            page.dropdownModels.set_selected(0);
+            EXPECT_TRUE(click(page.buttonModify));
+        } else {
+            EXPECT_TRUE(click(page.buttonAdd));
+            page.dropdownProvider.set_selected(c.provider);
+        }
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.picked);
+            if (step.typedBefore != nullptr)
+                page.entryCustomName.set_text(step.typedBefore);
+            picker.popup();
+            ASSERT_TRUE(waitForList(picker));
+            pick(picker, step.picked);
+            EXPECT_EQ(std::string(page.entryModelId.get_text()), step.picked);
+            EXPECT_EQ(std::string(page.entryCustomName.get_text()), step.nameAfter);
+        }
+        EXPECT_TRUE(click(page.buttonSave));
+        const ModelNameLists lists = config.getModelNameLists();
+        const auto stored = std::find(lists.modelNames.begin(), lists.modelNames.end(), c.steps.back().picked);
+        ASSERT_NE(stored, lists.modelNames.end());
+        EXPECT_EQ(lists.customNames[static_cast<std::size_t>(stored - lists.modelNames.begin())], c.saved);
+        settings.close();
+    }
 }
