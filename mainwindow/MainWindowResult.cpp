@@ -123,8 +123,14 @@ void MainWindow::showImageResult(const CommunicationCallbackData& result) {
     const std::string header = "AI (" + getCurrentTimestamp() + "):\n\n";
     const bool available = !result.failed;
     // English, like the worker's message that follows it and the log's headers.
-    const std::string entry =
+    std::string entry =
         header + (available ? getText("image_generated_successfully") : "Error generating image: " + result.text);
+    // Options the model refused are named, so that a picture without them is no surprise.
+    if (const std::string note =
+            leftOutOptionsNote(result.leftOutOptions, [this](const std::string& key) { return getText(key); });
+        available && !note.empty()) {
+        entry += "\n" + note;
+    }
     lastImageFilePath = available ? result.filePath : std::string();
     if (result.aiRole == currentRole) {
         appendChatEntry(entry);

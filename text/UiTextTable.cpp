@@ -258,6 +258,12 @@ constexpr UiTextRow rows[] = {
      "Systemowy pęk kluczy nie mógł usunąć klucza. Odblokuj pęk kluczy i spróbuj ponownie.",
      "系统密钥环无法删除该密钥。请解锁密钥环后重试。"},
     {"output_file_type", "File type", "Typ pliku", "文件类型"},
+    // The resolution of a Gemini image model's picture (1K, 2K, 4K).
+    {"gemini_image_size", "Resolution", "Rozdzielczość", "分辨率"},
+    // Added to an image's log entry; {0} lists the options the model refused, as "Caption: value".
+    {"image_options_left_out", "The model did not accept these options, so the picture was made without them: {0}.",
+     "Model nie przyjął tych opcji, więc obraz powstał bez nich: {0}.",
+     "模型不接受以下选项，因此生成图像时未使用它们：{0}。"},
 };
 
 #undef MIT_LICENSE_TEXT
