@@ -70,7 +70,7 @@ ImageOptionBar::ImageOptionBar(WindowAreaContext& context) : Gtk::Box(Gtk::Orien
     optionRows.set_selection_mode(Gtk::SelectionMode::NONE);
     optionRows.set_homogeneous(false);
     optionRows.set_max_children_per_line(9);
-    optionRows.set_column_spacing(18);
+    optionRows.set_column_spacing(12);
     optionRows.set_row_spacing(4);
     optionRows.set_hexpand(true);
     append(optionRows);
@@ -346,7 +346,7 @@ void ImageOptionBar::applyInterfaceTexts() {
     labelImagenAddWatermark.set_text(context.text("imagen_add_watermark"));
     labelGeminiImageSize.set_text(context.text("gemini_image_size"));
     labelImagenCompressionQuality.set_text(context.text("imagen_compression_quality"));
-    labelOpenAIOutputCompression.set_text(context.text("output_compression_name"));
+    labelOpenAIOutputCompression.set_text(context.text("output_compression_caption"));
     markCompressionEntry(entryImagenCompressionQuality, imagenCompressionQuality);
     markCompressionEntry(entryOpenAIOutputCompression, openAIOutputCompression);
 }

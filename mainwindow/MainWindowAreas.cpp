@@ -94,7 +94,7 @@ void MainWindow::buildImageOptionBar() {
     }
 
     bar.applyInterfaceTexts();
-    // Named directly, in the words of its caption.
+    // Named directly, more fully than its short caption.
     setAccessibleLabel(bar.entryOpenAIOutputCompression, getText("output_compression_name"));
     bar.adjustImageGenerationToolbar();
 }

@@ -81,7 +81,7 @@ void MainWindow::labelInputsForAccessibility() {
 }
 
 void MainWindow::applyAccessibleTexts() {
-    // Named directly, in the words of its caption (buildImageOptionBar names it too).
+    // Named directly, more fully than its short caption (buildImageOptionBar names it too).
     if (ImageOptionBar* bar = imageOptionBarIfBuilt()) {
         setAccessibleLabel(bar->entryOpenAIOutputCompression, getText("output_compression_name"));
     }

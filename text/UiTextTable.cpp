@@ -258,6 +258,8 @@ constexpr UiTextRow rows[] = {
      "Systemowy pęk kluczy nie mógł usunąć klucza. Odblokuj pęk kluczy i spróbuj ponownie.",
      "系统密钥环无法删除该密钥。请解锁密钥环后重试。"},
     {"output_file_type", "File type", "Typ pliku", "文件类型"},
+    // The visible caption of the GPT image models' compression entry (screen readers say output_compression_name).
+    {"output_compression_caption", "Compression (%)", "Kompresja (%)", "压缩率 (%)"},
     // The resolution of a Gemini image model's picture (1K, 2K, 4K).
     {"gemini_image_size", "Resolution", "Rozdzielczość", "分辨率"},
     // Added to an image's log entry; {0} lists the options the model refused, as "Caption: value".

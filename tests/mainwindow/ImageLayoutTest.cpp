@@ -103,16 +103,25 @@ protected:
         }
     }
 
-    // Fails for a shown widget that does not lie wholly inside the window.
+    // Fails for a shown widget that does not lie wholly inside the window, or that a pane or box around it cuts
+    // off (a pane gives a side less than its minimum by hiding part of it).
     void expectInsideWindow(Gtk::Widget& shownWidget, const std::string& name) {
         const std::optional<graphene_rect_t> bounds = boundsInWindow(shownWidget);
         ASSERT_TRUE(bounds.has_value()) << name << " is not on screen";
-        const float right = bounds->origin.x + bounds->size.width;
-        const float bottom = bounds->origin.y + bounds->size.height;
-        EXPECT_GE(bounds->origin.x, 0) << name;
-        EXPECT_GE(bounds->origin.y, 0) << name;
-        EXPECT_LE(right, window->get_width()) << name << " ends at x = " << right;
-        EXPECT_LE(bottom, window->get_height()) << name << " ends at y = " << bottom;
+        for (Gtk::Widget* around = shownWidget.get_parent(); around != nullptr; around = around->get_parent()) {
+            const std::optional<graphene_rect_t> outer = boundsInWindow(*around);
+            ASSERT_TRUE(outer.has_value()) << name;
+            // Half a pixel for rounding.
+            graphene_rect_t room = *outer;
+            graphene_rect_inset(&room, -0.5f, -0.5f);
+            EXPECT_TRUE(graphene_rect_contains_rect(&room, &*bounds))
+                << name << " at (" << bounds->origin.x << ", " << bounds->origin.y << ") size " << bounds->size.width
+                << "x" << bounds->size.height << " sticks out of its " << G_OBJECT_TYPE_NAME(around->gobj()) << " at ("
+                << outer->origin.x << ", " << outer->origin.y << ") size " << outer->size.width << "x"
+                << outer->size.height;
+        }
+        EXPECT_LE(bounds->origin.x + bounds->size.width, window->get_width()) << name;
+        EXPECT_LE(bounds->origin.y + bounds->size.height, window->get_height()) << name;
     }
 };
 

@@ -51,7 +51,7 @@ const std::map<std::string, std::string> optionCaptions = {
     {"dropdownImagenAddWatermark", "imagen_add_watermark"},
     {"dropdownGeminiImageSize", "gemini_image_size"},
     {"entryImagenCompressionQuality", "imagen_compression_quality"},
-    {"entryOpenAIOutputCompression", "output_compression_name"},
+    {"entryOpenAIOutputCompression", "output_compression_caption"},
 };
 
 } // namespace
