@@ -66,11 +66,11 @@ JsonObject* parentObject(JsonNode* body, const std::string& path) {
 } // namespace
 
 const std::vector<std::string>& optionalRequestMembers() {
-    static const std::vector<std::string> members = {"temperature",     "generationConfig.temperature",
-                                                     "response_format", "style",
-                                                     "quality",         "background",
-                                                     "output_format",   "output_compression",
-                                                     "instructions",    "generationConfig.imageConfig.imageSize"};
+    static const std::vector<std::string> members = {
+        "temperature", "generationConfig.temperature", "response_format", "style", "quality", "background",
+        "output_format", "output_compression", "instructions",
+        // Gemini image models before Gemini 3 make pictures of one size only.
+        "generationConfig.imageConfig.imageSize"};
     return members;
 }
 

@@ -24,7 +24,7 @@ std::string leftOutOptionsNote(const std::vector<std::pair<std::string, std::str
         {"style", "image_style"},
         {"background", "image_background"},
         {"output_format", "output_file_type"},
-        {"output_compression", "output_compression_name"},
+        {"output_compression", "output_compression_caption"},
         {"generationConfig.imageConfig.imageSize", "gemini_image_size"},
     };
     std::string options;
