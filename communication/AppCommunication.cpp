@@ -93,8 +93,13 @@ CommunicationCallbackData AppCommunication::perform() const {
     }
     if (isRole(request.aiRole, AiRole::ImageGeneration)) {
         ImageResult image = requestImage(request, config, cancellable);
-        return image.failed ? CommunicationCallbackData::failure(request.aiRole, image.message)
-                            : CommunicationCallbackData::answer(request.aiRole, image.message, "", image.filePath);
+        if (image.failed) {
+            return CommunicationCallbackData::failure(request.aiRole, image.message);
+        }
+        CommunicationCallbackData result =
+            CommunicationCallbackData::answer(request.aiRole, image.message, "", image.filePath);
+        result.leftOutOptions = std::move(image.leftOut);
+        return result;
     }
     if (onPartial && config.getStreamAnswers()) {
         return performStreamedChat();

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // Everything one request needs, gathered from the main window's form and moved into the worker.
 // All texts are UTF-8. Fields 10 to 18 matter only to image requests, 4, 8 and 9 only to text requests.
@@ -27,6 +28,7 @@ struct CommunicationRequestData {
     bool imagenWatermark = false;
     std::int32_t imagenCompressionQuality = 0;
     std::int32_t outputCompression = 0;
+    std::string geminiImageSize; // 1K, 2K or 4K; "" leaves it to the model
 };
 
 // The outcome of one request: an answer, or a failure whose message is in text. Two failures say more:
@@ -46,6 +48,8 @@ struct CommunicationCallbackData {
     std::string cutReason;        // "" unless cut
     std::string partialOutput;    // cut or stopped: the output that had arrived
     std::string unavailableModel; // a failure because the service has shut down or does not know this model
+    // Image: the options the model refused, as (request member, value asked for); the picture was made without them.
+    std::vector<std::pair<std::string, std::string>> leftOutOptions;
 
     bool isCut() const { return !cutReason.empty(); }
 

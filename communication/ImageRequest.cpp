@@ -13,6 +13,8 @@
 #include <glib.h>
 
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -104,11 +106,67 @@ JsonNodeHandle geminiImageBody(const CommunicationRequestData& request) {
     body.endArray().endObject().endArray();
     body.beginObjectMember("generationConfig").beginArrayMember("responseModalities").stringElement("IMAGE");
     body.endArray();
-    if (!request.imagenAspectRatio.empty()) {
-        body.beginObjectMember("imageConfig").stringMember("aspectRatio", request.imagenAspectRatio).endObject();
+    if (!request.imagenAspectRatio.empty() || !request.geminiImageSize.empty()) {
+        body.beginObjectMember("imageConfig");
+        if (!request.imagenAspectRatio.empty()) {
+            body.stringMember("aspectRatio", request.imagenAspectRatio);
+        }
+        if (!request.geminiImageSize.empty()) {
+            body.stringMember("imageSize", request.geminiImageSize);
+        }
+        body.endObject();
     }
     body.endObject().endObject();
     return body.finish();
+}
+
+// The value of a member as text (a number in decimal), "" for anything else.
+std::string memberText(JsonNode* body, const std::string& path) {
+    JsonNode* node = body;
+    std::size_t start = 0;
+    while (node != nullptr && JSON_NODE_HOLDS_OBJECT(node)) {
+        const auto dot = path.find('.', start);
+        node = json_object_get_member(json_node_get_object(node), path.substr(start, dot - start).c_str());
+        if (dot == std::string::npos) {
+            break;
+        }
+        start = dot + 1;
+    }
+    if (node == nullptr || !JSON_NODE_HOLDS_VALUE(node)) {
+        return {};
+    }
+    if (json_node_get_value_type(node) == G_TYPE_STRING) {
+        return json_node_get_string(node);
+    }
+    return json_node_get_value_type(node) == G_TYPE_INT64 ? std::to_string(json_node_get_int(node)) : std::string();
+}
+
+// The user's options in the body, as (member, value): those a refusal can take out.
+std::vector<std::pair<std::string, std::string>> chosenOptions(JsonNode* body) {
+    std::vector<std::pair<std::string, std::string>> options;
+    for (const std::string& path : optionalRequestMembers()) {
+        // The program's own choice of reply format is no option of the user's.
+        if (path != "response_format" && hasMemberPath(body, path)) {
+            options.emplace_back(path, memberText(body, path));
+        }
+    }
+    return options;
+}
+
+// Sends an image request, and notes which of the user's options it had to go without.
+std::string postImageRequest(const std::string& url, const HttpHeaders& headers, JsonNode* body, Provider provider,
+                             const CommunicationRequestData& request, const AppConfig& config,
+                             GCancellable* cancellable, std::vector<std::pair<std::string, std::string>>& leftOut) {
+    const auto chosen = chosenOptions(body);
+    std::string reply = postModelRequest(url, headers, body, providerId(provider), request.aiModel,
+                                         getHttpTimeoutSeconds(config), cancellable)
+                            .body;
+    for (const auto& option : chosen) {
+        if (!hasMemberPath(body, option.first)) {
+            leftOut.push_back(option);
+        }
+    }
+    return reply;
 }
 
 } // namespace
@@ -126,12 +184,13 @@ ImageResult requestOpenAIImage(const CommunicationRequestData& request, const Ap
     const std::string key = readMediaApiKey(config, settings_keys::openaiApiKey, "OpenAI API key not found.", base);
     checkPromptLength(request.aiModel, request.userMessage);
     JsonNodeHandle body = openAIImageBody(request);
-    std::string reply =
-        postModelRequest(base + "/v1/images/generations", makeOpenAIHeaders(key), body.get(),
-                         providerId(Provider::OpenAI), request.aiModel, getHttpTimeoutSeconds(config), cancellable)
-            .body;
+    std::vector<std::pair<std::string, std::string>> leftOut;
+    std::string reply = postImageRequest(base + "/v1/images/generations", makeOpenAIHeaders(key), body.get(),
+                                         Provider::OpenAI, request, config, cancellable, leftOut);
     body.reset();
-    return saveOpenAIImage(reply, request.aiModel, config);
+    ImageResult result = saveOpenAIImage(reply, request.aiModel, config);
+    result.leftOut = std::move(leftOut);
+    return result;
 }
 
 ImageResult requestGoogleImage(const CommunicationRequestData& request, const AppConfig& config,
@@ -146,11 +205,13 @@ ImageResult requestGoogleImage(const CommunicationRequestData& request, const Ap
     }
     JsonNodeHandle body =
         imagen ? imagenBody(request, config.getFlag(settings_keys::enableImagenWatermark)) : geminiImageBody(request);
-    std::string reply = postModelRequest(*url, makeGeminiHeaders(key), body.get(), providerId(Provider::Gemini),
-                                         request.aiModel, getHttpTimeoutSeconds(config), cancellable)
-                            .body;
+    std::vector<std::pair<std::string, std::string>> leftOut;
+    std::string reply = postImageRequest(*url, makeGeminiHeaders(key), body.get(), Provider::Gemini, request, config,
+                                         cancellable, leftOut);
     body.reset();
-    return saveGoogleImage(reply, request.aiModel, config);
+    ImageResult result = saveGoogleImage(reply, request.aiModel, config);
+    result.leftOut = std::move(leftOut);
+    return result;
 }
 
 std::string imageMimeType(const std::string& format) {

@@ -6,6 +6,7 @@
 #include <gio/gio.h>
 #include <string>
 #include <utility>
+#include <vector>
 
 // The outcome of an image request. A reply without an image is no exception: a failure with the service's
 // message (or the whole reply body).
@@ -13,9 +14,14 @@ struct ImageResult {
     std::string filePath; // the written image, or ""
     bool failed = false;
     std::string message; // "Image saved successfully." or the service's message
+    // The options the model refused (now or earlier in this run), as (request member, value asked for): the
+    // picture was made without them.
+    std::vector<std::pair<std::string, std::string>> leftOut;
 
-    static ImageResult saved(std::string filePath) { return {std::move(filePath), false, "Image saved successfully."}; }
-    static ImageResult failure(std::string message) { return {{}, true, std::move(message)}; }
+    static ImageResult saved(std::string filePath) {
+        return {std::move(filePath), false, "Image saved successfully.", {}};
+    }
+    static ImageResult failure(std::string message) { return {{}, true, std::move(message), {}}; }
 };
 
 // Sends the image prompt (userMessage) to the provider of aiModel and saves the picture under a new,

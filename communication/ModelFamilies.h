@@ -11,6 +11,12 @@
 // format, background and compression options.
 bool isGptImageModel(const std::string& modelId);
 
+// What a GPT image model accepts beyond gpt-image-1's options, told by the version after "gpt-image-"
+// (gpt-image-2-2026-04-21 is version 2, gpt-image-2.5-flare 2.5): from version 2 the 2K and 4K sizes, from 2.5
+// also the qualities xhigh and max.
+bool takesLargeImageSizes(const std::string& modelId);
+bool takesHighestImageQualities(const std::string& modelId);
+
 // Google's Imagen models, reached through :predict; other Google image models answer through generateContent.
 bool isImagenModel(const std::string& modelId);
 

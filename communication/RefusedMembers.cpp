@@ -8,6 +8,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -89,8 +90,10 @@ std::string serviceMessage(const HttpReply& reply, const HttpHeaders& headers) {
 
 const std::vector<std::string>& optionalRequestMembers() {
     static const std::vector<std::string> members = {
-        "temperature",   "generationConfig.temperature", "response_format", "style", "quality", "background",
-        "output_format", "output_compression",           "instructions"};
+        "temperature", "generationConfig.temperature", "response_format", "style", "quality", "background",
+        "output_format", "output_compression", "instructions",
+        // Gemini image models before Gemini 3 make pictures of one size only.
+        "generationConfig.imageConfig.imageSize"};
     return members;
 }
 
@@ -102,8 +105,18 @@ std::optional<std::string> refusedOptionalMember(const std::string& provider, co
     JsonObject* error = objectMember(document.rootObject(), "error");
     const char* param = stringMember(error, "param");
     const char* message = stringMember(error, "message");
-    const bool namedByParam = isProvider(provider, Provider::OpenAI);
-    if (namedByParam ? !isRefusalCode(stringMember(error, "code")) || param == nullptr : message == nullptr) {
+    bool namedByParam = false;
+    if (isProvider(provider, Provider::OpenAI)) {
+        // The image models refuse an option they lack without a code, in words: "Transparent background is not
+        // supported for this model."
+        JsonNode* code = error != nullptr ? json_object_get_member(error, "code") : nullptr;
+        const bool unsupportedInWords = (code == nullptr || json_node_is_null(code)) && message != nullptr &&
+                                        std::strstr(message, "not supported") != nullptr;
+        namedByParam = param != nullptr && (isRefusalCode(stringMember(error, "code")) || unsupportedInWords);
+        if (!namedByParam && (!unsupportedInWords || param != nullptr)) {
+            return std::nullopt;
+        }
+    } else if (message == nullptr) {
         return std::nullopt;
     }
     for (const std::string& path : optionalRequestMembers()) {

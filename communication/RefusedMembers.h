@@ -20,7 +20,8 @@
 const std::vector<std::string>& optionalRequestMembers();
 
 // The optional member that a 400 reply names, among those the body carries; nothing for any other reply.
-// OpenAI names it in error.param (code unsupported_value, unsupported_parameter or unknown_parameter);
+// OpenAI names it in error.param (code unsupported_value, unsupported_parameter or unknown_parameter), or, with
+// no code, says in error.message that it "is not supported" (naming it in error.param or in the message);
 // Anthropic and Gemini name it in error.message.
 std::optional<std::string> refusedOptionalMember(const std::string& provider, const HttpReply& reply, JsonNode* body);
 

@@ -80,6 +80,7 @@ inline constexpr RoleKey imagenAspectRatioIndex{"imagen_aspect_ratio_index"};
 inline constexpr RoleKey imagenAddWatermarkIndex{"imagen_add_watermark_index"};
 inline constexpr RoleKey imagenCompressionQuality{"imagen_compression_quality"};
 inline constexpr RoleKey openaiOutputCompression{"openai_output_compression"};
+inline constexpr RoleKey geminiImageSizeIndex{"gemini_image_size_index"};
 
 // The key of the model chosen for a model type (text, tts, image_generation); every other type: the text models'.
 constexpr PositionKey modelIndexKey(std::string_view typeId) {

@@ -2,13 +2,13 @@
 
 #include "communication/ModelFamilies.h"
 #include "communication/OutputPaths.h"
-#include "layout/AppLayoutBuilder.h"
 #include "layout/DropDownItems.h"
 #include "mainwindow/ImageOptions.h"
 #include "mainwindow/WidgetValues.h"
 #include "text/Placeholders.h"
 #include "text/RoleTraits.h"
 
+#include <gtkmm/flowboxchild.h>
 #include <gtkmm/stringlist.h>
 
 #include <algorithm>
@@ -22,9 +22,9 @@ constexpr std::string_view barName = "boxToolBarImageGeneration";
 constexpr std::array<std::string_view, 2> compressionEntryNames = {"entryImagenCompressionQuality",
                                                                    "entryOpenAIOutputCompression"};
 // The option drop-downs, in the order of imageOptionControls.
-constexpr std::array<const char*, 6> optionNames = {"dropdownImageSize",         "dropdownImageQuality",
-                                                    "dropdownImageStyle",        "dropdownImageBackground",
-                                                    "dropdownImagenAspectRatio", "dropdownImagenAddWatermark"};
+constexpr std::array<const char*, 7> optionNames = {
+    "dropdownImageSize",         "dropdownImageQuality",       "dropdownImageStyle",     "dropdownImageBackground",
+    "dropdownImagenAspectRatio", "dropdownImagenAddWatermark", "dropdownGeminiImageSize"};
 
 const std::string imageRole{roleTraits(AiRole::ImageGeneration).id};
 
@@ -65,21 +65,28 @@ bool isPercentageText(const std::string& text) {
 
 } // namespace
 
-ImageOptionBar::ImageOptionBar(WindowAreaContext& context) : Gtk::Box(Gtk::Orientation::HORIZONTAL), context(context) {
-    AppLayoutBuilder::addToToolbar(*this, "  ||  ",
-                                   {{&labelImageSize, &dropdownImageSize, 120},
-                                    {&labelImageQuality, &dropdownImageQuality, 120},
-                                    {&labelImageStyle, &dropdownImageStyle, 120},
-                                    {&labelImageBackground, &dropdownImageBackground, 120},
-                                    {&labelImagenAspectRatio, &dropdownImagenAspectRatio, 90},
-                                    {&labelImagenAddWatermark, &dropdownImagenAddWatermark, 90},
-                                    {&labelImagenCompressionQuality, &entryImagenCompressionQuality, 80},
-                                    {&labelOpenAIOutputCompression, &entryOpenAIOutputCompression, 80}});
-    // An option caption shows only together with its control, when the image model offers that option.
-    for (Gtk::Label* caption :
-         {&labelImageSize, &labelImageQuality, &labelImageStyle, &labelImageBackground, &labelImagenAspectRatio,
-          &labelImagenAddWatermark, &labelImagenCompressionQuality, &labelOpenAIOutputCompression}) {
-        caption->set_visible(false);
+ImageOptionBar::ImageOptionBar(WindowAreaContext& context) : Gtk::Box(Gtk::Orientation::VERTICAL), context(context) {
+    // One row while the form is wide enough, more rows when it is not: the options never widen the window.
+    optionRows.set_selection_mode(Gtk::SelectionMode::NONE);
+    optionRows.set_homogeneous(false);
+    optionRows.set_max_children_per_line(9);
+    optionRows.set_column_spacing(12);
+    optionRows.set_row_spacing(4);
+    optionRows.set_hexpand(true);
+    append(optionRows);
+    addOption(labelImageSize, dropdownImageSize, 120);
+    addOption(labelImageQuality, dropdownImageQuality, 120);
+    addOption(labelImageStyle, dropdownImageStyle, 120);
+    addOption(labelImageBackground, dropdownImageBackground, 120);
+    addOption(labelImagenAspectRatio, dropdownImagenAspectRatio, 90);
+    addOption(labelGeminiImageSize, dropdownGeminiImageSize, 90);
+    addOption(labelImagenAddWatermark, dropdownImagenAddWatermark, 90);
+    addOption(labelImagenCompressionQuality, entryImagenCompressionQuality, 80);
+    addOption(labelOpenAIOutputCompression, entryOpenAIOutputCompression, 80);
+    // A percentage needs no more room than this.
+    for (Gtk::Entry* entry : {&entryImagenCompressionQuality, &entryOpenAIOutputCompression}) {
+        entry->set_width_chars(4);
+        entry->set_max_width_chars(4);
     }
     for (const auto& option : imageOptionControls()) {
         option.dropDown->property_selected().signal_changed().connect(
@@ -126,6 +133,7 @@ void ImageOptionBar::adjustImageGenerationToolbar() {
     showOption(labelImageStyle, dropdownImageStyle, shown.style);
     showOption(labelImageBackground, dropdownImageBackground, shown.background);
     showOption(labelImagenAspectRatio, dropdownImagenAspectRatio, shown.aspectRatio);
+    showOption(labelGeminiImageSize, dropdownGeminiImageSize, shown.geminiImageSize);
     showOption(labelImagenAddWatermark, dropdownImagenAddWatermark, shown.watermark);
     showOption(labelImagenCompressionQuality, entryImagenCompressionQuality, shown.imagenCompressionQuality);
     showOption(labelOpenAIOutputCompression, entryOpenAIOutputCompression, shown.openAIOutputCompression);
@@ -141,9 +149,14 @@ void ImageOptionBar::adjustImageGenerationToolbar() {
             const auto guard = updatingImageToolbar.block();
             fillDropDown(dropdownImagenAspectRatio, catalog.imagenAspectRatios);
             fillDropDown(dropdownImagenAddWatermark, catalog.imagenWatermarkValues);
+            fillDropDown(dropdownGeminiImageSize, catalog.geminiImageSizes);
             if (!storedValuesExist) {
                 imagenAspectRatioPosition =
                     selectClamped(dropdownImagenAspectRatio, savedNumber(settings_keys::imagenAspectRatioIndex, 0));
+                if (shown.geminiImageSize) {
+                    geminiImageSizePosition =
+                        selectClamped(dropdownGeminiImageSize, savedNumber(settings_keys::geminiImageSizeIndex, 0));
+                }
                 if (shown.watermark) {
                     imagenAddWatermarkPosition = selectClamped(dropdownImagenAddWatermark,
                                                                savedNumber(settings_keys::imagenAddWatermarkIndex, 0));
@@ -191,7 +204,25 @@ void ImageOptionBar::adjustImageGenerationToolbar() {
     }
 }
 
-std::array<ImageOptionBar::ImageOptionControl, 6> ImageOptionBar::imageOptionControls() {
+void ImageOptionBar::addOption(Gtk::Label& caption, Gtk::Widget& control, int width) {
+    auto* pair = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    pair->append(caption);
+    pair->append(control);
+    control.set_size_request(width, -1);
+    auto* cell = Gtk::make_managed<Gtk::FlowBoxChild>();
+    cell->set_child(*pair);
+    // Tab goes from control to control, not through the cells around them.
+    cell->set_focusable(false);
+    optionRows.append(*cell);
+    // An option caption shows only together with its control, when the image model offers that option; a hidden
+    // option leaves no gap in its row, whoever hides it.
+    caption.set_visible(false);
+    control.property_visible().signal_changed().connect(
+        [cell, &control]() { cell->set_visible(control.get_visible()); });
+    cell->set_visible(control.get_visible());
+}
+
+std::array<ImageOptionBar::ImageOptionControl, 7> ImageOptionBar::imageOptionControls() {
     return {{
         {&dropdownImageSize, &imageSizePosition, settings_keys::imageSizeIndex, optionNames[0]},
         {&dropdownImageQuality, &imageQualityPosition, settings_keys::imageQualityIndex, optionNames[1]},
@@ -200,6 +231,7 @@ std::array<ImageOptionBar::ImageOptionControl, 6> ImageOptionBar::imageOptionCon
         {&dropdownImagenAspectRatio, &imagenAspectRatioPosition, settings_keys::imagenAspectRatioIndex, optionNames[4]},
         {&dropdownImagenAddWatermark, &imagenAddWatermarkPosition, settings_keys::imagenAddWatermarkIndex,
          optionNames[5]},
+        {&dropdownGeminiImageSize, &geminiImageSizePosition, settings_keys::geminiImageSizeIndex, optionNames[6]},
     }};
 }
 
@@ -312,8 +344,9 @@ void ImageOptionBar::applyInterfaceTexts() {
     labelImageBackground.set_text(context.text("image_background"));
     labelImagenAspectRatio.set_text(context.text("imagen_aspect_ratio"));
     labelImagenAddWatermark.set_text(context.text("imagen_add_watermark"));
+    labelGeminiImageSize.set_text(context.text("gemini_image_size"));
     labelImagenCompressionQuality.set_text(context.text("imagen_compression_quality"));
-    labelOpenAIOutputCompression.set_text(context.text("output_compression"));
+    labelOpenAIOutputCompression.set_text(context.text("output_compression_caption"));
     markCompressionEntry(entryImagenCompressionQuality, imagenCompressionQuality);
     markCompressionEntry(entryOpenAIOutputCompression, openAIOutputCompression);
 }
@@ -329,6 +362,7 @@ void ImageOptionBar::fillRequest(CommunicationRequestData& request) const {
         request.imagenAspectRatio = "1:1";
     }
     request.imagenWatermark = getSelectedItemText(dropdownImagenAddWatermark) == "true";
+    request.geminiImageSize = getSelectedItemText(dropdownGeminiImageSize);
     request.imagenCompressionQuality = imagenCompressionQuality;
     request.outputCompression = openAIOutputCompression;
 }

@@ -8,16 +8,18 @@
 #include <gtkmm/box.h>
 #include <gtkmm/dropdown.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 
 #include <array>
 #include <map>
 #include <string_view>
 
-// The image role's option toolbar: eight caption/control pairs, of which the current image model decides which are
-// shown. Every choice is remembered in the role's settings file; a request carries the options' current values.
-// The window places the bar in its form and registers its widgets under their names, so the role table shows,
-// stores and restores them like any other element.
+// The image role's option toolbar: nine caption/control pairs, of which the current image model decides which are
+// shown. The pairs wrap onto more rows when the form is narrower than all of them, so they never widen the window.
+// Every choice is remembered in the role's settings file; a request carries the options' current values. The window
+// places the bar in its form and registers its widgets under their names, so the role table shows, stores and restores
+// them like any other element.
 class ImageOptionBar : public Gtk::Box {
 public:
     explicit ImageOptionBar(WindowAreaContext& context);
@@ -45,6 +47,7 @@ public:
     Gtk::Label labelImageBackground;
     Gtk::Label labelImagenAspectRatio;
     Gtk::Label labelImagenAddWatermark;
+    Gtk::Label labelGeminiImageSize;
     Gtk::Label labelImagenCompressionQuality;
     Gtk::Label labelOpenAIOutputCompression;
 
@@ -54,6 +57,7 @@ public:
     Gtk::DropDown dropdownImageBackground;
     Gtk::DropDown dropdownImagenAspectRatio;
     Gtk::DropDown dropdownImagenAddWatermark;
+    Gtk::DropDown dropdownGeminiImageSize;
 
     Gtk::Entry entryImagenCompressionQuality;
     Gtk::Entry entryOpenAIOutputCompression;
@@ -66,7 +70,10 @@ private:
         settings_keys::RoleKey key;
         const char* name;
     };
-    std::array<ImageOptionControl, 6> imageOptionControls();
+    std::array<ImageOptionControl, 7> imageOptionControls();
+
+    // Puts a caption and its control into a cell of the option rows, shown exactly while the control is.
+    void addOption(Gtk::Label& caption, Gtk::Widget& control, int width);
 
     // Puts the role's stored choices back into the option controls.
     void restoreImageRoleValues();
@@ -86,13 +93,16 @@ private:
 
     WindowAreaContext& context;
 
-    // Remembered positions of the six drop-downs, and the two compressions a request sends.
+    Gtk::FlowBox optionRows;
+
+    // Remembered positions of the seven drop-downs, and the two compressions a request sends.
     int imageSizePosition = 0;
     int imageQualityPosition = 0;
     int imageStylePosition = 0;
     int imageBackgroundPosition = 0;
     int imagenAspectRatioPosition = 0;
     int imagenAddWatermarkPosition = 0;
+    int geminiImageSizePosition = 0;
     int imagenCompressionQuality = 95;
     int openAIOutputCompression = 100;
 

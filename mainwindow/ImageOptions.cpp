@@ -36,20 +36,21 @@ ImageOptionVisibility getImageOptionVisibility(ImageModelClass modelClass, const
         shown.imagenCompressionQuality = outputFormat == "jpeg" || outputFormat == "jpg";
     } else if (modelClass == ImageModelClass::GeminiImage) {
         shown.aspectRatio = true;
+        shown.geminiImageSize = true;
     }
     return shown;
 }
 
 const std::vector<std::string>& getImageSizes(const AppCatalog& catalog, const std::string& modelId) {
     if (isGptImageModel(modelId)) {
-        return catalog.gptImage1Sizes;
+        return takesLargeImageSizes(modelId) ? catalog.gptImage2Sizes : catalog.gptImage1Sizes;
     }
     return modelId == "dall-e-3" ? catalog.dalle3Sizes : catalog.dalle2Sizes;
 }
 
 const std::vector<std::string>& getImageQualities(const AppCatalog& catalog, const std::string& modelId) {
     if (isGptImageModel(modelId)) {
-        return catalog.gptImage1Qualities;
+        return takesHighestImageQualities(modelId) ? catalog.gptImage25Qualities : catalog.gptImage1Qualities;
     }
     return modelId == "dall-e-3" ? catalog.dalle3Qualities : catalog.dalle2Qualities;
 }

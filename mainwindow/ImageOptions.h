@@ -24,6 +24,7 @@ struct ImageOptionVisibility {
     bool style = false;
     bool background = false;
     bool aspectRatio = false;
+    bool geminiImageSize = false;
     bool watermark = false;
     bool imagenCompressionQuality = false;
     bool openAIOutputCompression = false;

@@ -86,6 +86,7 @@ void MainWindow::buildImageOptionBar() {
         {&bar.dropdownImageBackground, &bar.labelImageBackground},
         {&bar.dropdownImagenAspectRatio, &bar.labelImagenAspectRatio},
         {&bar.dropdownImagenAddWatermark, &bar.labelImagenAddWatermark},
+        {&bar.dropdownGeminiImageSize, &bar.labelGeminiImageSize},
         {&bar.entryImagenCompressionQuality, &bar.labelImagenCompressionQuality},
     };
     for (const auto& [input, caption] : captions) {
@@ -93,7 +94,7 @@ void MainWindow::buildImageOptionBar() {
     }
 
     bar.applyInterfaceTexts();
-    // This entry's visible caption has no text, so it is named directly.
+    // Named directly, more fully than its short caption.
     setAccessibleLabel(bar.entryOpenAIOutputCompression, getText("output_compression_name"));
     bar.adjustImageGenerationToolbar();
 }

@@ -68,6 +68,9 @@ void MainWindow::configureWidgets() {
     panedMain.set_margin(5);
     // A left column narrower than its controls would be cut off at its left edge: the divider yields instead.
     panedMain.set_shrink_start_child(false);
+    // Likewise the right column, and its upper pane at its top edge, where Submit is: the divider yields.
+    panedMain.set_shrink_end_child(false);
+    panedRight.set_shrink_start_child(false);
     panedLeftUpper.set_vexpand(true);
     // The user text keeps its minimum height, so the left column never starts out with it collapsed.
     panedLeftUpper.set_shrink_start_child(false);

@@ -81,7 +81,7 @@ void MainWindow::labelInputsForAccessibility() {
 }
 
 void MainWindow::applyAccessibleTexts() {
-    // This entry's visible caption has no text, so it is named directly (buildImageOptionBar names it too).
+    // Named directly, more fully than its short caption (buildImageOptionBar names it too).
     if (ImageOptionBar* bar = imageOptionBarIfBuilt()) {
         setAccessibleLabel(bar->entryOpenAIOutputCompression, getText("output_compression_name"));
     }

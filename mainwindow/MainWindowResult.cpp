@@ -133,7 +133,13 @@ void MainWindow::showImageResult(const CommunicationCallbackData& result) {
     // The line about a model no longer offered is whole as it is, in the interface language.
     const std::string failure =
         result.unavailableModel.empty() ? "Error generating image: " + result.text : result.text;
-    const std::string entry = header + (available ? getText("image_generated_successfully") : failure);
+    std::string entry = header + (available ? getText("image_generated_successfully") : failure);
+    // Options the model refused are named, so that a picture without them is no surprise.
+    if (const std::string note =
+            leftOutOptionsNote(result.leftOutOptions, [this](const std::string& key) { return getText(key); });
+        available && !note.empty()) {
+        entry += "\n" + note;
+    }
     lastImageFilePath = available ? result.filePath : std::string();
     if (result.aiRole == currentRole) {
         appendChatEntry(entry);

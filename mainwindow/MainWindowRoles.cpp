@@ -164,6 +164,7 @@ void MainWindow::initializeRoleConfigs() {
         {"dropdownImageBackground", optionIfShown(&ImageOptionBar::dropdownImageBackground)},
         {"dropdownImagenAspectRatio", optionIfShown(&ImageOptionBar::dropdownImagenAspectRatio)},
         {"dropdownImagenAddWatermark", optionIfShown(&ImageOptionBar::dropdownImagenAddWatermark)},
+        {"dropdownGeminiImageSize", optionIfShown(&ImageOptionBar::dropdownGeminiImageSize)},
         {"entryImagenCompressionQuality", entryIfShown(&ImageOptionBar::entryImagenCompressionQuality)},
         {"entryOpenAIOutputCompression", entryIfShown(&ImageOptionBar::entryOpenAIOutputCompression)},
     });

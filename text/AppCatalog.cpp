@@ -31,6 +31,12 @@ AppCatalog::AppCatalog() {
     gptImage1Backgrounds = {"auto", "transparent", "opaque"};
     imagenAspectRatios = {"1:1", "3:4", "4:3", "16:9", "9:16"};
     imagenWatermarkValues = {"false", "true"};
+    // The later GPT image models' lists start with gpt-image-1's, so a saved position means the same choice.
+    gptImage2Sizes = gptImage1Sizes;
+    gptImage2Sizes.insert(gptImage2Sizes.end(), {"2048x2048", "2048x1152", "1152x2048", "3840x2160", "2160x3840"});
+    gptImage25Qualities = gptImage1Qualities;
+    gptImage25Qualities.insert(gptImage25Qualities.end(), {"xhigh", "max"});
+    geminiImageSizes = {"1K", "2K", "4K"};
     // Positions are the byte order of the ids (the map order), not the order written here.
     openaiVoices = {
         {"alloy", "Alloy"}, {"ash", "Ash"},         {"ballad", "Ballad"}, {"coral", "Coral"},

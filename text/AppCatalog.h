@@ -32,6 +32,9 @@ public:
     std::vector<std::string> gptImage1Backgrounds;
     std::vector<std::string> imagenAspectRatios;
     std::vector<std::string> imagenWatermarkValues;
+    std::vector<std::string> gptImage2Sizes;      // gpt-image-2 and later
+    std::vector<std::string> gptImage25Qualities; // gpt-image-2.5 and later
+    std::vector<std::string> geminiImageSizes;
     // Voice id -> display name; std::map keeps byte order of the ids, which is the stored voice position.
     std::map<std::string, std::string> openaiVoices;
     std::map<std::string, std::string> geminiVoices;

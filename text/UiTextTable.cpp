@@ -265,6 +265,14 @@ constexpr UiTextRow rows[] = {
      "模型 {0} 已停用或该服务无法识别。请在“{1}”中另选一个模型（“{2}”）。"},
     // A model the provider lists with a shutdown date in the coming weeks; {0} is that date (YYYY-MM-DD).
     {"model_list_until", "until {0}", "do {0}", "至 {0}"},
+    // The visible caption of the GPT image models' compression entry (screen readers say output_compression_name).
+    {"output_compression_caption", "Compression (%)", "Kompresja (%)", "压缩率 (%)"},
+    // The resolution of a Gemini image model's picture (1K, 2K, 4K).
+    {"gemini_image_size", "Resolution", "Rozdzielczość", "分辨率"},
+    // Added to an image's log entry; {0} lists the options the model refused, as "Caption: value".
+    {"image_options_left_out", "The model did not accept these options, so the picture was made without them: {0}.",
+     "Model nie przyjął tych opcji, więc obraz powstał bez nich: {0}.",
+     "模型不接受以下选项，因此生成图像时未使用它们：{0}。"},
 };
 
 #undef MIT_LICENSE_TEXT

@@ -3,6 +3,7 @@
 #include "communication/ImageReply.h"
 #include "communication/ImageRequest.h"
 #include "communication/JsonReply.h"
+#include "communication/RefusedMembers.h"
 #include "config/AppConfig.h"
 #include "support/CommunicationProbe.h"
 #include "support/FakeProviderServer.h"
@@ -118,6 +119,10 @@ TEST_F(ImageRequests, OpenAIBodyCarriesEachMemberOnlyUnderItsCondition) {
         {"its smallest member too", "gpt-image-1-mini", [](auto& r) { r.imageBackground = "opaque"; },
          R"({"model":"gpt-image-1-mini","prompt":"$PROMPT","n":1,"size":"1024x1024","quality":"hd",
              "background":"opaque","output_format":"png"})"},
+        {"gpt-image-2.5 at its highest quality and 4K", "gpt-image-2.5-flare",
+         [](auto& r) { r.imageQuality = "max", r.imageSize = "3840x2160", r.imageBackground = "opaque"; },
+         R"({"model":"gpt-image-2.5-flare","prompt":"$PROMPT","n":1,"size":"3840x2160","quality":"max",
+             "background":"opaque","output_format":"png"})"},
         {"bytes that are not UTF-8 are sent as U+FFFD", "dall-e-2",
          [](auto& r) { r.userMessage = "caf\xC3", r.imageSize = "", r.imageQuality = ""; },
          R"({"model":"dall-e-2","prompt":"caf\uFFFD","n":1,"response_format":"b64_json"})"},
@@ -171,6 +176,14 @@ TEST_F(ImageRequests, GoogleBodiesForImagenAndGemini) {
          "/v1beta/models/gemini-2.0-flash-exp:generateContent",
          R"({"contents":[{"parts":[{"text":"$PROMPT"}]}],"generationConfig":{"responseModalities":["IMAGE"],
              "imageConfig":{"aspectRatio":"16:9"}}})"},
+        {"Gemini image output in 4K", "gemini-2.0-flash-exp", "true", [](auto& r) { r.geminiImageSize = "4K"; },
+         "/v1beta/models/gemini-2.0-flash-exp:generateContent",
+         R"({"contents":[{"parts":[{"text":"$PROMPT"}]}],"generationConfig":{"responseModalities":["IMAGE"],
+             "imageConfig":{"aspectRatio":"16:9","imageSize":"4K"}}})"},
+        {"Imagen takes no Gemini size", "imagen-3.0-generate-002", "false",
+         [](auto& r) { r.geminiImageSize = "2K", r.imageFormat = "png"; }, imagenPath,
+         R"({"instances":[{"prompt":"$PROMPT"}],"parameters":{"sampleCount":1,"aspectRatio":"16:9",
+             "outputOptions":{"mimeType":"image/png"}}})"},
     };
     server.setHandler(imagenPath, [&](const RecordedRequest&) { return jsonReply(imagenReply); });
     server.setHandler("/v1beta/models/gemini-2.0-flash-exp:generateContent",
@@ -192,6 +205,81 @@ TEST_F(ImageRequests, GoogleBodiesForImagenAndGemini) {
         EXPECT_FALSE(sent.hasHeader("Authorization"));
         EXPECT_EQ(jsonDifference(c.body, sent.body, {{"$PROMPT", prompt}}), "");
     }
+}
+
+TEST_F(ImageRequests, ARefusedOptionIsLeftOutAndNamedInTheResult) {
+    const std::string geminiPath = "/v1beta/models/gemini-2.0-flash-exp:generateContent";
+    struct Case {
+        const char* name;
+        const char* model;
+        std::string path;
+        const char* member;
+        ScriptedReply refusal;
+        std::pair<std::string, std::string> leftOut;
+    };
+    const auto openAIError = [](const std::string& param) {
+        return jsonReply(R"({"error":{"message":"Transparent background is not supported for this model.",)"
+                         R"("type":"image_generation_user_error","param":)" +
+                             param + R"(,"code":null}})",
+                         400);
+    };
+    const std::vector<Case> cases = {
+        {"gpt-image-2 refusing transparency in words",
+         "gpt-image-2",
+         "/v1/images/generations",
+         "background",
+         openAIError("null"),
+         {"background", "transparent"}},
+        {"the same naming the member",
+         "gpt-image-2-2026-04-21",
+         "/v1/images/generations",
+         "background",
+         openAIError(R"("background")"),
+         {"background", "transparent"}},
+        {"a Gemini model without sizes",
+         "gemini-2.0-flash-exp",
+         geminiPath,
+         "generationConfig.imageConfig.imageSize",
+         jsonReply(R"({"error":{"code":400,"message":"Invalid JSON payload received. Unknown name \"imageSize\" at )"
+                   R"('generation_config.image_config': Cannot find field.","status":"INVALID_ARGUMENT"}})",
+                   400),
+         {"generationConfig.imageConfig.imageSize", "2K"}},
+    };
+    const std::string geminiReply = R"({"candidates":[{"content":{"parts":[{"inlineData":{"mimeType":"image/png",
+        "data":)" + jsonQuoted(tinyPngBase64) +
+                                    "}}]}}]}";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forgetRefusedMembers();
+        config.addModel(c.model, c.model, c.path == geminiPath ? "google_gemini" : "openai", "image_generation");
+        const std::string member = c.member;
+        const ScriptedReply refusal = c.refusal;
+        const ScriptedReply success = jsonReply(c.path == geminiPath ? geminiReply : openAIImageReply());
+        server.setHandler(c.path, [=](const RecordedRequest& request) {
+            return bodyHasMember(request.body, member) ? refusal : success;
+        });
+        CommunicationRequestData request = imageRequest(c.model);
+        request.geminiImageSize = "2K";
+        // Asked again, the model is known to refuse it: one round trip, and the picture still says so.
+        for (const std::size_t trips : {2u, 1u}) {
+            const std::size_t before = server.requestCount();
+            const ImageResult result = requestImage(request, config);
+            EXPECT_FALSE(result.failed);
+            EXPECT_EQ(readFile(result.filePath), decodedBase64(tinyPngBase64));
+            ASSERT_EQ(server.requestCount(), before + trips);
+            EXPECT_TRUE(bodyHasMember(server.requests()[before].body, c.member) == (trips == 2));
+            EXPECT_FALSE(bodyHasMember(server.requests().back().body, c.member));
+            EXPECT_EQ(result.leftOut, (std::vector<std::pair<std::string, std::string>>{c.leftOut}));
+        }
+        // The window gets it from the worker.
+        CommunicationOutcome outcome = runCommunication(request);
+        ASSERT_EQ(outcome.results.size(), 1u);
+        EXPECT_EQ(outcome.results[0].leftOutOptions, (std::vector<std::pair<std::string, std::string>>{c.leftOut}));
+    }
+    // An option the model takes is nothing to note.
+    forgetRefusedMembers();
+    server.setHandler("/v1/images/generations", [](const RecordedRequest&) { return jsonReply(openAIImageReply()); });
+    EXPECT_TRUE(requestImage(imageRequest("gpt-image-1.5"), config).leftOut.empty());
 }
 
 TEST_F(ImageRequests, LimitsAndConfigurationAreCheckedBeforeAnyTraffic) {

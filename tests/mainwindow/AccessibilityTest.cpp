@@ -32,6 +32,7 @@ const std::map<std::string, std::string> captions = {
     {"dropdownImageBackground", "labelImageBackground"},
     {"dropdownImagenAspectRatio", "labelImagenAspectRatio"},
     {"dropdownImagenAddWatermark", "labelImagenAddWatermark"},
+    {"dropdownGeminiImageSize", "labelGeminiImageSize"},
     {"entryImagenCompressionQuality", "labelImagenCompressionQuality"},
 };
 
@@ -43,6 +44,7 @@ const std::map<std::string, std::string> optionCaptionKeys = {
     {"labelImageBackground", "image_background"},
     {"labelImagenAspectRatio", "imagen_aspect_ratio"},
     {"labelImagenAddWatermark", "imagen_add_watermark"},
+    {"labelGeminiImageSize", "gemini_image_size"},
     {"labelImagenCompressionQuality", "imagen_compression_quality"},
 };
 
@@ -74,8 +76,12 @@ protected:
         previousPrint = g_set_print_handler([](const char*) {});
         TextWorkflowFixture::SetUp();
         config.addModel("Voice", "gpt-4o-mini-tts", "openai", "tts");
-        for (const char* id : {"dall-e-3", "gpt-image-1", "imagen-4.0-generate-001"}) {
-            config.addModel(id, id, id[0] == 'i' ? "google_gemini" : "openai", "image_generation");
+        const std::pair<const char*, const char*> imageModels[] = {{"dall-e-3", "openai"},
+                                                                   {"gpt-image-1", "openai"},
+                                                                   {"imagen-4.0-generate-001", "google_gemini"},
+                                                                   {"gemini-3-pro-image-preview", "google_gemini"}};
+        for (const auto& [id, provider] : imageModels) {
+            config.addModel(id, id, provider, "image_generation");
         }
         // A JPEG output and the watermark switch on: every image option can show.
         config.setValue("image_generation_file_path", folder + "/picture.jpg");
@@ -107,10 +113,16 @@ protected:
     Gtk::Label* captionLabel(const std::string& name) {
         if (const auto key = optionCaptionKeys.find(name); key != optionCaptionKeys.end()) {
             const std::string text = AppTexts().getText(window->getInterfaceLanguagePosition(), key->second);
-            auto& toolbar = widget<Gtk::Box>("boxToolBarImageGeneration");
-            for (Gtk::Widget* child = toolbar.get_first_child(); child; child = child->get_next_sibling()) {
-                if (auto* label = dynamic_cast<Gtk::Label*>(child); label && label->get_text().raw() == text) {
+            // The captions sit in the cells of the option rows.
+            std::vector<Gtk::Widget*> pending{&widget<Gtk::Box>("boxToolBarImageGeneration")};
+            while (!pending.empty()) {
+                Gtk::Widget* at = pending.back();
+                pending.pop_back();
+                if (auto* label = dynamic_cast<Gtk::Label*>(at); label && label->get_text().raw() == text) {
                     return label;
+                }
+                for (Gtk::Widget* child = at->get_first_child(); child; child = child->get_next_sibling()) {
+                    pending.push_back(child);
                 }
             }
             return nullptr;
@@ -167,7 +179,7 @@ TEST_F(AccessibilityTest, EveryShownInputOfEveryRoleIsNamedByTheCaptionBesideIt)
             EXPECT_GE(checkShownInputs(), 5);
             continue;
         }
-        for (guint model = 0; model < 3; ++model) {
+        for (guint model = 0; model < 4; ++model) {
             SCOPED_TRACE(model);
             widget<Gtk::DropDown>("dropdownAIModel").set_selected(model);
             settle();

@@ -1,6 +1,9 @@
 #include "WorkflowFixture.h"
 
+#include "communication/RefusedMembers.h"
+#include "layout/DropDownItems.h"
 #include "support/JsonCompare.h"
+#include "support/TodaysServices.h"
 #include "text/AppTexts.h"
 
 #include <filesystem>
@@ -9,10 +12,6 @@
 using namespace parlavox_test;
 
 namespace {
-
-// A real 2x2 red PNG.
-const char* const tinyPngBase64 =
-    "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACAQMAAABIeJ9nAAAAA1BMVEX/AAAZ4gk3AAAADElEQVQI12NgYGAAAAAEAAEnNCcKAAAAAElFTkSuQmCC";
 
 struct ImageModel {
     const char* name;
@@ -28,6 +27,9 @@ const ImageModel imageModels[] = {
     {"Imagen", "imagen-4.0-generate-001", "google_gemini"},
     {"Gemini image", "gemini-2.5-flash-image-preview", "google_gemini"},
     {"GPT Image 1.5", "gpt-image-1.5", "openai"},
+    {"GPT Image 2", "gpt-image-2", "openai"},
+    {"GPT Image 2.6 Sunburst", "gpt-image-2.6-sunburst", "openai"},
+    {"Gemini 3 Pro Image", "gemini-3-pro-image-preview", "google_gemini"},
 };
 
 guint modelPosition(const std::string& id) {
@@ -47,8 +49,9 @@ const std::map<std::string, std::string> optionCaptions = {
     {"dropdownImageBackground", "image_background"},
     {"dropdownImagenAspectRatio", "imagen_aspect_ratio"},
     {"dropdownImagenAddWatermark", "imagen_add_watermark"},
+    {"dropdownGeminiImageSize", "gemini_image_size"},
     {"entryImagenCompressionQuality", "imagen_compression_quality"},
-    {"entryOpenAIOutputCompression", "output_compression"},
+    {"entryOpenAIOutputCompression", "output_compression_caption"},
 };
 
 } // namespace
@@ -102,11 +105,17 @@ protected:
         return names;
     }
 
+    // Whether the caption with that text is on screen (the captions sit in the cells of the option rows).
     bool captionShown(const std::string& text) {
-        auto& toolbar = widget<Gtk::Box>("boxToolBarImageGeneration");
-        for (Gtk::Widget* child = toolbar.get_first_child(); child != nullptr; child = child->get_next_sibling()) {
-            if (auto* label = dynamic_cast<Gtk::Label*>(child); label != nullptr && label->get_text().raw() == text) {
-                return label->get_visible();
+        std::vector<Gtk::Widget*> pending{&widget<Gtk::Box>("boxToolBarImageGeneration")};
+        while (!pending.empty()) {
+            Gtk::Widget* at = pending.back();
+            pending.pop_back();
+            if (auto* label = dynamic_cast<Gtk::Label*>(at); label != nullptr && label->get_text().raw() == text) {
+                return label->is_visible();
+            }
+            for (Gtk::Widget* child = at->get_first_child(); child != nullptr; child = child->get_next_sibling()) {
+                pending.push_back(child);
             }
         }
         ADD_FAILURE() << "no caption " << text;
@@ -170,13 +179,37 @@ TEST_F(ImageWorkflowTest, EachModelFamilyOffersItsOwnOptions) {
          Lists{{"dropdownImagenAspectRatio", catalog.imagenAspectRatios},
                {"dropdownImagenAddWatermark", {"false", "true"}}},
          {}},
-        {"a later GPT image model", "gpt-image-1.5", "picture.webp", false,
+        {"a later GPT image model",
+         "gpt-image-1.5",
+         "picture.webp",
+         false,
          Lists{{"dropdownImageSize", catalog.gptImage1Sizes},
                {"dropdownImageQuality", catalog.gptImage1Qualities},
                {"dropdownImageBackground", catalog.gptImage1Backgrounds}},
          {{"entryOpenAIOutputCompression", "100"}}},
-        {"Gemini image output", "gemini-2.5-flash-image-preview", "picture.png", true,
-         Lists{{"dropdownImagenAspectRatio", catalog.imagenAspectRatios}}, {}},
+        {"Gemini image output",
+         "gemini-2.5-flash-image-preview",
+         "picture.png",
+         true,
+         Lists{{"dropdownImagenAspectRatio", catalog.imagenAspectRatios},
+               {"dropdownGeminiImageSize", catalog.geminiImageSizes}},
+         {}},
+        {"gpt-image-2: the 2K and 4K sizes",
+         "gpt-image-2",
+         "picture.png",
+         false,
+         Lists{{"dropdownImageSize", catalog.gptImage2Sizes},
+               {"dropdownImageQuality", catalog.gptImage1Qualities},
+               {"dropdownImageBackground", catalog.gptImage1Backgrounds}},
+         {{"entryOpenAIOutputCompression", "100"}}},
+        {"gpt-image-2.6: also the qualities xhigh and max",
+         "gpt-image-2.6-sunburst",
+         "picture.png",
+         false,
+         Lists{{"dropdownImageSize", catalog.gptImage2Sizes},
+               {"dropdownImageQuality", catalog.gptImage25Qualities},
+               {"dropdownImageBackground", catalog.gptImage1Backgrounds}},
+         {{"entryOpenAIOutputCompression", "100"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -426,4 +459,115 @@ TEST_F(ImageWorkflowTest, ACompressionThatIsNotAPercentageIsMarkedWithTheNumberS
     selectInterfaceLanguage(1);
     EXPECT_EQ(compression.get_tooltip_text().raw(),
               "To nie jest liczba całkowita od 0 do 100: zamiast niej wysyłana jest wartość 100.");
+}
+
+TEST_F(ImageWorkflowTest, TodaysLargerChoicesAreSentAndKeptPerRoleAndAcrossRestarts) {
+    const std::string gemini = "gemini-3-pro-image-preview";
+    server.setHandler("/v1beta/models/" + gemini + ":generateContent", [](const RecordedRequest&) {
+        return jsonReply(R"({"candidates":[{"content":{"parts":[{"inlineData":{"mimeType":"image/png","data":")" +
+                         std::string(tinyPngBase64) + R"("}}]}}]})");
+    });
+    server.setHandler("/v1/images/generations", [](const RecordedRequest&) {
+        return jsonReply(R"({"created":1,"data":[{"b64_json":")" + std::string(tinyPngBase64) + R"("}]})");
+    });
+    const auto sentBody = [this]() {
+        textView("scrolledwindowUserMessage").get_buffer()->set_text("A lighthouse");
+        EXPECT_TRUE(iterateUntil([this]() { return sensitive("buttonSubmit"); }));
+        const std::size_t before = server.requestCount();
+        click("buttonSubmit");
+        EXPECT_TRUE(server.waitForRequests(before + 1));
+        EXPECT_TRUE(iterateUntil([this]() { return sensitive("buttonSubmit"); }));
+        return server.requests().back().body;
+    };
+    struct Choice {
+        const char* option;
+        const char* text;
+        const char* savedKey;
+        const char* member; // where the request carries it
+    };
+    struct Case {
+        std::string model;
+        std::vector<Choice> choices;
+    };
+    const Case cases[] = {
+        {gemini,
+         {{"dropdownImagenAspectRatio", "16:9", "imagen_aspect_ratio_index",
+           "generationConfig.imageConfig.aspectRatio"},
+          {"dropdownGeminiImageSize", "4K", "gemini_image_size_index", "generationConfig.imageConfig.imageSize"}}},
+        {"gpt-image-2.6-sunburst",
+         {{"dropdownImageSize", "3840x2160", "image_size_index", "size"},
+          {"dropdownImageQuality", "max", "image_quality_index", "quality"}}},
+        {"gpt-image-2", {{"dropdownImageSize", "1152x2048", "image_size_index", "size"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        openWithModel(c.model);
+        for (const Choice& choice : c.choices) {
+            ASSERT_TRUE(shown(choice.option)) << choice.option;
+            ASSERT_TRUE(selectItemWithText(option(choice.option), choice.text)) << choice.text;
+            EXPECT_EQ(saved(choice.savedKey), std::to_string(option(choice.option).get_selected()));
+        }
+        std::string body = sentBody();
+        for (const Choice& choice : c.choices) {
+            EXPECT_EQ(bodyString(body, choice.member), choice.text) << body;
+        }
+
+        // Kept while the user works in another role and with another model.
+        selectRole("translator");
+        selectRole("image_generation");
+        selectModel(modelPosition(c.model == gemini ? "gpt-image-1" : "imagen-4.0-generate-001"));
+        selectModel(modelPosition(c.model));
+        for (const Choice& choice : c.choices) {
+            EXPECT_EQ(selectedText(option(choice.option)), choice.text) << choice.option;
+        }
+        closeWindow();
+
+        // And after a restart.
+        openWithModel(c.model);
+        for (const Choice& choice : c.choices) {
+            EXPECT_EQ(selectedText(option(choice.option)), choice.text) << choice.option;
+        }
+        body = sentBody();
+        for (const Choice& choice : c.choices) {
+            EXPECT_EQ(bodyString(body, choice.member), choice.text) << body;
+        }
+        closeWindow();
+    }
+}
+
+TEST_F(ImageWorkflowTest, ARefusedTransparentBackgroundIsLeftOutAndNamedInTheLog) {
+    forgetRefusedMembers();
+    // gpt-image-2 has made no transparent pictures since 30 September 2026, and says so without an error code.
+    server.setHandler("/v1/images/generations", [](const RecordedRequest& request) {
+        if (bodyString(request.body, "background") == "transparent") {
+            return jsonReply(R"({"error":{"message":"Transparent background is not supported for this model.",)"
+                             R"("type":"image_generation_user_error","param":null,"code":null}})",
+                             400);
+        }
+        return jsonReply(R"({"created":1,"data":[{"b64_json":")" + std::string(tinyPngBase64) + R"("}]})");
+    });
+    openWithModel("gpt-image-2");
+    ASSERT_TRUE(selectItemWithText(option("dropdownImageBackground"), "transparent"));
+    textView("scrolledwindowUserMessage").get_buffer()->set_text("A sticker of a fox");
+    const std::string note = "The model did not accept these options, so the picture was made without them: "
+                             "Image Background: transparent.";
+    // The first picture costs one more round trip, the next none; both entries say what was left out.
+    for (const std::size_t trips : {2u, 1u}) {
+        SCOPED_TRACE(trips);
+        ASSERT_TRUE(iterateUntil([this]() { return sensitive("buttonSubmit"); }));
+        const std::size_t before = server.requestCount();
+        const std::size_t logged = chatHistory().size();
+        click("buttonSubmit");
+        ASSERT_TRUE(server.waitForRequests(before + trips));
+        ASSERT_TRUE(iterateUntil([this]() { return sensitive("buttonSubmit"); }));
+        settle();
+        EXPECT_EQ(server.requestCount(), before + trips);
+        EXPECT_FALSE(bodyHasMember(server.requests().back().body, "background"));
+        EXPECT_TRUE(shown("buttonShowImage"));
+        const std::string entry = chatHistory().substr(logged);
+        EXPECT_NE(entry.find("Image generated successfully.\n" + note), std::string::npos) << entry;
+    }
+    // The choice stays as the user made it, for a model that takes it.
+    EXPECT_EQ(selectedText(option("dropdownImageBackground")), "transparent");
+    forgetRefusedMembers();
 }

@@ -104,12 +104,15 @@ TEST_F(RoleInterfaceTest, ImageOptionRowShowsNoOptionTheRoleWalkDidNotShow) {
     selectRole("image_generation");
     auto& options = widget<Gtk::Box>("boxToolBarImageGeneration");
     ASSERT_TRUE(options.get_visible());
-    int children = 0;
-    for (Gtk::Widget* child = options.get_first_child(); child != nullptr; child = child->get_next_sibling()) {
-        ++children;
-        EXPECT_FALSE(child->get_visible()) << children;
+    // Each option is a cell of the rows, with its caption and control.
+    auto* rows = dynamic_cast<Gtk::FlowBox*>(options.get_first_child());
+    ASSERT_NE(rows, nullptr);
+    int cells = 0;
+    for (Gtk::Widget* cell = rows->get_first_child(); cell != nullptr; cell = cell->get_next_sibling()) {
+        ++cells;
+        EXPECT_FALSE(cell->get_visible()) << cells;
     }
-    EXPECT_GT(children, 16);
+    EXPECT_EQ(cells, 9);
 }
 
 TEST_F(RoleInterfaceTest, ExplanationOrHistorySwitchesPanesAndEachRoleStartsOnItsPane) {

@@ -42,6 +42,12 @@ TEST(AppCatalog, ListsHaveTheirStoredOrder) {
         {"gptImage1Backgrounds", catalog.gptImage1Backgrounds, {"auto", "transparent", "opaque"}},
         {"imagenAspectRatios", catalog.imagenAspectRatios, {"1:1", "3:4", "4:3", "16:9", "9:16"}},
         {"imagenWatermarkValues", catalog.imagenWatermarkValues, {"false", "true"}},
+        {"gptImage2Sizes",
+         catalog.gptImage2Sizes,
+         {"auto", "1024x1024", "1536x1024", "1024x1536", "2048x2048", "2048x1152", "1152x2048", "3840x2160",
+          "2160x3840"}},
+        {"gptImage25Qualities", catalog.gptImage25Qualities, {"auto", "high", "medium", "low", "xhigh", "max"}},
+        {"geminiImageSizes", catalog.geminiImageSizes, {"1K", "2K", "4K"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.actual, c.expected) << c.name;

@@ -90,7 +90,7 @@ TEST_F(RoleScreenshotsMedia, SpeakerAndImage) {
     g_setenv(AppMultimedia::extraArgumentsVariable, "--aout=adummy", TRUE);
     const std::string geminiVoice = "gemini-2.5-flash-preview-tts";
     config.addModel("Gemini 2.5 Flash TTS", geminiVoice, "google_gemini", "tts");
-    config.addModel("GPT Image", "gpt-image-1", "openai", "image_generation");
+    config.addModel("GPT Image 2", "gpt-image-2", "openai", "image_generation");
     config.setValue(settings_keys::ttsAudioFilePath, folder + "/speech.wav");
     config.setValue(settings_keys::imageGenerationFilePath, folder + "/picture.png");
     config.setPosition(settings_keys::googleGeminiTtsVoiceIndex, 4);
