@@ -15,8 +15,7 @@ Glib::RefPtr<ParlavoxApplication> ParlavoxApplication::create() {
     return application;
 }
 
-Glib::RefPtr<ParlavoxApplication> ParlavoxApplication::create(const Glib::ustring& id,
-                                                              Gio::Application::Flags flags) {
+Glib::RefPtr<ParlavoxApplication> ParlavoxApplication::create(const Glib::ustring& id, Gio::Application::Flags flags) {
     return Glib::make_refptr_for_instance<ParlavoxApplication>(new ParlavoxApplication(id, flags));
 }
 

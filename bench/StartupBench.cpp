@@ -77,7 +77,7 @@ int runReal(int argc, char** argv) {
     chooseRendererAtStartup(*application);
     requestDarkTheme(*application);
     // Around the application's own activation, which opens the window.
-    application->signal_activate().connect([]() { mark(Activated); });
+    application->signal_activate().connect([]() { mark(Activated); }, false);
     application->signal_activate().connect(
         [application]() {
             mark(Built);

@@ -76,7 +76,8 @@ void AppCommunication::run() {
 CommunicationCallbackData AppCommunication::perform() const {
     if (isRole(request.aiRole, AiRole::Speaker)) {
         const std::string provider = config.getProviderOfModel(request.aiModel);
-        std::string path = isProvider(provider, Provider::Gemini) ? requestGeminiSpeech(request, config, cancellable.get())
+        std::string path = isProvider(provider, Provider::Gemini)
+                               ? requestGeminiSpeech(request, config, cancellable.get())
                            : isRealtimeSpeechModel(request.aiModel, provider)
                                ? requestRealtimeSpeech(request, config, cancellable.get())
                                : requestOpenAISpeech(request, config, cancellable.get());

@@ -32,7 +32,8 @@ HttpReply EventStream::readWhole() {
     for (;;) {
         GError* error = nullptr;
         // Through the line reader: it may already hold bytes of the body.
-        const gssize count = g_input_stream_read(G_INPUT_STREAM(lines.get()), buffer, sizeof buffer, cancellable, &error);
+        const gssize count =
+            g_input_stream_read(G_INPUT_STREAM(lines.get()), buffer, sizeof buffer, cancellable, &error);
         if (count < 0) {
             std::string text = request->errorText(error);
             g_clear_error(&error);
