@@ -16,7 +16,7 @@ void MainWindow::playAudio() {
             file = prepareCachedWav(file, appConfig.getTempFolder());
         }
     } catch (const std::exception& error) {
-        g_warning("Cannot prepare the audio file for playback: %s", error.what());
+        g_warning("处理PCM文件时出错: %s", error.what());
         workerChannel.post([this]() { whenPlaybackEnded(); });
         return;
     }
@@ -24,7 +24,7 @@ void MainWindow::playAudio() {
         AppMultimedia::start(std::make_unique<AppMultimedia>(
             file, [channel = workerChannel.sender(), this]() { channel.post([this]() { whenPlaybackEnded(); }); }));
     } catch (const std::exception& error) {
-        g_warning("Cannot start the playback: %s", error.what());
+        g_warning("创建 AppMultimedia 实例时出错: %s", error.what());
         workerChannel.post([this]() { whenPlaybackEnded(); });
     }
 }
