@@ -1,7 +1,5 @@
 #include "app/Startup.h"
 
-#include "mainwindow/MainWindow.h"
-
 #include <gdk/gdk.h>
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -83,13 +81,4 @@ void requestDarkTheme(Gtk::Application& application) {
             settings->property_gtk_application_prefer_dark_theme() = true;
         }
     });
-}
-
-void on_activate(const std::shared_ptr<Gtk::Application>& application) {
-    Gtk::Window::set_default_icon_name("com.parlavox.app");
-    // Lives until the process ends; workers reach it only through its result queue, which closes with it.
-    auto* window = new MainWindow();
-    application->add_window(*window);
-    window->signalWindowReady.connect([window]() { window->present(); });
-    window->refreshAfterConstruction();
 }

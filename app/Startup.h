@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 namespace Gtk {
 class Application;
 }
@@ -23,7 +21,3 @@ void chooseRendererAtStartup(Gtk::Application& application);
 // user's XDG_CONFIG_DIRS is put back (programs started later see the user's own), and the dark variant is asked
 // the ordinary way should GTK not have read the file.
 void requestDarkTheme(Gtk::Application& application);
-
-// Handler of the application's activate signal: creates a main window, adds it to the application and
-// presents it once its first refresh has run on the main loop. The window lives until the process ends.
-void on_activate(const std::shared_ptr<Gtk::Application>& application);

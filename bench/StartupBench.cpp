@@ -5,6 +5,7 @@
 // takes the X server tens of milliseconds) is on both sides. A bare default-sized window is shown for comparison.
 // It also splits each start-up into phases (medians), to show where the program's extra time goes.
 // Run inside a display session, e.g. scripts/test-session.sh build-bench/bench/StartupBench
+#include "app/ParlavoxApplication.h"
 #include "app/Startup.h"
 #include "bench/BenchResult.h"
 
@@ -72,19 +73,21 @@ void reportOnFirstFrame(Gtk::Window& window, const std::shared_ptr<Gtk::Applicat
 }
 
 int runReal(int argc, char** argv) {
-    auto application = Gtk::Application::create("com.parlavox.bench", Gio::Application::Flags::NON_UNIQUE);
+    auto application = ParlavoxApplication::create("com.parlavox.bench", Gio::Application::Flags::NON_UNIQUE);
     chooseRendererAtStartup(*application);
     requestDarkTheme(*application);
-    application->signal_activate().connect([application]() {
-        mark(Activated);
-        on_activate(application);
-        mark(Built);
-        for (auto* window : application->get_windows()) {
-            reportOnFirstFrame(*window, application);
-        }
-        // Queued after the idle that presents the window, so it runs once present() has returned.
-        Glib::signal_idle().connect_once([]() { mark(Presented); }, G_PRIORITY_DEFAULT);
-    });
+    // Around the application's own activation, which opens the window.
+    application->signal_activate().connect([]() { mark(Activated); }, false);
+    application->signal_activate().connect(
+        [application]() {
+            mark(Built);
+            for (auto* window : application->get_windows()) {
+                reportOnFirstFrame(*window, application);
+            }
+            // Queued after the idle that presents the window, so it runs once present() has returned.
+            Glib::signal_idle().connect_once([]() { mark(Presented); }, G_PRIORITY_DEFAULT);
+        },
+        true);
     return application->run(argc, argv);
 }
 

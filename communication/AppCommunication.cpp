@@ -27,18 +27,12 @@ AppCommunication::AppCommunication(CommunicationRequestData request, Communicati
       cancellable(cancellable != nullptr ? G_CANCELLABLE(g_object_ref(cancellable)) : nullptr),
       onPartial(std::move(onPartial)) {
     if (!this->onResult) {
-        if (this->cancellable != nullptr) {
-            g_object_unref(this->cancellable);
-        }
         throw std::invalid_argument("AppCommunication needs a result callback");
     }
     ++liveWorkers;
 }
 
 AppCommunication::~AppCommunication() {
-    if (cancellable != nullptr) {
-        g_object_unref(cancellable);
-    }
     --liveWorkers;
 }
 
@@ -69,11 +63,11 @@ void AppCommunication::run() {
         result = CommunicationCallbackData::failure(request.aiRole, "Unexpected error.");
     }
     // Whatever a cancelled exchange failed with, it failed because it was stopped.
-    if (result.failed && !result.wasStopped && g_cancellable_is_cancelled(cancellable)) {
+    if (result.failed && !result.wasStopped && g_cancellable_is_cancelled(cancellable.get())) {
         result = CommunicationCallbackData::stopped(request.aiRole);
     }
     // Stopped just as its file was written: a stopped request leaves no file behind.
-    if (!result.failed && g_cancellable_is_cancelled(cancellable)) {
+    if (!result.failed && g_cancellable_is_cancelled(cancellable.get())) {
         if (!result.filePath.empty()) {
             g_unlink(result.filePath.c_str());
         }
@@ -85,14 +79,15 @@ void AppCommunication::run() {
 CommunicationCallbackData AppCommunication::perform() const {
     if (isRole(request.aiRole, AiRole::Speaker)) {
         const std::string provider = config.getProviderOfModel(request.aiModel);
-        std::string path = isProvider(provider, Provider::Gemini) ? requestGeminiSpeech(request, config, cancellable)
+        std::string path = isProvider(provider, Provider::Gemini)
+                               ? requestGeminiSpeech(request, config, cancellable.get())
                            : isRealtimeSpeechModel(request.aiModel, provider)
-                               ? requestRealtimeSpeech(request, config, cancellable)
-                               : requestOpenAISpeech(request, config, cancellable);
+                               ? requestRealtimeSpeech(request, config, cancellable.get())
+                               : requestOpenAISpeech(request, config, cancellable.get());
         return CommunicationCallbackData::answer(request.aiRole, "Audio generated", "", path);
     }
     if (isRole(request.aiRole, AiRole::ImageGeneration)) {
-        ImageResult image = requestImage(request, config, cancellable);
+        ImageResult image = requestImage(request, config, cancellable.get());
         if (image.failed) {
             return CommunicationCallbackData::failure(request.aiRole, image.message);
         }
@@ -104,7 +99,7 @@ CommunicationCallbackData AppCommunication::perform() const {
     if (onPartial && config.getStreamAnswers()) {
         return performStreamedChat();
     }
-    ChatAnswer answer = requestChatAnswer(request, config, cancellable);
+    ChatAnswer answer = requestChatAnswer(request, config, cancellable.get());
     if (!answer.cutReason.empty()) {
         return CommunicationCallbackData::cut(request.aiRole, std::move(answer.output), std::move(answer.addition),
                                               std::move(answer.cutReason));
@@ -116,7 +111,7 @@ CommunicationCallbackData AppCommunication::performStreamedChat() const {
     StreamedChatResult streamed = requestChatStreamed(
         request, config,
         [this](std::string_view output, std::string_view addition) { onPartial(request.aiRole, output, addition); },
-        cancellable);
+        cancellable.get());
     switch (streamed.end) {
     case StreamedChatResult::End::Stopped:
         return CommunicationCallbackData::stopped(request.aiRole, std::move(streamed.output),

@@ -2,6 +2,7 @@
 
 #include "communication/CommunicationData.h"
 #include "config/AppConfig.h"
+#include "config/GHandle.h"
 
 #include <gio/gio.h>
 
@@ -41,7 +42,7 @@ private:
     AppConfig config;
     CommunicationRequestData request;
     CommunicationCallback onResult;
-    GCancellable* cancellable = nullptr;
+    GHandle<GCancellable> cancellable;
     CommunicationPartialCallback onPartial;
 
     static std::atomic<int> liveWorkers;

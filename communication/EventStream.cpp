@@ -8,7 +8,7 @@ EventStream::EventStream(const std::string& url, const HttpHeaders& headers, Jso
                          GCancellable* cancellable)
     : request(std::make_unique<SoupRequest>(url, headers, body, timeoutSeconds)), cancellable(cancellable) {
     GError* error = nullptr;
-    this->body = soup_session_send(request->session(), request->message(), cancellable, &error);
+    this->body.reset(soup_session_send(request->session(), request->message(), cancellable, &error));
     if (this->body == nullptr) {
         std::string text = request->errorText(error);
         g_clear_error(&error);
@@ -17,11 +17,10 @@ EventStream::EventStream(const std::string& url, const HttpHeaders& headers, Jso
     replyHead = request->replyHead();
     if (std::optional<std::string> redirected = request->redirectFailure()) {
         soup_session_abort(request->session());
-        g_object_unref(this->body);
         throw std::runtime_error(*redirected);
     }
-    lines = g_data_input_stream_new(this->body);
-    g_data_input_stream_set_newline_type(lines, G_DATA_STREAM_NEWLINE_TYPE_LF);
+    lines.reset(g_data_input_stream_new(this->body.get()));
+    g_data_input_stream_set_newline_type(lines.get(), G_DATA_STREAM_NEWLINE_TYPE_LF);
 }
 
 EventStream::~EventStream() {
@@ -29,8 +28,6 @@ EventStream::~EventStream() {
     if (!finished) {
         soup_session_abort(request->session());
     }
-    g_object_unref(lines);
-    g_object_unref(body);
 }
 
 HttpReply EventStream::readWhole() {
@@ -39,7 +36,8 @@ HttpReply EventStream::readWhole() {
     for (;;) {
         GError* error = nullptr;
         // Through the line reader: it may already hold bytes of the body.
-        const gssize count = g_input_stream_read(G_INPUT_STREAM(lines), buffer, sizeof buffer, cancellable, &error);
+        const gssize count =
+            g_input_stream_read(G_INPUT_STREAM(lines.get()), buffer, sizeof buffer, cancellable, &error);
         if (count < 0) {
             std::string text = request->errorText(error);
             g_clear_error(&error);
@@ -64,7 +62,7 @@ EventStreamRead EventStream::next() {
     while (!finished) {
         GError* error = nullptr;
         gsize length = 0;
-        char* line = g_data_input_stream_read_line(lines, &length, cancellable, &error);
+        char* line = g_data_input_stream_read_line(lines.get(), &length, cancellable, &error);
         if (line == nullptr) {
             if (error == nullptr) {
                 finished = true;

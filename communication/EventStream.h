@@ -2,6 +2,7 @@
 
 #include "communication/HttpExchange.h"
 #include "communication/ServerSentEventParser.h"
+#include "config/GHandle.h"
 
 #include <gio/gio.h>
 #include <json-glib/json-glib.h>
@@ -53,9 +54,10 @@ public:
 
 private:
     std::unique_ptr<SoupRequest> request;
+    // Borrowed: the worker's request owns it.
     GCancellable* cancellable = nullptr;
-    GInputStream* body = nullptr;
-    GDataInputStream* lines = nullptr;
+    GHandle<GInputStream> body;
+    GHandle<GDataInputStream> lines;
     HttpReply replyHead;
     ServerSentEventParser parser;
     bool finished = false; // the reply was read to its end

@@ -38,15 +38,14 @@ std::string redirectHost(GUri* requested, const char* location) {
 
 SoupRequest::SoupRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds)
     : headers(headers) {
-    soupMessage = soup_message_new(root ? SOUP_METHOD_POST : SOUP_METHOD_GET, url.c_str());
+    soupMessage.reset(soup_message_new(root ? SOUP_METHOD_POST : SOUP_METHOD_GET, url.c_str()));
     if (soupMessage == nullptr) {
         throw std::runtime_error("Invalid service address.");
     }
-    soup_message_add_flags(soupMessage, SOUP_MESSAGE_NO_REDIRECT);
-    SoupMessageHeaders* requestHeaders = soup_message_get_request_headers(soupMessage);
+    soup_message_add_flags(message(), SOUP_MESSAGE_NO_REDIRECT);
+    SoupMessageHeaders* requestHeaders = soup_message_get_request_headers(message());
     for (const auto& [name, value] : headers) {
         if (name.empty() || !isSafeHeaderText(name) || !isSafeHeaderText(value)) {
-            g_object_unref(soupMessage);
             throw std::runtime_error("Invalid request header.");
         }
         soup_message_headers_append(requestHeaders, name.c_str(), value.c_str());
@@ -55,21 +54,16 @@ SoupRequest::SoupRequest(const std::string& url, const HttpHeaders& headers, Jso
         auto* body = new std::string(toJsonText(root));
         GBytes* bytes = g_bytes_new_with_free_func(
             body->data(), body->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, body);
-        soup_message_set_request_body_from_bytes(soupMessage, "application/json", bytes);
+        soup_message_set_request_body_from_bytes(message(), "application/json", bytes);
         g_bytes_unref(bytes);
     }
-    soupSession = SOUP_SESSION(g_object_new(SOUP_TYPE_SESSION, "timeout", timeoutSeconds, nullptr));
-}
-
-SoupRequest::~SoupRequest() {
-    g_object_unref(soupMessage);
-    g_object_unref(soupSession);
+    soupSession.reset(SOUP_SESSION(g_object_new(SOUP_TYPE_SESSION, "timeout", timeoutSeconds, nullptr)));
 }
 
 HttpReply SoupRequest::replyHead() const {
     HttpReply reply;
-    reply.status = soup_message_get_status(soupMessage);
-    SoupMessageHeaders* responseHeaders = soup_message_get_response_headers(soupMessage);
+    reply.status = soup_message_get_status(message());
+    SoupMessageHeaders* responseHeaders = soup_message_get_response_headers(message());
     const char* contentType =
         responseHeaders != nullptr ? soup_message_headers_get_content_type(responseHeaders, nullptr) : nullptr;
     if (contentType != nullptr) {
@@ -81,7 +75,7 @@ HttpReply SoupRequest::replyHead() const {
 }
 
 goffset SoupRequest::declaredLength() const {
-    SoupMessageHeaders* responseHeaders = soup_message_get_response_headers(soupMessage);
+    SoupMessageHeaders* responseHeaders = soup_message_get_response_headers(message());
     if (responseHeaders == nullptr ||
         soup_message_headers_get_encoding(responseHeaders) != SOUP_ENCODING_CONTENT_LENGTH) {
         return -1;

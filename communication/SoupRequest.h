@@ -1,6 +1,7 @@
 #pragma once
 
 #include "communication/HttpExchange.h"
+#include "config/GHandle.h"
 
 #include <json-glib/json-glib.h>
 #include <libsoup/soup.h>
@@ -17,12 +18,11 @@ public:
     // address." for a URL the library cannot parse and "Invalid request header." for a header that would not
     // stay one line.
     SoupRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds);
-    ~SoupRequest();
     SoupRequest(const SoupRequest&) = delete;
     SoupRequest& operator=(const SoupRequest&) = delete;
 
-    SoupSession* session() const { return soupSession; }
-    SoupMessage* message() const { return soupMessage; }
+    SoupSession* session() const { return soupSession.get(); }
+    SoupMessage* message() const { return soupMessage.get(); }
 
     // The status and content type of the reply's head; the body stays empty.
     HttpReply replyHead() const;
@@ -39,6 +39,6 @@ public:
 
 private:
     HttpHeaders headers;
-    SoupMessage* soupMessage = nullptr;
-    SoupSession* soupSession = nullptr;
+    GHandle<SoupMessage> soupMessage;
+    GHandle<SoupSession> soupSession;
 };

@@ -37,6 +37,7 @@ MainWindow::MainWindow() {
     configureWidgets();
     connectSignals();
     attachContextMenu();
+    installActions();
     setUpKeyboardShortcuts();
     labelInputsForAccessibility();
     registerNamedWidgets();
@@ -47,7 +48,7 @@ MainWindow::MainWindow() {
 MainWindow::~MainWindow() {
     // Before any member goes: nothing a worker posts may run from now on.
     stopPendingWorkflows();
-    submitSensitivityTimer.disconnect();
+    actionsUpdateTimer.disconnect();
     paneLayoutAfterFrame.disconnect();
     firstFrame.disconnect();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <giomm/simpleaction.h>
 #include <gtkmm/applicationwindow.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -122,9 +123,17 @@ private:
     void registerNamedWidgets();
     void initializeRoleConfigs();
 
+    // What can be done: the actions win.start-request, win.stop-request and win.settings, which the buttons and
+    // the keys activate; updateActions alone decides which are enabled.
+    void installActions();
+    void updateActions();
+    // Input changes reach updateActions only after a pause in typing.
+    void scheduleActionsUpdate();
+    void whenStartRequestActivated();
+
     // Keyboard shortcuts and names for assistive technologies.
     void setUpKeyboardShortcuts();
-    bool activateStartButton();
+    bool activateStartRequest();
     void labelInputsForAccessibility();
     void applyAccessibleTexts();
 
@@ -141,9 +150,6 @@ private:
     void whenFramePainted();
     void layoutPanesForRole();
     void updateControlsSensitivity();
-    void updateStartButtonsSensitivity();
-    void updateSubmitSensitivity();
-    void scheduleSubmitSensitivityUpdate();
 
     // Interface texts.
     void populateAIRoleDropdown();
@@ -183,7 +189,6 @@ private:
     void showSpeechResult(const CommunicationCallbackData& result);
     void showImageResult(const CommunicationCallbackData& result);
     void showTextResult(const CommunicationCallbackData& result);
-    void giveSubmitBack();
     void appendChatEntry(const std::string& entry);
     // An output view, the name it is stored under (its scrolled window's), and the text a result puts in it.
     struct ResultPane {
@@ -283,7 +288,11 @@ private:
     RequestWaitBar submitWaitBar{areaContext};
     ImagePreview imagePreview{workerChannel};
 
-    sigc::connection submitSensitivityTimer;
+    Glib::RefPtr<Gio::SimpleAction> startRequestAction;
+    Glib::RefPtr<Gio::SimpleAction> stopRequestAction;
+    sigc::connection actionsUpdateTimer;
+    // An update waits for the answer being written (TextFeeder::then).
+    bool actionsUpdateAfterWriting = false;
     sigc::connection paneLayoutAfterFrame;
 
     // The form. Containers and paneds first, in tree order.

@@ -54,9 +54,9 @@ void MainWindow::buildSpeakerArea() {
 
     area.buttonSpeakerConfiguration.signal_clicked().connect(
         sigc::mem_fun(*this, &MainWindow::whenButtonSpeakerConfigurationClicked));
-    area.buttonProcessTTS.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonProcessTTSClicked));
+    area.buttonProcessTTS.set_action_name("win.start-request");
     area.buttonPlayAudio.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::playAudio));
-    area.waitBar.buttonStop.signal_clicked().connect([this]() { stopShownRequest(); });
+    area.waitBar.buttonStop.set_action_name("win.stop-request");
     contextMenu.applyContextMenu(area.textviewSpeakerInstruction);
     addStartShortcut(area.textviewSpeakerInstruction);
     labelAccessibly(area.dropdownTTSVoice, area.labelTTSVoice);
@@ -68,7 +68,7 @@ void MainWindow::buildSpeakerArea() {
     area.updateSpeakerConfigurationTooltip();
     area.updateSpeakerArea();
     updateStartHints();
-    updateStartButtonsSensitivity();
+    area.updatePlayAudioButtonSensitivity();
 }
 
 void MainWindow::buildImageOptionBar() {

@@ -107,19 +107,15 @@ void MainWindow::connectSignals() {
     onSelected(dropdownAIRole, &MainWindow::whenDropdownAIRoleChanged);
     onSelected(dropdownInterfaceLanguage, &MainWindow::whenDropdownInterfaceLanguageChanged);
     onSelected(dropdownAIModel, &MainWindow::whenDropdownAIModelChanged);
-    buttonSettings.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonSettingsClicked));
     onSelected(dropdownTranslationLanguage, &MainWindow::whenDropdownTranslationLanguageChanged);
-    textviewUserText.get_buffer()->signal_changed().connect(
-        sigc::mem_fun(*this, &MainWindow::scheduleSubmitSensitivityUpdate));
-    attachedFiles.signalFilesChanged.connect(sigc::mem_fun(*this, &MainWindow::updateSubmitSensitivity));
+    textviewUserText.get_buffer()->signal_changed().connect(sigc::mem_fun(*this, &MainWindow::scheduleActionsUpdate));
+    attachedFiles.signalFilesChanged.connect(sigc::mem_fun(*this, &MainWindow::updateActions));
     checkbuttonChatContext.signal_toggled().connect(
         sigc::mem_fun(*this, &MainWindow::whenCheckbuttonChatContextToggled));
     buttonShowImage.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonShowImageClicked));
-    buttonSubmit.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonSubmitClicked));
-    submitWaitBar.buttonStop.signal_clicked().connect([this]() { stopShownRequest(); });
     imagePreview.signalActivated.connect(sigc::mem_fun(*this, &MainWindow::whenButtonShowImageClicked));
     textviewUserMessage.get_buffer()->signal_changed().connect(
-        sigc::mem_fun(*this, &MainWindow::scheduleSubmitSensitivityUpdate));
+        sigc::mem_fun(*this, &MainWindow::scheduleActionsUpdate));
     buttonExplanationOrHistory.signal_clicked().connect(
         sigc::mem_fun(*this, &MainWindow::whenButtonExplanationOrHistoryClicked));
     buttonClearChatHistory.signal_clicked().connect(

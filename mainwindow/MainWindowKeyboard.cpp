@@ -1,12 +1,16 @@
 #include "mainwindow/MainWindow.h"
 
 #include "layout/AccessibleNames.h"
+#include "text/RoleTraits.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/shortcutcontroller.h>
 
 #include <functional>
 
 namespace {
+
+constexpr unsigned actionsRecheckDelayMs = 500;
 
 // A shortcut whose callback always consumes the key, so nothing underneath sees it.
 Glib::RefPtr<Gtk::Shortcut> makeShortcut(const char* trigger, const std::function<void()>& run) {
@@ -19,21 +23,86 @@ Glib::RefPtr<Gtk::Shortcut> makeShortcut(const char* trigger, const std::functio
 
 } // namespace
 
+void MainWindow::installActions() {
+    startRequestAction = add_action("start-request", sigc::mem_fun(*this, &MainWindow::whenStartRequestActivated));
+    stopRequestAction = add_action("stop-request", [this]() { stopShownRequest(); });
+    add_action("settings", sigc::mem_fun(*this, &MainWindow::whenButtonSettingsClicked));
+    buttonSubmit.set_action_name("win.start-request");
+    submitWaitBar.buttonStop.set_action_name("win.stop-request");
+    buttonSettings.set_action_name("win.settings");
+    updateActions();
+}
+
+void MainWindow::updateActions() {
+    const RoleTraits& role = roleTraits(currentRole);
+    // Without a model the inputs are locked, so texts restored into them must not enable a request either.
+    const bool modelSelected = !currentAIModel.empty();
+    bool inputs = false;
+    switch (role.startInput) {
+    case StartInput::UserText:
+        inputs = !textviewUserText.get_buffer()->get_text(true).empty();
+        break;
+    case StartInput::UserMessage:
+        inputs = !textviewUserMessage.get_buffer()->get_text(true).empty();
+        break;
+    case StartInput::UserMessageOrFiles:
+        inputs = !textviewUserMessage.get_buffer()->get_text(true).empty() || !attachedFiles.getFiles().empty();
+        break;
+    }
+    const bool running = runningRequests.isRunning(currentRole);
+    // An answer is given back complete: nothing new starts until what is being written is in the panes and the log.
+    const bool writing = textFeeder.isBusy();
+    if (writing && !actionsUpdateAfterWriting) {
+        actionsUpdateAfterWriting = true;
+        textFeeder.then([this]() {
+            actionsUpdateAfterWriting = false;
+            updateActions();
+        });
+    }
+    // Speech starts with Process, every other role with Submit; both activate the same action.
+    startRequestAction->set_enabled(modelSelected && inputs && !running && !writing);
+    stopRequestAction->set_enabled(running);
+}
+
+void MainWindow::scheduleActionsUpdate() {
+    actionsUpdateTimer.disconnect();
+    actionsUpdateTimer = Glib::signal_timeout().connect(
+        [this]() {
+            updateActions();
+            return false;
+        },
+        actionsRecheckDelayMs);
+}
+
+void MainWindow::whenStartRequestActivated() {
+    if (roleTraits(currentRole).modelType == ModelType::Speech) {
+        whenButtonProcessTTSClicked();
+    } else {
+        whenButtonSubmitClicked();
+    }
+}
+
 void MainWindow::setUpKeyboardShortcuts() {
     // Captured at the window, before the focused widget: no text view or drop-down may swallow them.
     auto windowShortcuts = Gtk::ShortcutController::create();
     windowShortcuts->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    windowShortcuts->add_shortcut(makeShortcut("<Control>comma", [this]() { buttonSettings.activate(); }));
-    // The same way out as the title bar's close button: the scratch folder is cleared, late results dropped.
-    windowShortcuts->add_shortcut(makeShortcut("<Control>q", [this]() { close(); }));
+    windowShortcuts->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string("<Control>comma"),
+                                                        Gtk::NamedAction::create("win.settings")));
+    // Quits the application; a window on its own goes the same way out as its title bar's close button (the
+    // scratch folder is cleared, late results dropped).
+    windowShortcuts->add_shortcut(makeShortcut("<Control>q", [this]() {
+        if (!activate_action("app.quit")) {
+            close();
+        }
+    }));
     add_controller(windowShortcuts);
 
-    // Escape stops the shown role's request; otherwise it goes on to whatever else wants it.
+    // Escape stops the shown role's request; when none runs the action is disabled and the key goes on to whatever
+    // else wants it.
     auto stopShortcut = Gtk::ShortcutController::create();
     stopShortcut->set_propagation_phase(Gtk::PropagationPhase::BUBBLE);
-    stopShortcut->add_shortcut(Gtk::Shortcut::create(
-        Gtk::ShortcutTrigger::parse_string("Escape"),
-        Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) { return stopShownRequest(); })));
+    stopShortcut->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string("Escape"),
+                                                     Gtk::NamedAction::create("win.stop-request")));
     add_controller(stopShortcut);
 
     for (Gtk::TextView* view : {&textviewUserText, &textviewUserMessage}) {
@@ -45,24 +114,21 @@ void MainWindow::addStartShortcut(Gtk::TextView& view) {
     // Ctrl+Enter in an input sends it, and never becomes a line break, even when nothing can be sent yet.
     auto submit = Gtk::ShortcutController::create();
     submit->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    submit->add_shortcut(makeShortcut("<Control>Return|<Control>KP_Enter", [this]() { activateStartButton(); }));
+    submit->add_shortcut(makeShortcut("<Control>Return|<Control>KP_Enter", [this]() { activateStartRequest(); }));
     view.add_controller(submit);
 }
 
-bool MainWindow::activateStartButton() {
-    // Typed a moment ago: the start button follows the text only after a pause, so catch up first.
-    if (submitSensitivityTimer.connected()) {
-        submitSensitivityTimer.disconnect();
-        updateSubmitSensitivity();
+bool MainWindow::activateStartRequest() {
+    // Typed a moment ago: the actions follow the text only after a pause, so catch up first.
+    if (actionsUpdateTimer.connected()) {
+        actionsUpdateTimer.disconnect();
+        updateActions();
     }
-    // Exactly what a click on the shown start button does, and only when that button could be clicked.
-    SpeakerArea* speaker = speakerAreaIfBuilt();
-    for (Gtk::Button* button : {&buttonSubmit, speaker != nullptr ? &speaker->buttonProcessTTS : nullptr}) {
-        if (button != nullptr && button->is_visible() && button->is_sensitive()) {
-            return button->activate();
-        }
+    if (!startRequestAction->get_enabled()) {
+        return false;
     }
-    return false;
+    startRequestAction->activate();
+    return true;
 }
 
 void MainWindow::labelInputsForAccessibility() {

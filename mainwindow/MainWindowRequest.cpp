@@ -31,7 +31,6 @@ void MainWindow::whenButtonSubmitClicked() {
 void MainWindow::whenButtonProcessTTSClicked() {
     // Like Submit, the entry goes to the end of the log, wherever the user left the cursor.
     appendChatEntry(userEntry(buildCharacterCountText()));
-    speakerArea().buttonProcessTTS.set_sensitive(false);
     requestCommunication();
 }
 
@@ -54,17 +53,11 @@ void MainWindow::appendChatEntry(const std::string& entry) {
 }
 
 void MainWindow::requestCommunication() {
-    // The end of a long answer still being written goes in now, before the buttons are taken: the request
-    // then sees the log complete, and the answer's own hand-back of its button is behind it.
+    // The end of a long answer still being written goes in now: the request then sees the log complete.
     textFeeder.finish();
-    // A re-check still pending from earlier typing would give the button back while the request runs.
-    submitSensitivityTimer.disconnect();
-    buttonSubmit.set_sensitive(false);
-    if (SpeakerArea* speaker = speakerAreaIfBuilt()) {
-        speaker->buttonProcessTTS.set_sensitive(false);
-    }
     const std::string role = currentRole;
     const RunningRequests::Request& running = runningRequests.start(role, getSelectedItemText(dropdownAIModel));
+    updateActions();
     const std::uint64_t id = running.id;
     // Whatever a request reports after it was stopped is dropped.
     const auto finished = [this, role, id](CommunicationCallbackData result) {
@@ -81,6 +74,7 @@ void MainWindow::requestCommunication() {
         runningRequests.finish(role, id);
         receiveResult(std::move(result));
         updateRequestWaitBars();
+        updateActions();
     };
     RequestReceivers receivers{
         [this](std::vector<FileReadReport> reports) { attachedFiles.applyFileReadReports(reports); }, finished, {}};

@@ -68,15 +68,6 @@ void MainWindow::storeResultForRole(const std::string& role, const std::vector<R
     log += joined(entry);
 }
 
-void MainWindow::giveSubmitBack() {
-    // While Submit is on screen it comes back only with the input the shown role needs.
-    if (!isRole(currentRole, AiRole::Speaker)) {
-        updateSubmitSensitivity();
-    } else {
-        buttonSubmit.set_sensitive(true);
-    }
-}
-
 void MainWindow::showCommunicationResult() {
     if (!communicationResult.unavailableModel.empty()) {
         // The worker's line is English; the window says it in the interface language.
@@ -115,15 +106,8 @@ void MainWindow::showSpeechResult(const CommunicationCallbackData& result) {
         // Read appears from the file when the speaker returns.
         storeResultForRole(result.aiRole, {}, {entry}, std::string());
     }
-    // The start button of the request comes back once its entry is in; while it is on screen, only with the
-    // input it needs.
-    textFeeder.then([this]() {
-        if (isRole(currentRole, AiRole::Speaker)) {
-            updateSubmitSensitivity();
-        } else {
-            speakerArea().buttonProcessTTS.set_sensitive(true);
-        }
-    });
+    // The start button of the request comes back once its entry is in.
+    textFeeder.then([this]() { updateActions(); });
 }
 
 void MainWindow::showImageResult(const CommunicationCallbackData& result) {
@@ -150,7 +134,7 @@ void MainWindow::showImageResult(const CommunicationCallbackData& result) {
         storeResultForRole(result.aiRole, {}, {shared(makeValidUtf8(entry))}, "\n\n");
         roleWidgetValues[result.aiRole]["buttonShowImage"] = available;
     }
-    textFeeder.then([this]() { giveSubmitBack(); });
+    textFeeder.then([this]() { updateActions(); });
 }
 
 void MainWindow::showTextResult(const CommunicationCallbackData& result) {
@@ -215,5 +199,5 @@ void MainWindow::showTextResult(const CommunicationCallbackData& result) {
         storeResultForRole(role, panes, entry, "\n\n");
     }
     // Submit comes back once the answer is in: then the panes hold all of it.
-    textFeeder.then([this]() { giveSubmitBack(); });
+    textFeeder.then([this]() { updateActions(); });
 }

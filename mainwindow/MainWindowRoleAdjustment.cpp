@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int paneLayoutIdlePriority = 200;
-constexpr unsigned submitRecheckDelayMs = 500;
 
 } // namespace
 
@@ -145,57 +144,14 @@ void MainWindow::layoutPanesForRole() {
 void MainWindow::updateControlsSensitivity() {
     const bool modelSelected = !currentAIModel.empty();
     for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{
-             &scrolledwindowUserText, &textviewAIText, &textviewUserMessage, &checkbuttonChatContext, &buttonSubmit,
+             &scrolledwindowUserText, &textviewAIText, &textviewUserMessage, &checkbuttonChatContext,
              &buttonExplanationOrHistory, &buttonClearChatHistory}) {
         widget->set_sensitive(modelSelected);
     }
     // Read again where the model list was reloaded (role, settings, language); only the start hints use it.
     readKeyPresence();
-    updateStartButtonsSensitivity();
-}
-
-void MainWindow::updateStartButtonsSensitivity() {
-    const bool modelSelected = !currentAIModel.empty();
     if (SpeakerArea* speaker = speakerAreaIfBuilt()) {
-        speaker->buttonProcessTTS.set_sensitive(modelSelected);
         speaker->updatePlayAudioButtonSensitivity();
     }
-    if (modelSelected) {
-        updateSubmitSensitivity();
-    } else {
-        buttonSubmit.set_sensitive(false);
-    }
-}
-
-void MainWindow::updateSubmitSensitivity() {
-    // Without a model the inputs are locked, so texts restored into them must not enable a request either.
-    const bool modelSelected = !currentAIModel.empty();
-    const bool userText = modelSelected && !textviewUserText.get_buffer()->get_text(true).empty();
-    const bool userMessage = modelSelected && !textviewUserMessage.get_buffer()->get_text(true).empty();
-    const RoleTraits& role = roleTraits(currentRole);
-    bool ready = false;
-    switch (role.startInput) {
-    case StartInput::UserText:
-        ready = userText;
-        break;
-    case StartInput::UserMessage:
-        ready = userMessage;
-        break;
-    case StartInput::UserMessageOrFiles:
-        ready = userMessage || (modelSelected && !attachedFiles.getFiles().empty());
-        break;
-    }
-    // Nothing new starts while the role's request runs. Speech starts with Process, every other role with Submit.
-    ready = ready && !runningRequests.isRunning(currentRole);
-    (role.modelType == ModelType::Speech ? speakerArea().buttonProcessTTS : buttonSubmit).set_sensitive(ready);
-}
-
-void MainWindow::scheduleSubmitSensitivityUpdate() {
-    submitSensitivityTimer.disconnect();
-    submitSensitivityTimer = Glib::signal_timeout().connect(
-        [this]() {
-            updateSubmitSensitivity();
-            return false;
-        },
-        submitRecheckDelayMs);
+    updateActions();
 }

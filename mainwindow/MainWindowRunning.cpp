@@ -61,7 +61,7 @@ bool MainWindow::stopShownRequest() {
         appendChatEntry("AI (" + getCurrentTimestamp() + "):\n\n" + note);
     }
     updateRequestWaitBars();
-    updateSubmitSensitivity();
+    updateActions();
     return true;
 }
 

@@ -3,7 +3,7 @@
 #include "multimedia/AppMultimedia.h"
 #include "multimedia/WavCache.h"
 
-#include <iostream>
+#include <glib.h>
 
 void MainWindow::playAudio() {
     if (!speakerArea().beginPlayback()) {
@@ -16,7 +16,7 @@ void MainWindow::playAudio() {
             file = prepareCachedWav(file, appConfig.getTempFolder());
         }
     } catch (const std::exception& error) {
-        std::cerr << "处理PCM文件时出错: " << error.what() << "\n";
+        g_warning("处理PCM文件时出错: %s", error.what());
         workerChannel.post([this]() { whenPlaybackEnded(); });
         return;
     }
@@ -24,7 +24,7 @@ void MainWindow::playAudio() {
         AppMultimedia::start(std::make_unique<AppMultimedia>(
             file, [channel = workerChannel.sender(), this]() { channel.post([this]() { whenPlaybackEnded(); }); }));
     } catch (const std::exception& error) {
-        std::cerr << "创建 AppMultimedia 实例时出错: " << error.what() << "\n";
+        g_warning("创建 AppMultimedia 实例时出错: %s", error.what());
         workerChannel.post([this]() { whenPlaybackEnded(); });
     }
 }

@@ -1,5 +1,7 @@
 #include "mainwindow/WorkerChannel.h"
 
+#include "config/GHandle.h"
+
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -9,13 +11,8 @@ struct WorkerChannel::Sender::State {
     std::deque<Message> messages;
     bool closed = false;
     bool wakePending = false;
-    GMainContext* context = nullptr;
-    GCancellable* cancellable = nullptr;
-
-    ~State() {
-        g_object_unref(cancellable);
-        g_main_context_unref(context);
-    }
+    GHandle<GMainContext, g_main_context_unref> context{g_main_context_ref_thread_default()};
+    GHandle<GCancellable> cancellable{g_cancellable_new()};
 
     // Runs on the main loop: everything posted so far, unless the channel closes meanwhile.
     static gboolean drain(gpointer data) {
@@ -51,7 +48,7 @@ bool WorkerChannel::Sender::post(Message message) const {
         g_source_set_priority(source, G_PRIORITY_DEFAULT);
         g_source_set_callback(source, &State::drain, new std::shared_ptr<State>(state),
                               [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
-        g_source_attach(source, state->context);
+        g_source_attach(source, state->context.get());
         g_source_unref(source);
     }
     return true;
@@ -63,13 +60,10 @@ bool WorkerChannel::Sender::isClosed() const {
 }
 
 GCancellable* WorkerChannel::Sender::cancellable() const {
-    return state->cancellable;
+    return state->cancellable.get();
 }
 
-WorkerChannel::WorkerChannel() : state(std::make_shared<Sender::State>()) {
-    state->context = g_main_context_ref_thread_default();
-    state->cancellable = g_cancellable_new();
-}
+WorkerChannel::WorkerChannel() : state(std::make_shared<Sender::State>()) {}
 
 WorkerChannel::~WorkerChannel() {
     close();
@@ -85,6 +79,6 @@ void WorkerChannel::close() {
         state->closed = true;
         dropped.swap(state->messages);
     }
-    g_cancellable_cancel(state->cancellable);
+    g_cancellable_cancel(state->cancellable.get());
     // The dropped messages are destroyed here, outside the lock: what they hold may post again.
 }

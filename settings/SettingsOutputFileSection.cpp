@@ -13,7 +13,7 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/window.h>
 
-#include <iostream>
+#include <glib.h>
 
 using namespace settings_widgets;
 
@@ -103,7 +103,7 @@ void SettingsOutputFileSection::chooseFolder() {
             folderChooser->set_current_folder(Gio::File::create_for_path(start));
         } catch (const Glib::Error& error) {
             // The chooser then opens wherever the desktop chooses.
-            std::cerr << "Cannot open the folder chooser in " << start << ": " << error.what() << std::endl;
+            g_warning("Cannot open the folder chooser in %s: %s", start.c_str(), error.what());
         }
     }
     folderChooser->signal_response().connect([this](int response) {

@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include "app/ParlavoxApplication.h"
 #include "app/Startup.h"
 
 #include <glib.h>
@@ -136,10 +137,10 @@ TEST_F(StartupWithOpenGL, DISABLED_OpenGLIsKeptWhereTheDisplayHasIt) {
 }
 
 TEST_F(StartupTest, EveryActivationOpensAnotherPresentedWindow) {
-    auto application = Gtk::Application::create("com.parlavox.test", Gio::Application::Flags::NON_UNIQUE);
+    auto application = ParlavoxApplication::create("com.parlavox.test", Gio::Application::Flags::NON_UNIQUE);
     ASSERT_TRUE(application->register_application());
-    on_activate(application);
-    on_activate(application);
+    application->activate();
+    application->activate();
     std::vector<Gtk::Window*> windows;
     for (const Gtk::Window* shown : application->get_windows()) {
         windows.push_back(const_cast<Gtk::Window*>(shown));
@@ -152,10 +153,18 @@ TEST_F(StartupTest, EveryActivationOpensAnotherPresentedWindow) {
     EXPECT_TRUE(parlavox_test::iterateUntil([&windows]() {
         return std::all_of(windows.begin(), windows.end(), [](Gtk::Window* w) { return w->get_mapped(); });
     }));
+
+    // Quitting closes every window, and the application deletes each one it opened.
+    struct Deletions : sigc::notifiable {
+        int count = 0;
+    } deleted;
     for (Gtk::Window* opened : windows) {
-        application->remove_window(*opened);
-        delete opened;
+        opened->add_destroy_notify_callback(&deleted,
+                                            [](sigc::notifiable* data) { ++static_cast<Deletions*>(data)->count; });
     }
+    application->activate_action("quit");
+    EXPECT_TRUE(application->get_windows().empty());
+    EXPECT_TRUE(parlavox_test::iterateUntil([&deleted]() { return deleted.count == 2; }));
 }
 
 // Run alone (tests/CMakeLists.txt), with GTK not started yet and the user's XDG_CONFIG_DIRS set, as the program
