@@ -88,15 +88,15 @@ goffset SoupRequest::declaredLength() const {
 }
 
 std::optional<std::string> SoupRequest::redirectFailure() const {
-    const unsigned status = soup_message_get_status(soupMessage);
-    SoupMessageHeaders* responseHeaders = soup_message_get_response_headers(soupMessage);
+    const unsigned status = soup_message_get_status(message());
+    SoupMessageHeaders* responseHeaders = soup_message_get_response_headers(message());
     const char* location = status >= 300 && status <= 399 && responseHeaders != nullptr
                                ? soup_message_headers_get_one(responseHeaders, "Location")
                                : nullptr;
     if (location == nullptr) {
         return std::nullopt;
     }
-    const std::string host = redirectHost(soup_message_get_uri(soupMessage), location);
+    const std::string host = redirectHost(soup_message_get_uri(message()), location);
     return withoutCredentials("HTTP Error " + std::to_string(status) + ": the service redirected the request to " +
                                   (host.empty() ? "an address that cannot be read" : host) +
                                   "; redirects are not followed.",
