@@ -32,10 +32,11 @@ std::string statusMessage(const MediaReply& reply, JsonObject* response, const s
     return why.empty() ? message + "." : message + " (" + why + ").";
 }
 
-RealtimeServerEvent failure(std::string message) {
+RealtimeServerEvent failure(std::string message, std::string code = {}) {
     RealtimeServerEvent event;
     event.kind = RealtimeServerEvent::Kind::Failure;
     event.message = std::move(message);
+    event.code = std::move(code);
     return event;
 }
 
@@ -94,10 +95,11 @@ RealtimeServerEvent decodeRealtimeServerEvent(const std::string& frame) {
     if (type == "error") {
         JsonObject* error = objectMember(root, "error");
         std::string message = textOf(reply, error, "message");
+        std::string code = textOf(reply, error, "code");
         if (message.empty()) {
-            message = textOf(reply, error, "code");
+            message = code;
         }
-        return failure(message.empty() ? frame : message);
+        return failure(message.empty() ? frame : message, std::move(code));
     }
     if (type == "response.done") {
         JsonObject* response = objectMember(root, "response");
@@ -107,7 +109,8 @@ RealtimeServerEvent decodeRealtimeServerEvent(const std::string& frame) {
             event.kind = RealtimeServerEvent::Kind::Done;
             return event;
         }
-        return failure(statusMessage(reply, response, status));
+        JsonObject* error = objectMember(objectMember(response, "status_details"), "error");
+        return failure(statusMessage(reply, response, status), textOf(reply, error, "code"));
     }
     return {};
 }

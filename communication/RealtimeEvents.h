@@ -30,6 +30,7 @@ struct RealtimeServerEvent {
     Kind kind = Kind::Other;
     std::string audio;
     std::string message; // Failure: the service's message, or one naming the status and its reason
+    std::string code;    // Failure: the code of the service's error, when it gave one (model_not_found, ...)
 };
 
 // Reads one text frame of the service. Never throws.

@@ -6,6 +6,7 @@
 #include "communication/RealtimeEvents.h"
 #include "communication/ServiceEndpoints.h"
 #include "communication/SoupRequest.h"
+#include "communication/UnavailableModel.h"
 #include "config/NewFileWriter.h"
 #include "config/WavHeader.h"
 
@@ -47,10 +48,10 @@ private:
 // WAV header, and ends at response.done, a failure, silence or a stop.
 class RealtimeSession {
 public:
-    RealtimeSession(const std::string& url, const HttpHeaders& headers, unsigned timeoutSeconds,
-                    GCancellable* cancellable, NewFileWriter& file)
-        : request(url, headers, nullptr, timeoutSeconds), timeoutSeconds(timeoutSeconds), cancellable(cancellable),
-          file(file) {}
+    RealtimeSession(const std::string& url, const std::string& modelId, const HttpHeaders& headers,
+                    unsigned timeoutSeconds, GCancellable* cancellable, NewFileWriter& file)
+        : request(url, headers, nullptr, timeoutSeconds), headers(headers), modelId(modelId),
+          timeoutSeconds(timeoutSeconds), cancellable(cancellable), file(file) {}
     ~RealtimeSession() {
         tearDown();
         g_object_unref(connectCancellable);
@@ -58,7 +59,8 @@ public:
     RealtimeSession(const RealtimeSession&) = delete;
     RealtimeSession& operator=(const RealtimeSession&) = delete;
 
-    // The number of audio bytes written; throws std::runtime_error when the reading failed.
+    // The number of audio bytes written; throws std::runtime_error when the reading failed, UnavailableModelError
+    // when the service does not know the model.
     std::uint64_t run(std::vector<std::string> clientEvents) {
         events = std::move(clientEvents);
         if (cancellable != nullptr) {
@@ -74,8 +76,12 @@ public:
             g_main_context_iteration(context.get(), TRUE);
         }
         tearDown();
+        if (failure && modelUnavailable) {
+            throw UnavailableModelError(modelId);
+        }
         if (failure) {
-            throw std::runtime_error(*failure);
+            // The service's own words may quote the key, as its HTTP replies may.
+            throw std::runtime_error(withoutCredentials(*failure, headers));
         }
         return audioBytes;
     }
@@ -88,7 +94,9 @@ private:
         SoupWebsocketConnection* opened =
             soup_session_websocket_connect_finish(self->request.session(), result, &error);
         if (opened == nullptr) {
-            self->fail(self->handshakeFailure(error));
+            // The Realtime address is the model's own: nothing there means the model is not there.
+            self->fail(self->handshakeFailure(error),
+                       soup_message_get_status(self->request.message()) == SOUP_STATUS_NOT_FOUND);
             g_clear_error(&error);
             return;
         }
@@ -158,7 +166,7 @@ private:
             }
             break;
         case RealtimeServerEvent::Kind::Failure:
-            fail(event.message);
+            fail(event.message, isUnavailableModelError(event.code.c_str(), event.message.c_str(), modelId));
             break;
         case RealtimeServerEvent::Kind::Other:
             break;
@@ -181,6 +189,9 @@ private:
     }
 
     std::string handshakeFailure(const GError* error) const {
+        if (std::optional<std::string> redirect = request.redirectFailure()) {
+            return *redirect; // never followed: the key would go along
+        }
         const unsigned status = soup_message_get_status(request.message());
         if (status >= 300) {
             const char* phrase = soup_message_get_reason_phrase(request.message());
@@ -190,11 +201,12 @@ private:
     }
 
     // The first failure counts; the loop in run ends.
-    void fail(const std::string& message) {
+    void fail(const std::string& message, bool unavailable = false) {
         if (finished) {
             return;
         }
         failure = message;
+        modelUnavailable = unavailable;
         finished = true;
         if (connecting) {
             g_cancellable_cancel(connectCancellable);
@@ -245,6 +257,8 @@ private:
 
     ThreadContext context; // first: everything below is made with it as the thread's default
     SoupRequest request;
+    HttpHeaders headers;
+    std::string modelId;
     unsigned timeoutSeconds;
     GCancellable* cancellable;
     NewFileWriter& file;
@@ -256,6 +270,7 @@ private:
     bool connecting = false;
     bool finished = false;
     std::optional<std::string> failure;
+    bool modelUnavailable = false;
     std::optional<std::string> socketError;
     std::uint64_t audioBytes = 0;
 };
@@ -284,7 +299,7 @@ std::string requestRealtimeSpeech(const CommunicationRequestData& request, const
     }
     std::uint64_t audioBytes = 0;
     {
-        RealtimeSession session(makeRealtimeUrl(base, request.aiModel), makeOpenAIHeaders(key),
+        RealtimeSession session(makeRealtimeUrl(base, request.aiModel), request.aiModel, makeOpenAIHeaders(key),
                                 getHttpTimeoutSeconds(config), cancellable, file);
         audioBytes = session.run(realtimeSpeechEvents(request));
     }

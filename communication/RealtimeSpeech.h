@@ -10,8 +10,10 @@
 // WebSocket per request, on the calling (worker) thread. The audio arrives as base64 PCM pieces and is written
 // as a WAV file (16-bit mono, 24 kHz) in the configured folder; returns the path of the written file.
 // Throws std::runtime_error with a message for the user: the service's own for an error event or a reading that
-// did not complete, "Socket I/O timed out" when the service stays silent for the configured time-out. Nothing is
-// written then, and a cancelled cancellable ends the socket at once, without a file.
+// did not complete (the key hidden), "Socket I/O timed out" when the service stays silent for the configured
+// time-out, the redirect's status and host for a redirected handshake (never followed); UnavailableModelError when
+// the service does not know the model (a handshake 404, or model_not_found). Nothing is written then, and a
+// cancelled cancellable ends the socket at once, without a file.
 std::string requestRealtimeSpeech(const CommunicationRequestData& request, const AppConfig& config,
                                   GCancellable* cancellable = nullptr);
 

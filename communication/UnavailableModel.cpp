@@ -5,23 +5,22 @@
 
 #include <glib.h>
 
+#include <string_view>
+
 UnavailableModelError::UnavailableModelError(const std::string& modelId)
     : std::runtime_error("The model " + modelId +
                          " is shut down or unknown to the service. Choose another under Settings → AI models "
                          "(“Choose from the provider's list”)."),
       modelId(modelId) {}
 
-bool isUnavailableModelReply(const HttpReply& reply, const std::string& modelId) {
-    if (reply.status < 400 || reply.status > 499 || modelId.empty()) {
+bool isUnavailableModelError(const char* code, const char* message, const std::string& modelId) {
+    if (modelId.empty()) {
         return false;
     }
-    JsonReply document(reply.body);
-    JsonObject* error = objectMember(document.rootObject(), "error");
-    if (g_strcmp0(stringMember(error, "code"), "model_not_found") == 0) {
+    if (g_strcmp0(code, "model_not_found") == 0) {
         return true;
     }
-    const char* message = stringMember(error, "message");
-    // Without the model's name the reply may be about anything else the request names (a voice, a file).
+    // Without the model's name the error may be about anything else the request names (a voice, a file).
     if (message == nullptr || std::string_view(message).find(modelId) == std::string_view::npos) {
         return false;
     }
@@ -31,6 +30,21 @@ bool isUnavailableModelReply(const HttpReply& reply, const std::string& modelId)
             return true;
         }
     }
-    return reply.status == 404 && (g_strcmp0(stringMember(error, "status"), "NOT_FOUND") == 0 ||
-                                   g_strcmp0(stringMember(error, "type"), "not_found_error") == 0);
+    return false;
+}
+
+bool isUnavailableModelReply(const HttpReply& reply, const std::string& modelId) {
+    if (reply.status < 400 || reply.status > 499 || modelId.empty()) {
+        return false;
+    }
+    JsonReply document(reply.body);
+    JsonObject* error = objectMember(document.rootObject(), "error");
+    const char* message = stringMember(error, "message");
+    if (isUnavailableModelError(stringMember(error, "code"), message, modelId)) {
+        return true;
+    }
+    return reply.status == 404 && message != nullptr &&
+           std::string_view(message).find(modelId) != std::string_view::npos &&
+           (g_strcmp0(stringMember(error, "status"), "NOT_FOUND") == 0 ||
+            g_strcmp0(stringMember(error, "type"), "not_found_error") == 0);
 }

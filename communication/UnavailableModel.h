@@ -20,3 +20,7 @@ private:
 // message that names the model and says it "does not exist" or "has been deprecated", or a 404 naming the
 // model (Gemini's NOT_FOUND, Anthropic's not_found_error).
 bool isUnavailableModelReply(const HttpReply& reply, const std::string& modelId);
+
+// The same for an error the service sent otherwise (an event on a socket): its code and message, either may be
+// nullptr.
+bool isUnavailableModelError(const char* code, const char* message, const std::string& modelId);

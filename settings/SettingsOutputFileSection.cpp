@@ -53,7 +53,7 @@ std::string SettingsOutputFileSection::getModelId() const {
 std::vector<std::string> SettingsOutputFileSection::getFileTypes() const {
     const std::string modelId = getModelId();
     const std::string provider = context.config.getProviderOfModel(modelId);
-    return kind == Kind::Speech ? settings_rules::speechFileTypes(context.catalog, provider)
+    return kind == Kind::Speech ? settings_rules::speechFileTypes(context.catalog, provider, modelId)
                                 : settings_rules::imageFileTypes(context.catalog, provider, modelId);
 }
 

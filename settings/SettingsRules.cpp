@@ -19,7 +19,11 @@ LabelWidths labelWidthsFor(int languagePosition) {
     return (languagePosition == 1 || languagePosition == 2) ? table[languagePosition] : table[0];
 }
 
-std::vector<std::string> speechFileTypes(const AppCatalog& catalog, const std::string& providerId) {
+std::vector<std::string> speechFileTypes(const AppCatalog& catalog, const std::string& providerId,
+                                         const std::string& modelId) {
+    // A Realtime model's speech is always written as a WAV file, whatever type the list would offer.
+    if (isRealtimeSpeechModel(modelId, providerId))
+        return {".wav"};
     return isProvider(providerId, Provider::Gemini) ? catalog.geminiAudioExtensions : catalog.openaiAudioExtensions;
 }
 

@@ -24,7 +24,8 @@ struct LabelWidths {
 LabelWidths labelWidthsFor(int languagePosition);
 
 // The file types offered for the output of a speech or image model, by the model's provider (and id).
-std::vector<std::string> speechFileTypes(const AppCatalog& catalog, const std::string& providerId);
+std::vector<std::string> speechFileTypes(const AppCatalog& catalog, const std::string& providerId,
+                                         const std::string& modelId);
 std::vector<std::string> imageFileTypes(const AppCatalog& catalog, const std::string& providerId,
                                         const std::string& modelId);
 

@@ -177,6 +177,9 @@ TEST_F(RealtimeSpeech, FailuresGiveTheServicesMessageAndLeaveNoFile) {
          "The service ended the speech with status incomplete (content_filter)."},
         {"completed without audio", {realtimeDoneEvent("completed")}, "The service sent an empty reply."},
         {"closed before response.done", cutShort, "Connection closed before the speech was complete"},
+        {"error naming the key",
+         {realtimeErrorEvent("Incorrect API key provided: test-openai-key.")},
+         "Incorrect API key provided: [hidden]."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,6 +215,60 @@ TEST_F(RealtimeSpeech, RefusedConnectionsAndMissingKeysSendNothing) {
     EXPECT_EQ(refused.results[0].text, "Could not connect to 127.0.0.1: Connection refused");
     EXPECT_EQ(entriesOf(folder), std::vector<std::string>{});
     EXPECT_EQ(server.requestCount(), 0u);
+}
+
+// A handshake that is redirected is not followed, so the key goes nowhere else, and fails naming where it pointed;
+// a model the service does not know (a handshake 404, or model_not_found in an event) gives the one line that
+// names it, as every other request does.
+TEST_F(RealtimeSpeech, RedirectsAreNotFollowedAndUnknownModelsGiveTheOneLine) {
+    config.setValue("openai_api_key", "sk-secret-key");
+    FakeProviderServer elsewhere;
+    const std::string elsewhereHost = elsewhere.url().substr(std::string("http://").size());
+    for (const unsigned status : {301u, 302u, 303u, 307u, 308u}) {
+        SCOPED_TRACE(status);
+        server.setHandler("/moved/v1/realtime", [&](const RecordedRequest&) {
+            return redirectReply(status, elsewhere.url() + "/v1/realtime?model=gpt-realtime-2.1-mini");
+        });
+        pointProvidersAt(config, server.url() + "/moved");
+        CommunicationOutcome outcome = runCommunication(speech());
+        ASSERT_EQ(outcome.results.size(), 1u);
+        EXPECT_TRUE(outcome.results[0].failed);
+        EXPECT_EQ(outcome.results[0].text, "HTTP Error " + std::to_string(status) +
+                                               ": the service redirected the request to " + elsewhereHost +
+                                               "; redirects are not followed.");
+        EXPECT_EQ(elsewhere.requestCount(), 0u) << "the redirect was followed";
+        EXPECT_EQ(entriesOf(folder), std::vector<std::string>{});
+    }
+
+    const std::string notFound =
+        R"({"error":{"message":"The model `gpt-realtime-2.1-mini` does not exist or you do not have access to it.",)"
+        R"("type":"invalid_request_error","param":null,"code":"model_not_found"}})";
+    server.setHandler("/gone/v1/realtime", [&](const RecordedRequest&) { return jsonReply(notFound, 404); });
+    pointProvidersAt(config, server.url() + "/gone");
+    CommunicationOutcome handshake = runCommunication(speech());
+    ASSERT_EQ(handshake.results.size(), 1u);
+    EXPECT_EQ(handshake.results[0].unavailableModel, realtimeModel) << handshake.results[0].text;
+
+    pointProvidersAt(config, server.url());
+    const std::string errorEvent =
+        R"({"type":"error","event_id":"event_5","error":{"type":"invalid_request_error","code":"model_not_found",)"
+        R"("message":"The model `gpt-realtime-2.1-mini` does not exist or you do not have access to it.",)"
+        R"("param":null,"event_id":null}})";
+    const std::string failedDone = realtimeDoneEvent(
+        "failed", R"({"type":"failed","error":{"type":"invalid_request_error","code":"model_not_found",)"
+                  R"("message":"The model `gpt-realtime-2.1-mini` does not exist or you do not have access to it."}})");
+    for (const std::string& event : {errorEvent, failedDone}) {
+        SCOPED_TRACE(event);
+        server.setRealtimeScript({{event}});
+        CommunicationOutcome outcome = runCommunication(speech());
+        ASSERT_EQ(outcome.results.size(), 1u);
+        EXPECT_TRUE(outcome.results[0].failed);
+        EXPECT_EQ(outcome.results[0].unavailableModel, realtimeModel) << outcome.results[0].text;
+        EXPECT_EQ(entriesOf(folder), std::vector<std::string>{});
+    }
+    for (const auto& request : server.requests()) {
+        EXPECT_EQ(request.path.find("sk-secret-key"), std::string::npos);
+    }
 }
 
 TEST_F(RealtimeSpeech, SilenceTimesOutWithoutAFile) {

@@ -5,8 +5,11 @@
 #include "communication/AppCommunication.h"
 #include "multimedia/AppMultimedia.h"
 #include "support/JsonCompare.h"
+#include "text/AppTexts.h"
+#include "text/Placeholders.h"
 
 #include <filesystem>
+#include <functional>
 
 using namespace parlavox_test;
 
@@ -133,4 +136,110 @@ TEST_F(RealtimeSpeakerWorkflowTest, StopOrClosingTheWindowEndsTheReadingWithoutA
         EXPECT_EQ(folderEntries(folder), std::vector<std::string>{});
         closeWindow();
     }
+}
+
+// While a reading is on its way the user changes the interface language, the model, the settings, or leaves the
+// speaker and comes back: the reading goes on, its entry and its one file land in the speaker's log, the waiting
+// line goes, and each voice list keeps its own voice. Stopped after the same change, it leaves no file.
+TEST_F(RealtimeSpeakerWorkflowTest, AReadingOutlivesChangesAroundItAndStopsCleanlyAfterThem) {
+    config.setValue("openai_tts_voice_index", "2");
+    config.setValue("openai_realtime_voice_index", "6");
+    const AppTexts texts;
+    const std::string samples = pcmSamples();
+    const struct {
+        const char* name;
+        std::function<void()> interrupt;
+        guint language; // when the reading ends
+    } cases[] = {
+        {"language changed", [this]() { selectInterfaceLanguage(1); }, 1},
+        {"model changed and back",
+         [this]() {
+             selectModel(1);
+             selectModel(0);
+         },
+         0},
+        {"model changed", [this]() { selectModel(1); }, 0},
+        {"settings changed",
+         [this]() {
+             window->getSettingsDialog().signalSettingsChanged.emit();
+             settle();
+         },
+         0},
+        {"role left", [this]() { selectRole("translator"); }, 0},
+    };
+    openWindow();
+    auto& voices = widget<Gtk::DropDown>("dropdownTTSVoice");
+    for (const bool stopping : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (stopping ? ", then Stop" : ""));
+            selectInterfaceLanguage(0);
+            selectRole("speaker");
+            selectModel(0);
+            ASSERT_EQ(window->getCurrentAIModel(), realtimeModel);
+            ASSERT_EQ(voices.get_selected(), 6u);
+            if (stopping) {
+                server.setRealtimeScript({{realtimeAudioEvents(samples, 3).front()}, true});
+            } else {
+                server.setRealtimeScript({realtimeAudioEvents(samples, 3), false, std::chrono::milliseconds(1500)});
+            }
+            const std::size_t before = server.realtimeEvents().size();
+            const std::string logBefore = chatHistory();
+            startReading("Hello there");
+            ASSERT_TRUE(server.waitForRealtimeEvents(before + 3));
+            EXPECT_NE(server.realtimeEvents()[before].find(R"("voice":"marin")"), std::string::npos);
+            c.interrupt();
+            if (stopping) {
+                selectRole("speaker");
+                ASSERT_TRUE(window->getRequestWaitBar(true).isShowingRequest());
+                g_signal_emit_by_name(window->getRequestWaitBar(true).buttonStop.gobj(), "clicked");
+            }
+            EXPECT_TRUE(iterateUntil([]() { return AppCommunication::liveCount() == 0; }));
+            EXPECT_TRUE(iterateUntil([this]() { return server.openRealtimeSockets() == 0; }));
+            settle();
+            selectRole("speaker");
+            const auto written = folderEntries(folder);
+            const std::string added = chatHistory().substr(logBefore.size());
+            if (stopping) {
+                EXPECT_EQ(written, std::vector<std::string>{});
+                EXPECT_TRUE(added.ends_with(texts.getText(static_cast<int>(c.language), "request_stopped"))) << added;
+            } else {
+                ASSERT_EQ(written.size(), 1u);
+                EXPECT_TRUE(written.front().ends_with(".wav")) << written.front();
+                EXPECT_EQ(readFile(folder + "/" + written.front()).substr(44), samples);
+                const std::string line = replacePlaceholder(
+                    texts.getText(static_cast<int>(c.language), "audio_file_generated"), written.front());
+                EXPECT_TRUE(added.ends_with(line)) << added;
+                EXPECT_EQ(added.find(line), added.rfind(line)) << added;
+                std::filesystem::remove(folder + "/" + written.front());
+            }
+            EXPECT_FALSE(window->getRequestWaitBar(true).isShowingRequest());
+            EXPECT_TRUE(iterateUntil([this]() { return sensitive("buttonProcessTTS"); }));
+            // Each list still shows its own voice.
+            selectModel(1);
+            EXPECT_EQ(voices.get_selected(), 2u);
+            selectModel(0);
+            EXPECT_EQ(voices.get_selected(), 6u);
+            EXPECT_EQ(config.getValue("openai_realtime_voice_index"), "6");
+            EXPECT_EQ(config.getValue("openai_tts_voice_index"), "2");
+        }
+    }
+}
+
+// A Realtime model the service does not know gives the same one line as every other request, in the interface
+// language, and no file.
+TEST_F(RealtimeSpeakerWorkflowTest, AnUnknownRealtimeModelFailsWithTheOneLine) {
+    server.setRealtimeScript(
+        {{R"({"type":"error","event_id":"event_5","error":{"type":"invalid_request_error","code":"model_not_found",)"
+          R"("message":"The model `gpt-realtime-2.1-mini` does not exist or you do not have access to it.",)"
+          R"("param":null,"event_id":null}})"}});
+    openWindow();
+    selectInterfaceLanguage(1);
+    ASSERT_EQ(window->getCurrentAIModel(), realtimeModel);
+    startReading("Hello there");
+    ASSERT_TRUE(iterateUntil([this]() { return AppCommunication::liveCount() == 0 && sensitive("buttonProcessTTS"); }));
+    settle();
+    EXPECT_TRUE(chatHistory().ends_with("Model gpt-realtime-2.1-mini został wyłączony albo usługa go nie zna. Wybierz "
+                                        "inny w: Ustawienia → Modele AI („Wybierz z listy dostawcy”)."))
+        << chatHistory();
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{});
 }

@@ -120,6 +120,7 @@ TEST_F(SettingsDialogTest, FileTypesFollowTheModelChosenForTheRoleShown) {
     config.addModel("Chat", "gemini-2.5-pro", "google_gemini", "text");
     config.addModel("Image", "gpt-image-1", "openai", "image_generation");
     config.addModel("Imagen", "imagen-4.0-generate-001", "google_gemini", "image_generation");
+    config.addModel("Realtime voice", "gpt-realtime-2.1-mini", "openai", "tts");
     const std::vector<std::string> openaiAudio = {".mp3", ".wav", ".flac", ".aac", ".opus", ".pcm"};
     struct Case {
         const char* ttsIndex;
@@ -135,6 +136,8 @@ TEST_F(SettingsDialogTest, FileTypesFollowTheModelChosenForTheRoleShown) {
         {"1", "0", 6, "gpt-4o-mini-tts", {".wav"}, {".png", ".jpg", ".webp"}},
         {"0", "1", 7, "gpt-image-1", openaiAudio, {".png", ".jpg"}},
         {"9", "", 6, "", openaiAudio, {".png", ".jpg", ".webp"}},
+        // A Realtime model's speech is always a WAV file: the list offers nothing else.
+        {"2", "0", 6, "gpt-realtime-2.1-mini", {".wav"}, {".png", ".jpg", ".webp"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("tts ") + c.ttsIndex + ", image " + c.imageIndex);

@@ -92,6 +92,8 @@ struct FakeProviderServer::StreamingReply {
 struct FakeProviderServer::RealtimeSocket {
     FakeProviderServer* owner;
     SoupWebsocketConnection* connection;
+    GSource* delayed = nullptr; // the script's events, waiting for their delay
+    RealtimeScript script;
 };
 
 namespace {
@@ -196,6 +198,14 @@ struct FakeProviderServerCallbacks {
         if (type == SOUP_WEBSOCKET_DATA_TEXT) {
             socket->owner->takeRealtimeFrame(socket, std::string(text != nullptr ? text : "", size));
         }
+    }
+
+    static gboolean realtimeDelayOver(gpointer data) {
+        auto* socket = static_cast<FakeProviderServer::RealtimeSocket*>(data);
+        g_source_unref(socket->delayed);
+        socket->delayed = nullptr;
+        socket->owner->answerRealtime(socket, socket->script);
+        return G_SOURCE_REMOVE;
     }
 
     static void realtimeClosed(SoupWebsocketConnection*, gpointer data) {
@@ -545,13 +555,22 @@ void FakeProviderServer::takeRealtimeFrame(RealtimeSocket* socket, const std::st
         soup_websocket_connection_send_text(
             socket->connection,
             R"({"type":"session.updated","event_id":"event_2","session":{"type":"realtime","object":"realtime.session"}})");
+    } else if (type == "response.create" && script.delay.count() > 0 && socket->delayed == nullptr) {
+        socket->script = script;
+        socket->delayed = g_timeout_source_new(static_cast<guint>(script.delay.count()));
+        g_source_set_callback(socket->delayed, FakeProviderServerCallbacks::realtimeDelayOver, socket, nullptr);
+        g_source_attach(socket->delayed, context);
     } else if (type == "response.create") {
-        for (const std::string& event : script.events) {
-            soup_websocket_connection_send_text(socket->connection, event.c_str());
-        }
-        if (!script.stayOpen) {
-            soup_websocket_connection_close(socket->connection, SOUP_WEBSOCKET_CLOSE_NORMAL, nullptr);
-        }
+        answerRealtime(socket, script);
+    }
+}
+
+void FakeProviderServer::answerRealtime(RealtimeSocket* socket, const RealtimeScript& script) {
+    for (const std::string& event : script.events) {
+        soup_websocket_connection_send_text(socket->connection, event.c_str());
+    }
+    if (!script.stayOpen) {
+        soup_websocket_connection_close(socket->connection, SOUP_WEBSOCKET_CLOSE_NORMAL, nullptr);
     }
 }
 
@@ -562,6 +581,10 @@ void FakeProviderServer::forgetRealtime(RealtimeSocket* socket) {
                               realtimeSockets.end());
     }
     g_signal_handlers_disconnect_by_data(socket->connection, socket);
+    if (socket->delayed != nullptr) {
+        g_source_destroy(socket->delayed);
+        g_source_unref(socket->delayed);
+    }
     // Dropping the connection closes its stream; the server's own loop may be ending, so wait for that here.
     GIOStream* stream = G_IO_STREAM(g_object_ref(soup_websocket_connection_get_io_stream(socket->connection)));
     g_object_unref(socket->connection);

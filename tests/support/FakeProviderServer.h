@@ -89,6 +89,8 @@ ScriptedReply redirectReply(unsigned status, const std::string& location);
 struct RealtimeScript {
     std::vector<std::string> events;
     bool stayOpen = false;
+    // How long after response.create the events start.
+    std::chrono::milliseconds delay{0};
 };
 
 // The server events of a reading: the samples as response.output_audio.delta events in `pieces` parts of
@@ -172,6 +174,7 @@ private:
     void acceptRealtime(SoupServerMessage* message, SoupWebsocketConnection* connection);
     void takeRealtimeFrame(RealtimeSocket* socket, const std::string& frame);
     void forgetRealtime(RealtimeSocket* socket);
+    void answerRealtime(RealtimeSocket* socket, const RealtimeScript& script);
     RealtimeScript realtimeScript;
     std::vector<std::string> realtimeReceived;
     std::vector<RealtimeSocket*> realtimeSockets; // server thread only, guarded for openRealtimeSockets
