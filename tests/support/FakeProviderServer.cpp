@@ -528,7 +528,7 @@ void FakeProviderServer::acceptRealtime(SoupServerMessage* message, SoupWebsocke
     request.path = g_uri_get_path(uri);
     request.query = g_uri_get_query(uri) != nullptr ? g_uri_get_query(uri) : "";
     request.headers = headersOf(soup_server_message_get_request_headers(message));
-    auto* socket = new RealtimeSocket{this, SOUP_WEBSOCKET_CONNECTION(g_object_ref(connection))};
+    auto* socket = new RealtimeSocket{this, SOUP_WEBSOCKET_CONNECTION(g_object_ref(connection)), nullptr, {}};
     {
         std::lock_guard lock(mutex);
         recorded.push_back(std::move(request));
