@@ -3,6 +3,7 @@
 #include "text/ProviderTraits.h"
 
 #include "communication/ChatPrompt.h"
+#include "communication/JsonBody.h"
 #include "communication/JsonReply.h"
 #include "communication/OutputTokenLimits.h"
 #include "communication/RefusedMembers.h"
@@ -186,5 +187,6 @@ std::string extractReplyText(const std::string& provider, const std::string& bod
         const char* part = stringMember(objectElement(arrayMember(content, "parts"), 0), "text");
         text = part != nullptr ? part : "";
     }
-    return text.empty() ? body : text;
+    // The JSON reader takes octal escapes for raw bytes, so a string member is not always UTF-8.
+    return text.empty() ? body : makeValidUtf8(text);
 }

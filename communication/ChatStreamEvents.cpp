@@ -1,5 +1,6 @@
 #include "communication/ChatStreamEvents.h"
 
+#include "communication/JsonBody.h"
 #include "communication/JsonReply.h"
 #include "communication/ReplyFailures.h"
 
@@ -111,5 +112,7 @@ ChatStreamEvent decodeChatStreamEvent(const std::string& provider, const ServerS
     } else if (provider == "google_gemini") {
         readGemini(root, meaning);
     }
+    // The JSON reader takes octal escapes for raw bytes, so a string member is not always UTF-8.
+    meaning.text = makeValidUtf8(meaning.text);
     return meaning;
 }

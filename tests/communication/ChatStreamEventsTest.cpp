@@ -195,6 +195,15 @@ TEST(ChatStreamEvents, EachServiceSaysTextEndAndTrouble) {
          "",
          "",
          "finish reason MAX_TOKENS"},
+        // The JSON reader takes an octal escape for a raw byte: what reaches the panes is still UTF-8.
+        {"openai", {"", R"({"choices":[{"delta":{"content":"Zo\200eb"}}]})"}, "Zo\uFFFDeb", false, false, "", ""},
+        {"google_gemini",
+         {"", R"({"candidates":[{"content":{"parts":[{"text":"a\377"}]}}]})"},
+         "a\uFFFD",
+         false,
+         false,
+         "",
+         ""},
     };
     for (const EventCase& c : cases) {
         SCOPED_TRACE(std::string(c.provider) + " " + c.event.data);

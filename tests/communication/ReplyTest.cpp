@@ -70,6 +70,8 @@ TEST(ExtractReplyText, TakesTheFirstTextOrFallsBackToTheWholeBody) {
         {"openai", "", ""},
         {"openai", R"(["an","array"])", ""},
         {"", R"({"choices":[{"message":{"content":"unknown provider"}}]})", ""},
+        // An octal escape is read as a raw byte; the text handed on is UTF-8 all the same.
+        {"claude_ai", R"({"content":[{"type":"text","text":"Zo\200"}]})", "Zo\uFFFD"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.provider) + " " + c.body);
