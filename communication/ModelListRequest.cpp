@@ -1,6 +1,7 @@
 #include "communication/ModelListRequest.h"
 
 #include "communication/HttpExchange.h"
+#include "communication/JsonBody.h"
 #include "communication/JsonReply.h"
 #include "communication/ServiceEndpoints.h"
 #include "config/TextHelpers.h"
@@ -34,8 +35,9 @@ std::string pageUrl(const std::string& provider, const std::string& base, const 
     return base + "/v1beta/models?pageSize=1000" + (page.empty() ? "" : "&pageToken=" + token);
 }
 
+// The JSON reader lets some broken escapes through as raw bytes, so what it gives is made UTF-8.
 std::string textOf(const char* text) {
-    return text != nullptr ? std::string(text) : std::string();
+    return text != nullptr ? makeValidUtf8(text) : std::string();
 }
 
 bool generatesContent(JsonObject* model) {

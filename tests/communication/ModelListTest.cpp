@@ -209,6 +209,16 @@ TEST_F(ModelList, ShutDownModelsAreLeftOutAndNearShutdownsShown) {
     EXPECT_EQ(std::count(ids.begin(), ids.end(), "gpt-6.1-sol"), 1);
 }
 
+TEST(ModelListPage, IdsAndNamesAreUtf8WhateverTheEscapes) {
+    // The JSON reader lets an octal or broken \u escape through as raw bytes.
+    const ModelListPage page =
+        parseModelListPage("openai", R"({"object":"list","data":[{"id":"gpt\udet-4o","display_name":"a\200"}]})");
+    ASSERT_EQ(page.models.size(), 1u);
+    for (const std::string& text : {page.models[0].id, page.models[0].displayName}) {
+        EXPECT_TRUE(g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) << text;
+    }
+}
+
 TEST(ModelTypeGuess, WordsInTheIdDecide) {
     const std::vector<std::pair<const char*, const char*>> cases = {
         {"gpt-4o-mini-tts", "tts"},
