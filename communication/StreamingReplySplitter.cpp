@@ -7,6 +7,49 @@
 
 #include <algorithm>
 
+namespace {
+
+enum class Read { Character, Invalid, Unfinished };
+
+// The character whose first byte is at, when only the bytes before limit have arrived. It is called unfinished
+// only while the bytes still to come can complete it, so the verdict never depends on where the reply was cut.
+// (g_utf8_get_char_validated calls a NUL byte, or a lead byte followed by one, unfinished, but only when no cut
+// falls inside the sequence.)
+std::pair<Read, std::size_t> readCharacter(std::string_view text, std::size_t at, std::size_t limit) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) {
+        return {Read::Character, 1};
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80; // the range of the second byte, narrower after some leads
+    unsigned char high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        low = lead == 0xe0 ? 0xa0 : low;   // no overlong forms
+        high = lead == 0xed ? 0x9f : high; // no surrogates
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        low = lead == 0xf0 ? 0x90 : low;
+        high = lead == 0xf4 ? 0x8f : high; // nothing above U+10FFFF
+    } else {
+        return {Read::Invalid, 1};
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (at + i >= limit) {
+            return {Read::Unfinished, 0};
+        }
+        const auto byte = static_cast<unsigned char>(text[at + i]);
+        if (byte < (i == 1 ? low : 0x80) || byte > (i == 1 ? high : 0xbf)) {
+            return {Read::Invalid, 1};
+        }
+    }
+    return {Read::Character, length};
+}
+
+} // namespace
+
 StreamingReplySplitter::StreamingReplySplitter(const std::string& tagId) : tagId(tagId) {
     output.open = "<output_" + tagId + ">";
     output.close = "</output_" + tagId + ">";
@@ -58,13 +101,13 @@ std::string_view StreamingReplySplitter::showUpTo(std::size_t limit, bool sectio
     std::size_t begin = scanned;
     std::size_t end = scanned; // after the last character that is not white space
     for (std::size_t at = scanned; at < limit;) {
-        const gunichar c = g_utf8_get_char_validated(whole.data() + at, static_cast<gssize>(limit - at));
-        if (c == static_cast<gunichar>(-2) && !sectionEnds) {
+        const auto [read, characterLength] = readCharacter(whole, at, limit);
+        if (read == Read::Unfinished && !sectionEnds) {
             break; // the rest of the character is still to come
         }
-        const bool invalid = c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2);
-        const std::size_t length = invalid ? 1 : g_utf8_skip[static_cast<unsigned char>(whole[at])];
-        if (invalid || !g_unichar_isspace(c)) {
+        const bool invalid = read != Read::Character;
+        const std::size_t length = invalid ? 1 : characterLength;
+        if (invalid || !g_unichar_isspace(g_utf8_get_char(whole.data() + at))) {
             end = at + length;
         } else if (nothingShown && end == begin) {
             begin = end = at + length; // leading white space is never shown

@@ -126,6 +126,32 @@ TEST(StreamingReplySplitter, InvalidBytesAreShownAsTheWholeReplyKeepsThem) {
     }
 }
 
+// Before the closing tag, a lead byte is held back only while the bytes still to come can make it a character:
+// a NUL byte is a character of its own, and a lead byte followed by one is invalid at once, wherever the cut.
+TEST(StreamingReplySplitter, InvalidBytesInAnOpenSectionAreShownWhereverTheReplyIsCut) {
+    using namespace std::string_literals;
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {openOut + "a\xf5\0b c"s, "a\xf5\0b c"s},
+        {openOut + "\0\xe2\x9c\0 x"s, "\0\xe2\x9c\0 x"s},
+        {openOut + "\xe0\x80 \xed\xa0\x80 \xf4\x90 \xf8 y"s, "\xe0\x80 \xed\xa0\x80 \xf4\x90 \xf8 y"},
+    };
+    for (const auto& [reply, expected] : cases) {
+        for (std::size_t first = 0; first <= reply.size(); ++first) {
+            for (std::size_t second = first; second <= reply.size(); ++second) {
+                SCOPED_TRACE(reply + " cut at " + std::to_string(first) + ", " + std::to_string(second));
+                StreamingReplySplitter splitter(id);
+                std::string shown;
+                for (const std::string& piece :
+                     {reply.substr(0, first), reply.substr(first, second - first), reply.substr(second)}) {
+                    shown.append(splitter.feed(piece).output);
+                }
+                ASSERT_EQ(shown, expected);
+                ASSERT_EQ(splitter.partial().first, expected);
+            }
+        }
+    }
+}
+
 TEST(StreamingReplySplitter, ABrokenReplyKeepsWhatArrived) {
     const std::vector<std::pair<std::string, std::pair<std::string, std::string>>> cases = {
         {openOut + "\nHello wor", {"Hello wor", ""}},
