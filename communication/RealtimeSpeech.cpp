@@ -64,15 +64,21 @@ public:
     std::uint64_t run(std::vector<std::string> clientEvents) {
         events = std::move(clientEvents);
         if (cancellable != nullptr) {
-            stopSource = g_cancellable_source_new(cancellable);
-            g_source_set_callback(stopSource, G_SOURCE_FUNC(whenStopped), this, nullptr);
-            g_source_attach(stopSource, context.get());
+            // Stop only wakes the loop, which then sees the cancellable: a cancellable's GSource, freed here while
+            // Stop cancels it on the main thread, can be left behind by GLib.
+            stopHandler = g_cancellable_connect(cancellable, G_CALLBACK(wakeUp), context.get(), nullptr);
         }
         restartSilenceTimer();
         connecting = true;
         soup_session_websocket_connect_async(request.session(), request.message(), nullptr, nullptr, G_PRIORITY_DEFAULT,
                                              connectCancellable, whenConnected, this);
-        while (!finished || connecting) {
+        for (;;) {
+            if (cancellable != nullptr && g_cancellable_is_cancelled(cancellable)) {
+                fail("Request stopped.");
+            }
+            if (finished && !connecting) {
+                break;
+            }
             g_main_context_iteration(context.get(), TRUE);
         }
         tearDown();
@@ -140,10 +146,7 @@ private:
         self->fail(self->socketError ? *self->socketError : std::string(closedMessage));
     }
 
-    static gboolean whenStopped(GCancellable*, gpointer data) {
-        static_cast<RealtimeSession*>(data)->fail("Request stopped.");
-        return G_SOURCE_REMOVE;
-    }
+    static void wakeUp(GCancellable*, gpointer context) { g_main_context_wakeup(static_cast<GMainContext*>(context)); }
 
     static gboolean whenSilent(gpointer data) {
         auto* self = static_cast<RealtimeSession*>(data);
@@ -231,7 +234,10 @@ private:
     // Ends the socket without waiting for the service, and lets the library finish closing it on this context.
     void tearDown() {
         destroySource(silenceTimer);
-        destroySource(stopSource);
+        if (stopHandler != 0) {
+            g_cancellable_disconnect(cancellable, stopHandler);
+            stopHandler = 0;
+        }
         if (connection == nullptr) {
             return;
         }
@@ -266,7 +272,7 @@ private:
     std::vector<std::string> events;
     SoupWebsocketConnection* connection = nullptr;
     GSource* silenceTimer = nullptr;
-    GSource* stopSource = nullptr;
+    gulong stopHandler = 0;
     bool connecting = false;
     bool finished = false;
     std::optional<std::string> failure;
