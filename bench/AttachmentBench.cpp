@@ -4,7 +4,7 @@
 #include "bench/BenchResult.h"
 #include "config/AppConfig.h"
 #include "mainwindow/AttachmentText.h"
-#include "mainwindow/RequestLauncher.h"
+#include "mainwindow/RoleRequests.h"
 #include "mainwindow/WorkerChannel.h"
 #include "support/FakeProviderServer.h"
 #include "support/TestEnvironment.h"
@@ -37,10 +37,10 @@ double longestStallWhileSending(const CommunicationRequestData& request, const s
                                 double& launchMs) {
     bool arrived = false;
     WorkerChannel channel;
+    RoleRequests requests(channel);
+    requests.signalFinished.connect([&arrived](AiRole, CommunicationCallbackData) { arrived = true; });
     const auto launchStart = Clock::now();
-    launchCommunication(
-        request, files, channel.sender(),
-        {[](std::vector<FileReadReport>) {}, [&arrived](CommunicationCallbackData) { arrived = true; }, {}});
+    requests.start(roleTraits(request.aiRole).role, "bench", request, files);
     launchMs = millisecondsSince(launchStart);
     double longest = launchMs;
     auto last = Clock::now();

@@ -1,10 +1,11 @@
 #include "mainwindow/ImageOptionBar.h"
 
+#include "layout/AccessibleNames.h"
+
 #include "communication/ModelFamilies.h"
 #include "communication/OutputPaths.h"
 #include "layout/DropDownItems.h"
 #include "mainwindow/ImageOptions.h"
-#include "mainwindow/WidgetValues.h"
 #include "text/Placeholders.h"
 #include "text/RoleTraits.h"
 
@@ -96,6 +97,20 @@ ImageOptionBar::ImageOptionBar(WindowAreaContext& context) : Gtk::Box(Gtk::Orien
         sigc::mem_fun(*this, &ImageOptionBar::whenEntryImagenCompressionQualityChanged));
     entryOpenAIOutputCompression.signal_changed().connect(
         sigc::mem_fun(*this, &ImageOptionBar::whenEntryOpenAIOutputCompressionChanged));
+    // Named by their captions, in the interface language.
+    const std::pair<Gtk::Widget*, Gtk::Label*> captions[] = {
+        {&dropdownImageSize, &labelImageSize},
+        {&dropdownImageQuality, &labelImageQuality},
+        {&dropdownImageStyle, &labelImageStyle},
+        {&dropdownImageBackground, &labelImageBackground},
+        {&dropdownImagenAspectRatio, &labelImagenAspectRatio},
+        {&dropdownImagenAddWatermark, &labelImagenAddWatermark},
+        {&dropdownGeminiImageSize, &labelGeminiImageSize},
+        {&entryImagenCompressionQuality, &labelImagenCompressionQuality},
+    };
+    for (const auto& [input, caption] : captions) {
+        labelAccessibly(*input, *caption);
+    }
 }
 
 void ImageOptionBar::registerNamedWidgets(std::map<std::string_view, Gtk::Widget*>& namedWidgets) {
@@ -116,12 +131,12 @@ bool ImageOptionBar::ownsWidget(std::string_view name) {
 }
 
 void ImageOptionBar::adjustImageGenerationToolbar() {
-    if (context.currentRole != imageRole) {
+    if (context.currentRole != AiRole::ImageGeneration) {
         return;
     }
     const std::string& model = context.currentAIModel;
     // Once the user has been in the role, its values in memory win over the saved positions.
-    const bool storedValuesExist = context.roleWidgetValues.contains(imageRole);
+    const bool storedValuesExist = context.sessions[AiRole::ImageGeneration].choicesKept;
     const ImageModelClass modelClass = classifyImageModel(model, context.config.getProviderOfModel(model));
     const bool gptImage = modelClass == ImageModelClass::OpenAI && isGptImageModel(model);
     const bool watermarkAllowed = context.config.getFlag(settings_keys::enableImagenWatermark);
@@ -240,16 +255,10 @@ void ImageOptionBar::restoreImageRoleValues() {
     // user's current work. A choice the role has not stored, or that the new list lacks, falls back to its saved
     // position, so what is shown is what the file says and what a request sends.
     const auto guard = updatingImageToolbar.block();
-    const auto role = context.roleWidgetValues.find(imageRole);
+    const auto& choices = context.sessions[AiRole::ImageGeneration].imageChoices;
     for (const auto& [dropDown, position, key, name] : imageOptionControls()) {
-        const std::any* value = nullptr;
-        if (role != context.roleWidgetValues.end()) {
-            if (const auto found = role->second.find(name); found != role->second.end()) {
-                value = &found->second;
-            }
-        }
-        const auto* text = value != nullptr ? std::any_cast<Glib::ustring>(value) : nullptr;
-        if (text != nullptr && selectItemWithText(*dropDown, *text)) {
+        const auto text = choices.find(name);
+        if (text != choices.end() && selectItemWithText(*dropDown, text->second)) {
             *position = static_cast<int>(dropDown->get_selected());
         } else if (dropDown->get_visible()) {
             *position = selectClamped(*dropDown, savedImageNumber(key, 0));
@@ -261,6 +270,39 @@ void ImageOptionBar::restoreImageRoleValues() {
     }
     if (entryOpenAIOutputCompression.get_visible() && entryOpenAIOutputCompression.get_text().empty()) {
         entryOpenAIOutputCompression.set_text(std::to_string(savedOpenAIOutputCompression()));
+    }
+}
+
+void ImageOptionBar::keepChoices(RoleSession& session) const {
+    session.imageChoices.clear();
+    session.choicesKept = true;
+    // Hidden options keep no choice: they come back on their saved positions.
+    // In the order of optionNames.
+    const Gtk::DropDown* dropDowns[] = {&dropdownImageSize,         &dropdownImageQuality,
+                                        &dropdownImageStyle,        &dropdownImageBackground,
+                                        &dropdownImagenAspectRatio, &dropdownImagenAddWatermark,
+                                        &dropdownGeminiImageSize};
+    for (std::size_t i = 0; i < optionNames.size(); ++i) {
+        if (dropDowns[i]->is_visible()) {
+            session.imageChoices[optionNames[i]] = getSelectedItemText(*dropDowns[i]).raw();
+        }
+    }
+    for (const auto& [entry, name] : {std::pair{&entryImagenCompressionQuality, compressionEntryNames[0]},
+                                      std::pair{&entryOpenAIOutputCompression, compressionEntryNames[1]}}) {
+        if (entry->is_visible()) {
+            session.imageChoices[std::string(name)] = entry->get_text().raw();
+        }
+    }
+}
+
+void ImageOptionBar::showKeptEntries() {
+    // The texts the user left, as they were: what the settings say was saved when they were typed.
+    const auto guard = updatingImageToolbar.block();
+    const auto& choices = context.sessions[AiRole::ImageGeneration].imageChoices;
+    for (const auto& [entry, name] : {std::pair{&entryImagenCompressionQuality, compressionEntryNames[0]},
+                                      std::pair{&entryOpenAIOutputCompression, compressionEntryNames[1]}}) {
+        const auto text = choices.find(std::string(name));
+        entry->set_text(text != choices.end() ? text->second : std::string());
     }
 }
 
@@ -279,7 +321,7 @@ int ImageOptionBar::savedOpenAIOutputCompression() const {
 }
 
 void ImageOptionBar::whenImageOptionChanged(Gtk::DropDown& dropDown) {
-    if (context.restoringRoleValues.pending() || updatingImageToolbar.pending()) {
+    if (updatingImageToolbar.pending()) {
         return;
     }
     const guint selected = dropDown.get_selected();
@@ -291,9 +333,8 @@ void ImageOptionBar::whenImageOptionChanged(Gtk::DropDown& dropDown) {
             *position = static_cast<int>(selected);
             context.config.setRoleValue(imageRole, key, std::to_string(selected));
             // The role's stored choice follows too: a refill of the lists puts this one back.
-            if (const auto stored = context.roleWidgetValues.find(imageRole);
-                stored != context.roleWidgetValues.end()) {
-                stored->second[name] = getSelectedItemText(dropDown);
+            if (RoleSession& session = context.sessions[AiRole::ImageGeneration]; session.choicesKept) {
+                session.imageChoices[name] = getSelectedItemText(dropDown);
             }
         }
     }
@@ -313,7 +354,7 @@ void ImageOptionBar::whenCompressionEntryChanged(Gtk::Entry& entry, int& sent, s
     if (const std::optional<int> number = readPercentage(entry)) {
         sent = *number;
         // Texts put in by the program are what the file already says, or defaults not chosen by the user.
-        if (!context.restoringRoleValues.pending() && !updatingImageToolbar.pending()) {
+        if (!updatingImageToolbar.pending()) {
             context.config.setRoleValue(imageRole, key, std::to_string(*number));
         }
     }
@@ -349,6 +390,8 @@ void ImageOptionBar::applyInterfaceTexts() {
     labelOpenAIOutputCompression.set_text(context.text("output_compression_caption"));
     markCompressionEntry(entryImagenCompressionQuality, imagenCompressionQuality);
     markCompressionEntry(entryOpenAIOutputCompression, openAIOutputCompression);
+    // Named directly, more fully than its short caption.
+    setAccessibleLabel(entryOpenAIOutputCompression, context.text("output_compression_name"));
 }
 
 void ImageOptionBar::fillRequest(CommunicationRequestData& request) const {

@@ -36,6 +36,9 @@ public:
     void adjustImageGenerationToolbar();
     // Empties both compression entries (a role's inputs are cleared before its values come back).
     void clearEntries();
+    // The options as shown go into the image role's session (when the role is left), and its entries come back.
+    void keepChoices(RoleSession& session) const;
+    void showKeptEntries();
     // Captions, and the marks of compression entries that hold no percentage, in the interface language.
     void applyInterfaceTexts();
     // The image fields of a request: the options as shown, the output format of the current model.

@@ -1,7 +1,9 @@
 #include "mainwindow/MainWindow.h"
 
+#include "communication/ServiceEndpoints.h"
+#include "layout/AccessibleNames.h"
 #include "layout/AppLayoutBuilder.h"
-#include "text/RoleTraits.h"
+#include "mainwindow/StartHints.h"
 
 #include <glib.h>
 #include <glibmm/main.h>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -33,41 +36,74 @@ MainWindow::MainWindow() {
     set_default_size(1280, 800);
     AppLayoutBuilder::addApplicationStyleSheet();
     setSchemaFolderFromWorkingFolder();
-    buildWidgetTree();
-    configureWidgets();
+    contextMenu.setTextSource(appTexts, [this] { return interfaceLanguagePosition; });
+    set_child(form.boxRoot);
     connectSignals();
-    attachContextMenu();
     installActions();
     setUpKeyboardShortcuts();
-    labelInputsForAccessibility();
-    registerNamedWidgets();
-    initializeRoleConfigs();
     adjustAIRoleInterface();
 }
 
 MainWindow::~MainWindow() {
-    // Before any member goes: nothing a worker posts may run from now on.
-    stopPendingWorkflows();
+    // Before any member goes: nothing a worker posts may run from now on, and running requests end now.
+    workerChannel.close();
+    requests.stopAll();
+    form.attachedFiles.closeFileChooser();
     actionsUpdateTimer.disconnect();
     paneLayoutAfterFrame.disconnect();
     firstFrame.disconnect();
 }
 
+void MainWindow::connectSignals() {
+    auto onSelected = [this](Gtk::DropDown& dropDown, void (MainWindow::*handler)()) {
+        dropDown.property_selected().signal_changed().connect(sigc::mem_fun(*this, handler));
+    };
+    onSelected(form.dropdownAIRole, &MainWindow::whenDropdownAIRoleChanged);
+    onSelected(form.dropdownInterfaceLanguage, &MainWindow::whenDropdownInterfaceLanguageChanged);
+    onSelected(form.dropdownAIModel, &MainWindow::whenDropdownAIModelChanged);
+    onSelected(form.dropdownTranslationLanguage, &MainWindow::whenDropdownTranslationLanguageChanged);
+    for (Gtk::TextView* input : {&form.textviewUserText, &form.textviewUserMessage}) {
+        input->get_buffer()->signal_changed().connect(sigc::mem_fun(*this, &MainWindow::scheduleActionsUpdate));
+    }
+    form.attachedFiles.signalFilesChanged.connect(sigc::mem_fun(*this, &MainWindow::updateActions));
+    form.checkbuttonChatContext.signal_toggled().connect(
+        [this]() { sessions[currentRole].chatContext = form.checkbuttonChatContext.get_active(); });
+    form.buttonShowImage.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::openLastPicture));
+    form.imagePreview.signalActivated.connect(sigc::mem_fun(*this, &MainWindow::openLastPicture));
+    form.buttonExplanationOrHistory.signal_clicked().connect(
+        [this]() { showExplanationOrLog(!sessions[currentRole].showsExplanation(roleTraits(currentRole))); });
+    form.buttonClearChatHistory.signal_clicked().connect([this]() {
+        sessions[currentRole].log.clear();
+        answerPanes.clearLog();
+        updateClearChatHistoryButton();
+    });
+    form.textviewChatHistory.get_buffer()->signal_changed().connect([this]() {
+        // After the view has laid out the new text, so the scroll range includes it.
+        Glib::signal_idle().connect_once([this]() {
+            auto adjustment = form.scrolledwindowChatHistory.get_vadjustment();
+            adjustment->set_value(adjustment->get_upper());
+        });
+        updateClearChatHistoryButton();
+    });
+    requests.signalPiece.connect(sigc::mem_fun(*this, &MainWindow::whenPiece));
+    requests.signalFinished.connect(sigc::mem_fun(*this, &MainWindow::whenFinished));
+    requests.signalFileReports.connect(
+        [this](std::vector<FileReadReport> reports) { form.attachedFiles.applyFileReadReports(reports); });
+    signal_realize().connect(sigc::mem_fun(*this, &MainWindow::whenWindowRealized));
+}
+
 void MainWindow::refreshAfterConstruction() {
     resetSessionState();
     // From the next main loop turn; the slot goes with the window should it be destroyed first.
-    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &MainWindow::emitWindowReady), G_PRIORITY_DEFAULT);
+    Glib::signal_idle().connect_once([this]() { signalWindowReady.emit(); }, G_PRIORITY_DEFAULT);
 }
 
 void MainWindow::resetSessionState() {
     if (SpeakerArea* speaker = speakerAreaIfBuilt()) {
         speaker->resetSession();
     }
-    explanationShown = true;
-    chatContextEnabled = checkbuttonChatContext.get_active();
-    imageAvailable = false;
-    attachedFiles.clearFiles();
-    lastImageFilePath.clear();
+    sessions = RoleSessions();
+    form.attachedFiles.clearFiles();
     populateInterfaceLanguageDropdown();
     populateAIRoleDropdown();
     if (SpeakerArea* speaker = speakerAreaIfBuilt()) {
@@ -80,14 +116,12 @@ void MainWindow::resetSessionState() {
     updateClearChatHistoryButton();
 }
 
-void MainWindow::emitWindowReady() {
-    signalWindowReady.emit();
-}
-
 bool MainWindow::on_close_request() {
     // GTK takes the widgets down with the window; results and playback ends still on their way must not reach
     // them, and running requests end now.
-    stopPendingWorkflows();
+    workerChannel.close();
+    requests.stopAll();
+    form.attachedFiles.closeFileChooser();
     appConfig.clearTempFolder();
     return false;
 }
@@ -99,7 +133,7 @@ void MainWindow::whenWindowRealized() {
         int height = 0;
         get_default_size(width, height);
     }
-    panedMain.set_position(std::max(width, 0) * 55 / 100);
+    form.panedMain.set_position(std::max(width, 0) * 55 / 100);
     if (auto frameClock = get_frame_clock(); frameClock && !firstFramePainted) {
         firstFrame = frameClock->signal_paint().connect(sigc::mem_fun(*this, &MainWindow::whenFirstFramePainted), true);
     }
@@ -124,17 +158,175 @@ void MainWindow::whenButtonSettingsClicked() {
 }
 
 void MainWindow::whenButtonSpeakerConfigurationClicked() {
-    const auto& roles = appCatalog.roleIds;
-    const auto speaker = std::find(roles.begin(), roles.end(), roleTraits(AiRole::Speaker).id);
-    if (speaker != roles.end()) {
-        const auto position = static_cast<guint>(speaker - roles.begin());
-        if (dropdownAIRole.get_selected() != position) {
-            dropdownAIRole.set_selected(position);
-        }
+    const auto position = static_cast<guint>(AiRole::Speaker);
+    if (position < appCatalog.roleIds.size() && form.dropdownAIRole.get_selected() != position) {
+        form.dropdownAIRole.set_selected(position);
     }
     whenButtonSettingsClicked();
 }
 
 std::string MainWindow::getText(const std::string& key) const {
     return areaContext.text(key);
+}
+
+AppSettings& MainWindow::settingsDialog() {
+    if (!builtSettingsDialog) {
+        builtSettingsDialog = std::make_unique<AppSettings>();
+        AppSettings& dialog = *builtSettingsDialog;
+        signalAIRoleChanged.connect(sigc::mem_fun(dialog, &AppSettings::whenRoleChanged));
+        signalInterfaceLanguageChanged.connect(sigc::mem_fun(dialog, &AppSettings::whenInterfaceLanguageChanged));
+        dialog.signalSettingsChanged.connect(sigc::mem_fun(*this, &MainWindow::populateAIModelDropdown));
+        dialog.signalSettingsChanged.connect(sigc::mem_fun(*this, &MainWindow::updateSpeakerConfigurationTooltip));
+    }
+    return *builtSettingsDialog;
+}
+
+SpeakerArea& MainWindow::speakerArea() {
+    if (!builtSpeakerArea) {
+        builtSpeakerArea = std::make_unique<SpeakerArea>(areaContext);
+        SpeakerArea& area = *builtSpeakerArea;
+        form.panedLeftUpper.set_end_child(area);
+        std::map<std::string_view, Gtk::Widget*> named;
+        area.registerNamedWidgets(named);
+        for (const auto& [name, widget] : named) {
+            widget->set_visible(false);
+        }
+        form.addElements(named);
+
+        area.buttonSpeakerConfiguration.signal_clicked().connect(
+            sigc::mem_fun(*this, &MainWindow::whenButtonSpeakerConfigurationClicked));
+        area.buttonProcessTTS.set_action_name("win.start-request");
+        area.buttonPlayAudio.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::playAudio));
+        area.waitBar.buttonStop.set_action_name("win.stop-request");
+        contextMenu.applyContextMenu(area.textviewSpeakerInstruction);
+        addStartShortcut(area.textviewSpeakerInstruction);
+
+        // What the window's refreshes would have told it so far.
+        area.applyInterfaceTexts();
+        area.populateTTSVoiceDropdown();
+        area.updateSpeakerConfigurationTooltip();
+        area.updateSpeakerArea();
+        updateStartHints();
+        area.updatePlayAudioButtonSensitivity();
+    }
+    return *builtSpeakerArea;
+}
+
+ImageOptionBar& MainWindow::imageOptionBar() {
+    if (!builtImageOptionBar) {
+        builtImageOptionBar = std::make_unique<ImageOptionBar>(areaContext);
+        ImageOptionBar& bar = *builtImageOptionBar;
+        form.containerMainRightUpper.insert_child_after(bar, form.attachedFiles);
+        std::map<std::string_view, Gtk::Widget*> named;
+        bar.registerNamedWidgets(named);
+        for (const auto& [name, widget] : named) {
+            widget->set_visible(false);
+        }
+        form.addElements(named);
+        contextMenu.applyContextMenu(bar.entryImagenCompressionQuality);
+        contextMenu.applyContextMenu(bar.entryOpenAIOutputCompression);
+        bar.applyInterfaceTexts();
+        bar.adjustImageGenerationToolbar();
+    }
+    return *builtImageOptionBar;
+}
+
+void MainWindow::buildAreaOwning(FormElement element) {
+    const std::string_view name = formElementName(element);
+    if (!builtSpeakerArea && SpeakerArea::ownsWidget(name)) {
+        speakerArea();
+    } else if (!builtImageOptionBar && ImageOptionBar::ownsWidget(name)) {
+        imageOptionBar();
+    }
+}
+
+void MainWindow::adjustAreasToModel() {
+    // An area not built yet takes the current model when it is built.
+    if (SpeakerArea* speaker = speakerAreaIfBuilt()) {
+        speaker->updateSpeakerArea();
+    }
+    if (ImageOptionBar* bar = imageOptionBarIfBuilt()) {
+        bar->adjustImageGenerationToolbar();
+    }
+}
+
+Gtk::Widget* MainWindow::getNamedWidget(std::string_view name) {
+    const auto element = findFormElement(name);
+    if (!element) {
+        return nullptr;
+    }
+    buildAreaOwning(*element);
+    const auto found = form.elements().find(*element);
+    return found != form.elements().end() ? found->second : nullptr;
+}
+
+std::map<std::string_view, Gtk::Widget*> MainWindow::getNamedWidgets() {
+    speakerArea();
+    imageOptionBar();
+    std::map<std::string_view, Gtk::Widget*> named;
+    for (const auto& [element, widget] : form.elements()) {
+        named[formElementName(element)] = widget;
+    }
+    return named;
+}
+
+RequestWaitBar& MainWindow::getRequestWaitBar(bool speech) {
+    return speech ? speakerArea().waitBar : form.submitWaitBar;
+}
+
+void MainWindow::updateStartHints() {
+    // Uses the key presence read with the last model list; reading the keyring here would run far too often.
+    const std::string provider = currentAIModel.empty() ? std::string() : appConfig.getProviderOfModel(currentAIModel);
+    const StartHint hint = makeStartHint(appTexts, interfaceLanguagePosition, std::string(roleTraits(currentRole).id),
+                                         currentAIModel, provider, apiKeyPresence);
+    form.labelStartHint.set_text(hint.text);
+    form.labelStartHint.set_visible(hint.kind != StartHint::Kind::None);
+    // The start buttons stay sensitive without a key (the keyring may only be locked for now); they say why a
+    // request would fail instead.
+    form.dropdownAIModel.set_tooltip_text(hint.kind == StartHint::Kind::NoModel ? hint.text : std::string());
+    form.buttonSubmit.set_tooltip_text(hint.text);
+    if (SpeakerArea* speaker = speakerAreaIfBuilt()) {
+        speaker->buttonProcessTTS.set_tooltip_text(hint.text);
+    }
+}
+
+bool MainWindow::isReadingKeyPresence() const {
+    return keyPresenceWanted || keyPresenceAnswered != keyPresenceAsked;
+}
+
+void MainWindow::readKeyPresence() {
+    keyPresenceWanted = true;
+    if (!firstFramePainted) {
+        return;
+    }
+    keyPresenceWanted = false;
+    const std::uint64_t asked = ++keyPresenceAsked;
+    const WorkerChannel::Sender sender = workerChannel.sender();
+    const auto answer = [this, asked](ApiKeyPresence stored, ApiKeyPresence usable) {
+        // Only the newest question counts: an older answer may predate a key the user just stored.
+        if (asked != keyPresenceAsked) {
+            return;
+        }
+        keyPresenceAnswered = asked;
+        storedKeyPresence = stored;
+        apiKeyPresence = usable;
+        const bool hintShown = form.labelStartHint.get_visible();
+        updateStartHints();
+        // The hint line takes height from the panes, whose dividers keep their proportions.
+        if (form.labelStartHint.get_visible() != hintShown) {
+            schedulePaneLayout();
+        }
+    };
+    try {
+        std::thread([sender, answer]() {
+            const AppConfig config;
+            const ApiKeyPresence stored = config.getApiKeyPresence();
+            const ApiKeyPresence usable = getUsableKeyPresence(config, stored);
+            sender.post([answer, stored, usable]() { answer(stored, usable); });
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: read here rather than leave the hints unanswered.
+        const ApiKeyPresence stored = appConfig.getApiKeyPresence();
+        answer(stored, getUsableKeyPresence(appConfig, stored));
+    }
 }

@@ -3,176 +3,220 @@
 #include "layout/DropDownItems.h"
 #include "mainwindow/WidgetValues.h"
 
-void MainWindow::initializeRoleConfigs() {
-    // The kinds of getters the table is made of.
-    const ElementValueGetter T = [] { return std::any(true); };
-    const auto text = [](const Gtk::ScrolledWindow& window) -> ElementValueGetter {
-        return [&window] { return std::any(getScrolledTextViewText(window)); };
-    };
-    const auto sel = [](const Gtk::DropDown& dropDown) -> ElementValueGetter {
-        return [&dropDown] { return std::any(getSelectedItemText(dropDown)); };
-    };
-    const ElementValueGetter E = [this] { return std::any(explanationShown); };
-    const ElementValueGetter notE = [this] { return std::any(!explanationShown); };
-    const ElementValueGetter textIfE = [this] {
-        return explanationShown ? std::any(getScrolledTextViewText(scrolledwindowAIExplanation)) : std::any(false);
-    };
-    const ElementValueGetter textIfNotE = [this] {
-        return !explanationShown ? std::any(getScrolledTextViewText(scrolledwindowChatHistory)) : std::any(false);
-    };
-    const ElementValueGetter F = [this] { return std::any(!attachedFiles.getFiles().empty()); };
-    const ElementValueGetter files = [this] { return std::any(attachedFiles.getFiles()); };
-    const ElementValueGetter I = [this] { return std::any(imageAvailable); };
-    const ElementValueGetter A = [this] {
-        const SpeakerArea* speaker = speakerAreaIfBuilt();
-        return std::any(speaker != nullptr && speaker->lastAudioFileExists());
-    };
-    // Elements of the areas built on first use, reached through the area.
-    const auto speakerText = [this]() -> ElementValueGetter {
-        return [this] { return std::any(getScrolledTextViewText(speakerArea().scrolledwindowSpeakerInstruction)); };
-    };
-    const auto voice = [this]() -> ElementValueGetter {
-        return [this] { return std::any(getSelectedItemText(speakerArea().dropdownTTSVoice)); };
-    };
-    const auto optionIfShown = [this](Gtk::DropDown ImageOptionBar::*option) -> ElementValueGetter {
-        return [this, option] {
-            const Gtk::DropDown& dropDown = imageOptionBar().*option;
-            return dropDown.is_visible() ? std::any(getSelectedItemText(dropDown)) : std::any(false);
-        };
-    };
-    const auto entryIfShown = [this](Gtk::Entry ImageOptionBar::*field) -> ElementValueGetter {
-        return [this, field] {
-            const Gtk::Entry& entry = imageOptionBar().*field;
-            return entry.is_visible() ? std::any(entry.get_text()) : std::any(false);
-        };
-    };
-    const ElementValueGetter P = [this] { return std::any(imageAvailable && !lastImageFilePath.empty()); };
+#include <glibmm/main.h>
 
-    // The top bar and the frame every role has.
-    const RoleConfig frame = {
-        {"panedMain", T},
-        {"containerMainRightLower", T},
-        {"labelAIRole", T},
-        {"dropdownAIRole", sel(dropdownAIRole)},
-        {"labelInterfaceLanguage", T},
-        {"dropdownInterfaceLanguage", sel(dropdownInterfaceLanguage)},
-        {"labelAIModel", T},
-        {"dropdownAIModel", sel(dropdownAIModel)},
-        {"buttonSettings", T},
-        {"panedRight", T},
-    };
-    const auto roleWith = [&frame](std::initializer_list<RoleConfig::value_type> elements) {
-        RoleConfig config = frame;
-        config.insert(elements);
-        return config;
-    };
+#include <algorithm>
 
-    // User text above, AI text below, message and either the explanation or the history on the right.
-    const RoleConfig textRole = roleWith({
-        {"containerMainLeftUpper", T},
-        {"containerMainLeftLower", T},
-        {"containerMainRightUpper", T},
-        {"panedLeft", T},
-        {"labelUserText", T},
-        {"scrolledwindowUserText", text(scrolledwindowUserText)},
-        {"labelAIText", T},
-        {"scrolledwindowAIText", text(scrolledwindowAIText)},
-        {"labelUserMessage", T},
-        {"scrolledwindowUserMessage", text(scrolledwindowUserMessage)},
-        {"labelChatContext", T},
-        {"checkbuttonChatContext", T},
-        {"buttonSubmit", T},
-        {"buttonExplanationOrHistory", T},
-        {"labelAIExplanation", E},
-        {"scrolledwindowAIExplanation", textIfE},
-        {"labelChatHistory", notE},
-        {"scrolledwindowChatHistory", textIfNotE},
-        {"buttonClearChatHistory", notE},
-    });
-    RoleConfig translator = textRole;
-    translator.insert(
-        {{"labelTranslationLanguage", T}, {"dropdownTranslationLanguage", sel(dropdownTranslationLanguage)}});
+namespace {
 
-    // Message, chat context, Submit and the chat history on the right side only.
-    const RoleConfig conversation = roleWith({
-        {"containerMainRightUpper", T},
-        {"labelUserMessage", T},
-        {"scrolledwindowUserMessage", text(scrolledwindowUserMessage)},
-        {"labelChatContext", T},
-        {"checkbuttonChatContext", T},
-        {"buttonSubmit", T},
-        {"labelChatHistory", T},
-        {"scrolledwindowChatHistory", text(scrolledwindowChatHistory)},
-        {"buttonClearChatHistory", T},
-    });
-    RoleConfig teacher = conversation;
-    teacher.insert({
-        {"containerMainLeftUpper", T},
-        {"containerMainLeftLower", T},
-        {"panedLeft", T},
-        {"labelBlackboard", T},
-        {"scrolledwindowBlackboard", text(scrolledwindowBlackboard)},
-        {"labelTeacherExplanation", T},
-        {"scrolledwindowTeacherExplanation", text(scrolledwindowTeacherExplanation)},
-    });
-    RoleConfig programmer = conversation;
-    programmer.insert({
-        {"buttonSelectFiles", T},
-        {"selectedFilesData", files},
-        {"scrolledwindowSelectedFiles", F},
-        {"labelSelectedFilesCount", F},
-    });
+constexpr int paneLayoutIdlePriority = 200;
 
-    const RoleConfig speaker = roleWith({
-        {"containerMainLeftUpper", T},
-        {"panedLeft", T},
-        {"labelUserText", T},
-        {"scrolledwindowUserText", text(scrolledwindowUserText)},
-        {"labelChatHistory", T},
-        {"scrolledwindowChatHistory", text(scrolledwindowChatHistory)},
-        {"buttonClearChatHistory", T},
-        {"labelSpeakerInstruction", T},
-        {"scrolledwindowSpeakerInstruction", speakerText()},
-        // Every speech model has voices and Process; updateSpeakerArea leaves out the instruction where a model
-        // takes none.
-        {"boxToolbarSpeaker", T},
-        {"labelTTSVoice", T},
-        {"dropdownTTSVoice", voice()},
-        {"buttonProcessTTS", T},
-        {"buttonSpeakerConfiguration", T},
-        {"buttonPlayAudio", A},
-    });
+} // namespace
 
-    // The options themselves appear by model; during the role walk their getters report them hidden.
-    const RoleConfig imageGeneration = roleWith({
-        {"containerMainRightUpper", T},
-        {"labelUserMessage", T},
-        {"scrolledwindowUserMessage", text(scrolledwindowUserMessage)},
-        {"buttonSubmit", T},
-        {"labelChatHistory", T},
-        {"scrolledwindowChatHistory", text(scrolledwindowChatHistory)},
-        {"buttonClearChatHistory", T},
-        {"boxToolBarImageGeneration", T},
-        {"buttonShowImage", I},
-        // The last picture, in the left column, once there is one.
-        {"panedLeft", P},
-        {"containerMainLeftUpper", P},
-        {"boxImagePreview", P},
-        {"dropdownImageSize", optionIfShown(&ImageOptionBar::dropdownImageSize)},
-        {"dropdownImageQuality", optionIfShown(&ImageOptionBar::dropdownImageQuality)},
-        {"dropdownImageStyle", optionIfShown(&ImageOptionBar::dropdownImageStyle)},
-        {"dropdownImageBackground", optionIfShown(&ImageOptionBar::dropdownImageBackground)},
-        {"dropdownImagenAspectRatio", optionIfShown(&ImageOptionBar::dropdownImagenAspectRatio)},
-        {"dropdownImagenAddWatermark", optionIfShown(&ImageOptionBar::dropdownImagenAddWatermark)},
-        {"dropdownGeminiImageSize", optionIfShown(&ImageOptionBar::dropdownGeminiImageSize)},
-        {"entryImagenCompressionQuality", entryIfShown(&ImageOptionBar::entryImagenCompressionQuality)},
-        {"entryOpenAIOutputCompression", entryIfShown(&ImageOptionBar::entryOpenAIOutputCompression)},
-    });
+void MainWindow::adjustAIRoleInterface() {
+    if (!get_realized()) {
+        return;
+    }
+    // The form holds the work of the role shown until now: it goes back into that role's session first.
+    keepShownInputs();
+    for (const RoleElement& shown : roleLayout(currentRole)) {
+        buildAreaOwning(shown.element);
+    }
+    for (const auto& [element, widget] : form.elements()) {
+        widget->set_visible(false);
+    }
+    drawSession();
+    for (const RoleElement& shown : roleLayout(currentRole)) {
+        if (isShown(shown.when)) {
+            if (const auto found = form.elements().find(shown.element); found != form.elements().end()) {
+                found->second->set_visible(true);
+            }
+        }
+    }
+    form.attachedFiles.updateSelectedFilesPanel();
+    schedulePaneLayout();
+    form.buttonExplanationOrHistory.set_label(getText(
+        sessions[currentRole].showsExplanation(roleTraits(currentRole)) ? "show_chat_history" : "show_explanation"));
+    populateAIModelDropdown();
+    updateClearChatHistoryButton();
+    updateRequestWaitBars();
+    updateImagePreview();
+}
 
-    roleConfigs = {
-        {"translator", translator}, {"writing_helper", textRole},
-        {"writer", textRole},       {"teacher", teacher},
-        {"programmer", programmer}, {"custom_role", conversation},
-        {"speaker", speaker},       {"image_generation", imageGeneration},
-    };
+void MainWindow::keepShownInputs() {
+    if (!shownRole) {
+        return;
+    }
+    // The end of a long answer still being written goes in first.
+    answerPanes.feeder().finish();
+    RoleSession& session = sessions[*shownRole];
+    session.userText = getTextViewText(form.textviewUserText).raw();
+    session.message = getTextViewText(form.textviewUserMessage).raw();
+    // The output pane is the only answer pane the user may edit.
+    session.output = getTextViewText(form.textviewAIText).raw();
+    session.chatContext = form.checkbuttonChatContext.get_active();
+    session.attachedFiles = form.attachedFiles.getFiles();
+    if (const Glib::ustring model = getSelectedItemText(form.dropdownAIModel); !model.empty()) {
+        session.model = model.raw();
+    }
+    if (const SpeakerArea* speaker = speakerAreaIfBuilt()) {
+        session.speakerInstruction = getTextViewText(speaker->textviewSpeakerInstruction).raw();
+        session.voice = speaker->getVoice();
+    }
+    if (const ImageOptionBar* bar = imageOptionBarIfBuilt(); bar != nullptr && *shownRole == AiRole::ImageGeneration) {
+        bar->keepChoices(session);
+    }
+}
+
+void MainWindow::drawSession() {
+    const RoleSession& session = sessions[currentRole];
+    shownRole = currentRole;
+    form.textviewUserText.get_buffer()->set_text(session.userText);
+    form.textviewUserMessage.get_buffer()->set_text(session.message);
+    if (SpeakerArea* speaker = speakerAreaIfBuilt()) {
+        speaker->textviewSpeakerInstruction.get_buffer()->set_text(session.speakerInstruction);
+    }
+    form.checkbuttonChatContext.set_active(session.chatContext);
+    form.attachedFiles.setFiles(session.attachedFiles);
+    if (ImageOptionBar* bar = imageOptionBarIfBuilt()) {
+        bar->showKeptEntries();
+    }
+    answerPanes.draw(roleTraits(currentRole).answerPlace, session);
+}
+
+bool MainWindow::isShown(ShownWhen when) const {
+    const RoleSession& session = sessions[currentRole];
+    switch (when) {
+    case ShownWhen::Always:
+        return true;
+    case ShownWhen::ExplanationShown:
+        return session.showsExplanation(roleTraits(currentRole));
+    case ShownWhen::LogShown:
+        return !session.showsExplanation(roleTraits(currentRole));
+    case ShownWhen::FilesAttached:
+        return !form.attachedFiles.getFiles().empty();
+    case ShownWhen::PictureAvailable:
+        return session.pictureAvailable;
+    case ShownWhen::PicturePreviewed:
+        return session.pictureAvailable && !session.lastPicture.empty();
+    case ShownWhen::AudioFileExists:
+        return speakerAreaIfBuilt() != nullptr && speakerAreaIfBuilt()->lastAudioFileExists();
+    case ShownWhen::ByModel:
+        break;
+    }
+    return false;
+}
+
+void MainWindow::showExplanationOrLog(bool explanation) {
+    sessions[currentRole].explanationShown = explanation;
+    form.labelAIExplanation.set_visible(explanation);
+    form.scrolledwindowAIExplanation.set_visible(explanation);
+    form.labelChatHistory.set_visible(!explanation);
+    form.scrolledwindowChatHistory.set_visible(!explanation);
+    form.buttonClearChatHistory.set_visible(!explanation);
+    // The button always offers the pane that is hidden.
+    form.buttonExplanationOrHistory.set_label(getText(explanation ? "show_chat_history" : "show_explanation"));
+}
+
+void MainWindow::updateClearChatHistoryButton() {
+    // Only as far as the first character that is not white space: this runs on every change of a log that
+    // can hold megabytes.
+    auto at = form.textviewChatHistory.get_buffer()->begin();
+    const auto visible = [](gunichar c) { return !g_unichar_isspace(c); };
+    const bool empty = at.is_end() || (!visible(at.get_char()) && !at.forward_find_char(visible));
+    form.buttonClearChatHistory.set_sensitive(!empty);
+}
+
+void MainWindow::schedulePaneLayout() {
+    // The dividers depend on the sizes of the new layout, which GTK computes in its next frame; an idle
+    // callback alone may run before that frame.
+    paneLayoutAfterFrame.disconnect();
+    auto frameClock = get_frame_clock();
+    if (!frameClock) {
+        Glib::signal_idle().connect_once(sigc::mem_fun(*this, &MainWindow::layoutPanesForRole), paneLayoutIdlePriority);
+        return;
+    }
+    paneLayoutAfterFrame = frameClock->signal_paint().connect([this]() {
+        paneLayoutAfterFrame.disconnect();
+        Glib::signal_idle().connect_once(sigc::mem_fun(*this, &MainWindow::layoutPanesForRole), paneLayoutIdlePriority);
+    });
+    queue_resize();
+}
+
+void MainWindow::layoutPanesForRole() {
+    const int width = get_width();
+    if (width <= 0) {
+        return;
+    }
+    const bool left = form.panedLeft.is_visible();
+    const bool right = form.panedRight.is_visible();
+    if (!left) {
+        if (right) {
+            form.panedMain.set_position(0);
+        }
+    } else {
+        int position = right ? width * 55 / 100 : width;
+        if (right && currentRole == AiRole::ImageGeneration) {
+            // The picture shrinks; the prompt's option row and buttons keep the width they need.
+            int minimum = 0;
+            int natural = 0;
+            int baseline = 0;
+            form.panedRight.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, baseline, baseline);
+            position = std::max(0, std::min(position, width - natural - 20));
+        }
+        form.panedMain.set_position(position);
+        const int height = form.panedMain.get_height();
+        if (height > 0) {
+            if (currentRole == AiRole::Speaker) {
+                if (const int upper = form.panedLeftUpper.get_height(); upper > 0) {
+                    form.panedLeftUpper.set_position(upper * 70 / 100);
+                }
+            } else if (currentRole == AiRole::Teacher) {
+                form.panedLeft.set_position(height * 50 / 100);
+                if (form.panedLeftUpper.get_height() > 0) {
+                    form.panedLeftUpper.set_position(0);
+                }
+            } else {
+                form.panedLeft.set_position(height * 40 / 100);
+            }
+        }
+        if (!right || height <= 0) {
+            return;
+        }
+    }
+    if (right) {
+        if (const int rightHeight = form.panedRight.get_height(); rightHeight > 0) {
+            form.panedRight.set_position(rightHeight * 30 / 100);
+        }
+    }
+}
+
+void MainWindow::updateControlsSensitivity() {
+    const bool modelSelected = !currentAIModel.empty();
+    for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{
+             &form.scrolledwindowUserText, &form.textviewAIText, &form.textviewUserMessage,
+             &form.checkbuttonChatContext, &form.buttonExplanationOrHistory, &form.buttonClearChatHistory}) {
+        widget->set_sensitive(modelSelected);
+    }
+    // Read again where the model list was reloaded (role, settings, language); only the start hints use it.
+    readKeyPresence();
+    if (SpeakerArea* speaker = speakerAreaIfBuilt()) {
+        speaker->updatePlayAudioButtonSensitivity();
+    }
+    updateActions();
+}
+
+void MainWindow::updateImagePreview() {
+    if (currentRole != AiRole::ImageGeneration) {
+        form.imagePreview.showFile({});
+        return;
+    }
+    const RoleSession& session = sessions[currentRole];
+    const bool shown = session.pictureAvailable && !session.lastPicture.empty();
+    form.imagePreview.showFile(shown ? session.lastPicture : std::string());
+    for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{&form.panedLeft, &form.containerMainLeftUpper,
+                                                                   &form.imagePreview}) {
+        widget->set_visible(shown);
+    }
+    schedulePaneLayout();
 }

@@ -1,5 +1,7 @@
 #include "mainwindow/SpeakerArea.h"
 
+#include "layout/AccessibleNames.h"
+
 #include "communication/ModelFamilies.h"
 #include "communication/OutputPaths.h"
 #include "layout/AppLayoutBuilder.h"
@@ -62,6 +64,9 @@ SpeakerArea::SpeakerArea(WindowAreaContext& context)
 
     dropdownTTSVoice.property_selected().signal_changed().connect(
         sigc::mem_fun(*this, &SpeakerArea::whenDropdownTTSVoiceChanged));
+    // Named by their captions, in the interface language.
+    labelAccessibly(dropdownTTSVoice, labelTTSVoice);
+    labelAccessibly(textviewSpeakerInstruction, labelSpeakerInstruction);
 }
 
 void SpeakerArea::registerNamedWidgets(std::map<std::string_view, Gtk::Widget*>& namedWidgets) {
@@ -105,7 +110,7 @@ void SpeakerArea::populateTTSVoiceDropdown() {
 }
 
 void SpeakerArea::whenDropdownTTSVoiceChanged() {
-    if (updatingTTSVoiceDropdown.pending() || context.restoringRoleValues.pending()) {
+    if (updatingTTSVoiceDropdown.pending()) {
         return;
     }
     const guint selected = dropdownTTSVoice.get_selected();
@@ -119,7 +124,7 @@ void SpeakerArea::whenDropdownTTSVoiceChanged() {
 }
 
 void SpeakerArea::updateSpeakerArea() {
-    if (!isRole(context.currentRole, AiRole::Speaker)) {
+    if (context.currentRole != AiRole::Speaker) {
         set_visible(false);
         return;
     }

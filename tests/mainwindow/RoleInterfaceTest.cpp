@@ -1,5 +1,7 @@
 #include "MainWindowFixture.h"
 
+#include "mainwindow/RoleLayout.h"
+
 #include <map>
 
 namespace {
@@ -68,33 +70,16 @@ TEST_F(RoleInterfaceTest, EveryRoleShowsExactlyItsElements) {
 
 TEST_F(RoleInterfaceTest, RoleTableCoversEveryRoleAndNamesOnlyRealWidgets) {
     openWindow();
-    for (const std::string& role : AppCatalog().roleIds) {
-        ASSERT_TRUE(window->getRoleConfigs().contains(role)) << role;
-    }
-    for (const auto& [role, config] : window->getRoleConfigs()) {
-        for (const auto& [name, getter] : config) {
-            EXPECT_TRUE(window->getNamedWidget(name) != nullptr || name == "selectedFilesData") << role << " " << name;
+    for (const RoleTraits& role : allRoleTraits()) {
+        ASSERT_FALSE(roleLayout(role.role).empty()) << role.id;
+        for (const RoleElement& shown : roleLayout(role.role)) {
+            EXPECT_NE(window->getNamedWidget(formElementName(shown.element)), nullptr)
+                << role.id << " " << formElementName(shown.element);
         }
     }
     for (const auto& [name, widget] : window->getNamedWidgets()) {
         EXPECT_NE(widget, nullptr) << name;
     }
-}
-
-TEST_F(RoleInterfaceTest, GettersReportEmptyTextsAsShownAndHiddenOptionsAsFalse) {
-    openWindow();
-    selectRole("image_generation");
-    const RoleConfig& config = window->getRoleConfigs().at("image_generation");
-    const std::any message = config.at("scrolledwindowUserMessage")();
-    ASSERT_EQ(message.type(), typeid(Glib::ustring));
-    EXPECT_TRUE(std::any_cast<Glib::ustring>(message).empty());
-    EXPECT_TRUE(isShownValue(message));
-    // No model fills the option lists: an empty drop-down reports an empty text once displayed.
-    EXPECT_FALSE(isShownValue(config.at("dropdownImageSize")()));
-    widget<Gtk::DropDown>("dropdownImageSize").set_visible(true);
-    const std::any size = config.at("dropdownImageSize")();
-    ASSERT_EQ(size.type(), typeid(Glib::ustring));
-    EXPECT_TRUE(std::any_cast<Glib::ustring>(size).empty());
 }
 
 TEST_F(RoleInterfaceTest, ImageOptionRowShowsNoOptionTheRoleWalkDidNotShow) {

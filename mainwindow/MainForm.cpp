@@ -1,13 +1,26 @@
-#include "mainwindow/MainWindow.h"
+#include "mainwindow/MainForm.h"
 
+#include "contextmenu/AppContextMenu.h"
+#include "layout/AccessibleNames.h"
 #include "layout/AppLayoutBuilder.h"
 #include "mainwindow/FormLayout.h"
 
 #include <gtkmm/separator.h>
 
-void MainWindow::buildWidgetTree() {
+MainForm::MainForm(WindowAreaContext& context, WorkerChannel& channel, AppContextMenu& contextMenu)
+    : context(context), imagePreview(channel) {
+    buildWidgetTree();
+    configureWidgets();
+    registerElements();
+    labelInputsForAccessibility();
+    for (Gtk::TextView* view : {&textviewUserMessage, &textviewUserText, &textviewAIText, &textviewBlackboard,
+                                &textviewTeacherExplanation, &textviewAIExplanation, &textviewChatHistory}) {
+        contextMenu.applyContextMenu(*view);
+    }
+}
+
+void MainForm::buildWidgetTree() {
     using Builder = AppLayoutBuilder;
-    set_child(boxRoot);
 
     Builder::addToBox(boxTopBar, {makeSpacer(), &boxTopToolbar});
     Builder::addToToolbar(boxTopToolbar, "    ",
@@ -49,10 +62,9 @@ void MainWindow::buildWidgetTree() {
     Builder::addToBox(boxAIExplanationHeader, {&labelAIExplanation, &labelChatHistory, makeSpacer(),
                                                &buttonExplanationOrHistory, &buttonClearChatHistory});
     Builder::addToBox(containerMainRightLower,
-                      {&boxAIExplanationHeader, &scrolledwindowAIExplanation, &scrolledwindowChatHistory});
-}
+                      {&boxAIExplanationHeader, &scrolledwindowAIExplanation, &scrolledwindowChatHistory});}
 
-void MainWindow::configureWidgets() {
+void MainForm::configureWidgets() {
     boxTopBar.set_margin(5);
     // Wraps rather than widening the window.
     labelStartHint.set_visible(false);
@@ -97,44 +109,10 @@ void MainWindow::configureWidgets() {
     setUpScrolledTextView(scrolledwindowUserMessage, textviewUserMessage, true, false);
     setUpScrolledTextView(scrolledwindowAIExplanation, textviewAIExplanation, false, true);
     setUpScrolledTextView(scrolledwindowChatHistory, textviewChatHistory, false, true);
-    textviewChatHistory.set_name("chat_history_view");
-}
+    textviewChatHistory.set_name("chat_history_view");}
 
-void MainWindow::connectSignals() {
-    auto onSelected = [this](Gtk::DropDown& dropDown, void (MainWindow::*handler)()) {
-        dropDown.property_selected().signal_changed().connect(sigc::mem_fun(*this, handler));
-    };
-    onSelected(dropdownAIRole, &MainWindow::whenDropdownAIRoleChanged);
-    onSelected(dropdownInterfaceLanguage, &MainWindow::whenDropdownInterfaceLanguageChanged);
-    onSelected(dropdownAIModel, &MainWindow::whenDropdownAIModelChanged);
-    onSelected(dropdownTranslationLanguage, &MainWindow::whenDropdownTranslationLanguageChanged);
-    textviewUserText.get_buffer()->signal_changed().connect(sigc::mem_fun(*this, &MainWindow::scheduleActionsUpdate));
-    attachedFiles.signalFilesChanged.connect(sigc::mem_fun(*this, &MainWindow::updateActions));
-    checkbuttonChatContext.signal_toggled().connect(
-        sigc::mem_fun(*this, &MainWindow::whenCheckbuttonChatContextToggled));
-    buttonShowImage.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::whenButtonShowImageClicked));
-    imagePreview.signalActivated.connect(sigc::mem_fun(*this, &MainWindow::whenButtonShowImageClicked));
-    textviewUserMessage.get_buffer()->signal_changed().connect(
-        sigc::mem_fun(*this, &MainWindow::scheduleActionsUpdate));
-    buttonExplanationOrHistory.signal_clicked().connect(
-        sigc::mem_fun(*this, &MainWindow::whenButtonExplanationOrHistoryClicked));
-    buttonClearChatHistory.signal_clicked().connect(
-        sigc::mem_fun(*this, &MainWindow::whenButtonClearChatHistoryClicked));
-    textviewChatHistory.get_buffer()->signal_changed().connect(
-        sigc::mem_fun(*this, &MainWindow::whenChatHistoryChanged));
-    signal_realize().connect(sigc::mem_fun(*this, &MainWindow::whenWindowRealized));
-}
-
-void MainWindow::attachContextMenu() {
-    contextMenu.setTextSource(appTexts, [this] { return interfaceLanguagePosition; });
-    for (Gtk::TextView* view : {&textviewUserMessage, &textviewUserText, &textviewAIText, &textviewBlackboard,
-                                &textviewTeacherExplanation, &textviewAIExplanation, &textviewChatHistory}) {
-        contextMenu.applyContextMenu(*view);
-    }
-}
-
-void MainWindow::registerNamedWidgets() {
-    namedWidgets = {
+void MainForm::registerElements() {
+    const std::map<std::string_view, Gtk::Widget*> named = {
         {"panedMain", &panedMain},
         {"panedLeft", &panedLeft},
         {"panedRight", &panedRight},
@@ -172,6 +150,75 @@ void MainWindow::registerNamedWidgets() {
         {"scrolledwindowChatHistory", &scrolledwindowChatHistory},
         {"checkbuttonChatContext", &checkbuttonChatContext},
     };
-    attachedFiles.registerNamedWidgets(namedWidgets);
-    imagePreview.registerNamedWidgets(namedWidgets);
+    addElements(named);
+    std::map<std::string_view, Gtk::Widget*> areas;
+    attachedFiles.registerNamedWidgets(areas);
+    imagePreview.registerNamedWidgets(areas);
+    addElements(areas);}
+
+void MainForm::addElements(const std::map<std::string_view, Gtk::Widget*>& named) {
+    for (const auto& [name, widget] : named) {
+        if (const auto element = findFormElement(name)) {
+            namedElements[*element] = widget;
+        }
+    }
+}
+
+Gtk::TextView* MainForm::paneView(FormElement pane) {
+    switch (pane) {
+    case FormElement::ScrolledwindowUserText:
+        return &textviewUserText;
+    case FormElement::ScrolledwindowUserMessage:
+        return &textviewUserMessage;
+    case FormElement::ScrolledwindowAIText:
+        return &textviewAIText;
+    case FormElement::ScrolledwindowAIExplanation:
+        return &textviewAIExplanation;
+    case FormElement::ScrolledwindowBlackboard:
+        return &textviewBlackboard;
+    case FormElement::ScrolledwindowTeacherExplanation:
+        return &textviewTeacherExplanation;
+    case FormElement::ScrolledwindowChatHistory:
+        return &textviewChatHistory;
+    default:
+        return nullptr;
+    }
+}
+
+void MainForm::applyInterfaceTexts() {
+    labelAIRole.set_text(context.text("ai_role"));
+    labelInterfaceLanguage.set_text(context.text("interface_language"));
+    labelAIModel.set_text(context.text("ai_model"));
+    buttonSettings.set_label(context.text("settings"));
+    labelUserText.set_text(context.text("user_text"));
+    labelBlackboard.set_text(context.text("blackboard"));
+    labelTranslationLanguage.set_text(context.text("translation_language"));
+    labelAIText.set_text(context.text("ai_text"));
+    labelTeacherExplanation.set_text(context.text("explanation"));
+    labelChatContext.set_text(context.text("chat_context"));
+    buttonSubmit.set_label(context.text("submit"));
+    submitWaitBar.applyInterfaceTexts();
+    buttonShowImage.set_label(context.text("show_image"));
+    // The remove buttons of the attached files carry the file name in the interface language.
+    attachedFiles.applyInterfaceTexts();
+    attachedFiles.updateSelectedFilesPanel();
+    labelUserMessage.set_text(context.text("user_message"));
+    buttonClearChatHistory.set_label(context.text("clear"));
+    labelAIExplanation.set_text(context.text("explanation"));
+    labelChatHistory.set_text(context.text("chat_history"));
+}
+
+void MainForm::labelInputsForAccessibility() {
+    // Each input is named by the caption beside it, so the name follows the interface language by itself.
+    const std::pair<Gtk::Widget*, Gtk::Label*> captions[] = {
+        {&dropdownAIRole, &labelAIRole},           {&dropdownInterfaceLanguage, &labelInterfaceLanguage},
+        {&dropdownAIModel, &labelAIModel},         {&dropdownTranslationLanguage, &labelTranslationLanguage},
+        {&textviewUserText, &labelUserText},       {&textviewBlackboard, &labelBlackboard},
+        {&textviewAIText, &labelAIText},           {&textviewTeacherExplanation, &labelTeacherExplanation},
+        {&textviewUserMessage, &labelUserMessage}, {&textviewAIExplanation, &labelAIExplanation},
+        {&textviewChatHistory, &labelChatHistory}, {&checkbuttonChatContext, &labelChatContext},
+    };
+    for (const auto& [input, caption] : captions) {
+        labelAccessibly(*input, *caption);
+    }
 }

@@ -1,6 +1,5 @@
 #include "mainwindow/MainWindow.h"
 
-#include "layout/AccessibleNames.h"
 #include "text/RoleTraits.h"
 
 #include <glibmm/main.h>
@@ -24,12 +23,12 @@ Glib::RefPtr<Gtk::Shortcut> makeShortcut(const char* trigger, const std::functio
 } // namespace
 
 void MainWindow::installActions() {
-    startRequestAction = add_action("start-request", sigc::mem_fun(*this, &MainWindow::whenStartRequestActivated));
+    startRequestAction = add_action("start-request", sigc::mem_fun(*this, &MainWindow::startRequest));
     stopRequestAction = add_action("stop-request", [this]() { stopShownRequest(); });
     add_action("settings", sigc::mem_fun(*this, &MainWindow::whenButtonSettingsClicked));
-    buttonSubmit.set_action_name("win.start-request");
-    submitWaitBar.buttonStop.set_action_name("win.stop-request");
-    buttonSettings.set_action_name("win.settings");
+    form.buttonSubmit.set_action_name("win.start-request");
+    form.submitWaitBar.buttonStop.set_action_name("win.stop-request");
+    form.buttonSettings.set_action_name("win.settings");
     updateActions();
 }
 
@@ -40,21 +39,22 @@ void MainWindow::updateActions() {
     bool inputs = false;
     switch (role.startInput) {
     case StartInput::UserText:
-        inputs = !textviewUserText.get_buffer()->get_text(true).empty();
+        inputs = !form.textviewUserText.get_buffer()->get_text(true).empty();
         break;
     case StartInput::UserMessage:
-        inputs = !textviewUserMessage.get_buffer()->get_text(true).empty();
+        inputs = !form.textviewUserMessage.get_buffer()->get_text(true).empty();
         break;
     case StartInput::UserMessageOrFiles:
-        inputs = !textviewUserMessage.get_buffer()->get_text(true).empty() || !attachedFiles.getFiles().empty();
+        inputs = !form.textviewUserMessage.get_buffer()->get_text(true).empty() ||
+                 !form.attachedFiles.getFiles().empty();
         break;
     }
-    const bool running = runningRequests.isRunning(currentRole);
+    const bool running = requests.isRunning(currentRole);
     // An answer is given back complete: nothing new starts until what is being written is in the panes and the log.
-    const bool writing = textFeeder.isBusy();
+    const bool writing = answerPanes.feeder().isBusy();
     if (writing && !actionsUpdateAfterWriting) {
         actionsUpdateAfterWriting = true;
-        textFeeder.then([this]() {
+        answerPanes.feeder().then([this]() {
             actionsUpdateAfterWriting = false;
             updateActions();
         });
@@ -72,14 +72,6 @@ void MainWindow::scheduleActionsUpdate() {
             return false;
         },
         actionsRecheckDelayMs);
-}
-
-void MainWindow::whenStartRequestActivated() {
-    if (roleTraits(currentRole).modelType == ModelType::Speech) {
-        whenButtonProcessTTSClicked();
-    } else {
-        whenButtonSubmitClicked();
-    }
 }
 
 void MainWindow::setUpKeyboardShortcuts() {
@@ -105,7 +97,7 @@ void MainWindow::setUpKeyboardShortcuts() {
                                                      Gtk::NamedAction::create("win.stop-request")));
     add_controller(stopShortcut);
 
-    for (Gtk::TextView* view : {&textviewUserText, &textviewUserMessage}) {
+    for (Gtk::TextView* view : {&form.textviewUserText, &form.textviewUserMessage}) {
         addStartShortcut(*view);
     }
 }
@@ -129,28 +121,4 @@ bool MainWindow::activateStartRequest() {
     }
     startRequestAction->activate();
     return true;
-}
-
-void MainWindow::labelInputsForAccessibility() {
-    // Each input is named by the caption beside it, so the name follows the interface language by itself.
-    const std::pair<Gtk::Widget*, Gtk::Label*> captions[] = {
-        {&dropdownAIRole, &labelAIRole},           {&dropdownInterfaceLanguage, &labelInterfaceLanguage},
-        {&dropdownAIModel, &labelAIModel},         {&dropdownTranslationLanguage, &labelTranslationLanguage},
-        {&textviewUserText, &labelUserText},       {&textviewBlackboard, &labelBlackboard},
-        {&textviewAIText, &labelAIText},           {&textviewTeacherExplanation, &labelTeacherExplanation},
-        {&textviewUserMessage, &labelUserMessage}, {&textviewAIExplanation, &labelAIExplanation},
-        {&textviewChatHistory, &labelChatHistory}, {&checkbuttonChatContext, &labelChatContext},
-    };
-    for (const auto& [input, caption] : captions) {
-        labelAccessibly(*input, *caption);
-    }
-}
-
-void MainWindow::applyAccessibleTexts() {
-    // Named directly, more fully than its short caption (buildImageOptionBar names it too).
-    if (ImageOptionBar* bar = imageOptionBarIfBuilt()) {
-        setAccessibleLabel(bar->entryOpenAIOutputCompression, getText("output_compression_name"));
-    }
-    // The remove buttons of the attached files carry the file name in the interface language.
-    attachedFiles.updateSelectedFilesPanel();
 }

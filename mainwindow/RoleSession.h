@@ -1,0 +1,84 @@
+#pragma once
+
+#include "mainwindow/AnswerUpdate.h"
+#include "mainwindow/SelectedFileInfo.h"
+#include "text/RoleTraits.h"
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What a streamed answer has brought so far, while its request runs.
+struct LiveAnswer {
+    bool running = false;
+    // Whether any piece came; its time heads the answer in the log of a role that answers there.
+    bool started = false;
+    std::string timestamp;
+    std::string output;
+    std::string addition;
+};
+
+// One role's work: what the user typed and chose, what the answers put in the panes and the log, and the files
+// its requests made. A result updates it whether the role is shown or not; the window draws the shown role from
+// it and reads the user's inputs back into it when the role is left.
+struct RoleSession {
+    // Inputs.
+    std::string userText;
+    std::string message;
+    std::string speakerInstruction;
+    bool chatContext = false;
+    std::vector<SelectedFileInfo> attachedFiles;
+    // The chosen model's display name, the voice and the image options as shown (option name → text); empty until
+    // the role was left once.
+    std::string model;
+    std::string voice;
+    std::map<std::string, std::string> imageChoices;
+    bool choicesKept = false;
+
+    // Answers.
+    std::string output;
+    std::string explanation;
+    std::string blackboard;
+    std::string teacherExplanation;
+    std::string log;
+    // Whether the lower pane shows the explanation rather than the log; unset: the role's first choice.
+    std::optional<bool> explanationShown;
+    std::string lastPicture;
+    bool pictureAvailable = false;
+    std::string lastAudioFile;
+    LiveAnswer live;
+
+    // The text of a pane the session holds (user text, message, the four answer panes, the log); null for any
+    // other element.
+    std::string* paneText(FormElement pane);
+    const std::string* paneText(FormElement pane) const {
+        return const_cast<RoleSession*>(this)->paneText(pane);
+    }
+
+    // A request starts: nothing of an answer yet.
+    void startAnswer();
+    // A streamed piece: panes that show the answer as it comes start afresh with the first piece.
+    void addPiece(AnswerPlace place, const std::string& output, const std::string& addition,
+                  const std::string& timestamp);
+    // The finished answer: its panes and its log entry; the live answer is over.
+    void finishAnswer(AnswerPlace place, const AnswerUpdate& update);
+    // Stopped by the user: what a log-answering role has of the answer stays in the log with the note after it;
+    // the other roles log the note alone. Gives the text the log gained, with its lead.
+    std::string stopAnswer(AnswerPlace place, const std::string& note, const std::string& timestamp);
+    // Adds an entry to the log, after `lead` when the log is not empty.
+    void appendLog(const std::string& entry, const std::string& lead = "\n\n");
+    // Whether the lower pane shows the explanation, for a role of these traits.
+    bool showsExplanation(const RoleTraits& traits) const { return explanationShown.value_or(traits.explanationShownFirst); }
+};
+
+// One session per role, in the roles' stored order.
+class RoleSessions {
+public:
+    RoleSession& operator[](AiRole role) { return sessions[static_cast<std::size_t>(role)]; }
+    const RoleSession& operator[](AiRole role) const { return sessions[static_cast<std::size_t>(role)]; }
+
+private:
+    std::array<RoleSession, 8> sessions;
+};
