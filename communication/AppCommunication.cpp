@@ -11,13 +11,12 @@
 #include "communication/SpeechRequest.h"
 #include "communication/StreamedChat.h"
 #include "communication/UnavailableModel.h"
+#include "config/WorkerThread.h"
 
 #include <glib/gstdio.h>
 
 #include <exception>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 std::atomic<int> AppCommunication::liveWorkers{0};
 
@@ -43,12 +42,11 @@ int AppCommunication::liveCount() {
 void AppCommunication::start(std::unique_ptr<AppCommunication> job) {
     // Shared with the thread's callable, so the job is still here to report a thread that cannot start.
     std::shared_ptr<AppCommunication> owned = std::move(job);
-    try {
-        std::thread([owned] { owned->run(); }).detach();
-    } catch (const std::system_error& error) {
-        owned->finish(CommunicationCallbackData::failure(owned->request.aiRole,
-                                                         std::string("Cannot start the request: ") + error.what()));
-    }
+    startWorkerThread([owned] { owned->run(); },
+                      [&owned](const std::system_error& error) {
+                          owned->finish(CommunicationCallbackData::failure(
+                              owned->request.aiRole, std::string("Cannot start the request: ") + error.what()));
+                      });
 }
 
 void AppCommunication::run() {

@@ -1,15 +1,16 @@
 #include "config/SecretStore.h"
 
 #include "config/GHandle.h"
+#include "config/WorkerThread.h"
 
 #include <gio/gio.h>
 #include <libsecret/secret.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -24,37 +25,44 @@ const SecretSchema* parlavoxSchema() {
     return schema;
 }
 
-// A cancellable that a timer thread cancels when the deadline passes before the guarded call returns.
+// A cancellable that a timer thread cancels when the deadline passes before the guarded call returns. Without a
+// thread for the timer the call is given up at once: unguarded, it could hold the main loop as long as the bus takes.
 class Deadline {
 public:
-    explicit Deadline(std::chrono::milliseconds limit)
-        : cancellable(g_cancellable_new()), timer([this, limit] { watch(limit); }) {}
-    ~Deadline() {
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            finished = true;
-        }
-        wake.notify_one();
-        timer.join();
+    explicit Deadline(std::chrono::milliseconds limit) : timer(std::make_shared<Timer>()) {
+        startWorkerThread([timer = timer, limit] { timer->watch(limit); },
+                          [this](const std::system_error&) { g_cancellable_cancel(get()); });
     }
+    ~Deadline() { timer->stop(); }
     Deadline(const Deadline&) = delete;
     Deadline& operator=(const Deadline&) = delete;
 
-    GCancellable* get() const { return cancellable.get(); }
+    GCancellable* get() const { return timer->cancellable.get(); }
 
 private:
-    void watch(std::chrono::milliseconds limit) {
-        std::unique_lock<std::mutex> guard(lock);
-        if (!wake.wait_for(guard, limit, [this] { return finished; })) {
-            g_cancellable_cancel(cancellable.get());
+    // Shared with the timer's thread, which may still be on its way out when the deadline is gone.
+    struct Timer {
+        void watch(std::chrono::milliseconds limit) {
+            std::unique_lock<std::mutex> guard(lock);
+            if (!wake.wait_for(guard, limit, [this] { return finished; })) {
+                g_cancellable_cancel(cancellable.get());
+            }
         }
-    }
+        void stop() {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                finished = true;
+            }
+            wake.notify_one();
+        }
 
-    GHandle<GCancellable> cancellable;
-    std::mutex lock;
-    std::condition_variable wake;
-    bool finished = false;
-    std::thread timer;
+        GHandle<GCancellable> cancellable{g_cancellable_new()};
+        std::mutex lock;
+        std::condition_variable wake;
+        bool finished = false;
+    };
+
+    std::shared_ptr<Timer> timer;
 };
 
 // A call to the bus daemon itself; nullptr when it fails or does not answer in time.

@@ -1,13 +1,13 @@
 #include "mainwindow/ImagePreview.h"
 
+#include "config/WorkerThread.h"
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdkmm/cursor.h>
 #include <gdkmm/texture.h>
 #include <gtkmm/gestureclick.h>
 
 #include <memory>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -45,20 +45,21 @@ void ImagePreview::showFile(const std::string& path) {
         return;
     }
     file = path;
-    ++generation;
     pictureShown = false;
     picture.set_paintable({});
     labelFileName.set_text(path.empty() ? std::string() : Glib::path_get_basename(path));
     picture.set_alternative_text(labelFileName.get_text());
-    if (!path.empty()) {
-        decode(path, generation);
+    if (path.empty()) {
+        decodes.forget();
+    } else {
+        decode(path, decodes.ask());
     }
 }
 
-void ImagePreview::decode(const std::string& path, std::uint64_t request) {
+void ImagePreview::decode(const std::string& path, NewestAnswer::Ticket ticket) {
     const WorkerChannel::Sender sender = channel.sender();
-    try {
-        std::thread([this, sender, path, request]() {
+    startWorkerThread(
+        [this, sender, path, ticket]() {
             GError* error = nullptr;
             // Shared, as messages are copyable.
             std::shared_ptr<GdkPixbuf> decoded(
@@ -69,15 +70,15 @@ void ImagePreview::decode(const std::string& path, std::uint64_t request) {
                     }
                 });
             g_clear_error(&error);
-            sender.post([this, request, decoded]() {
-                if (request != generation || !decoded) {
+            sender.post([this, ticket, decoded]() {
+                if (!decodes.accept(ticket) || !decoded) {
                     return;
                 }
                 picture.set_paintable(Gdk::Texture::create_for_pixbuf(Glib::wrap(decoded.get(), true)));
                 pictureShown = true;
             });
-        }).detach();
-    } catch (const std::system_error&) {
-        // No preview then; the file name stays and the viewer can still open it.
-    }
+        },
+        [](const std::system_error&) {
+            // No preview then; the file name stays and the viewer can still open it.
+        });
 }

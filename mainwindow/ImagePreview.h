@@ -1,12 +1,12 @@
 #pragma once
 
+#include "config/NewestAnswer.h"
 #include "mainwindow/WorkerChannel.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/picture.h>
 
-#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -35,10 +35,11 @@ public:
     Gtk::Label labelFileName;
 
 private:
-    void decode(const std::string& path, std::uint64_t request);
+    void decode(const std::string& path, NewestAnswer::Ticket ticket);
 
     WorkerChannel& channel;
     std::string file;
-    std::uint64_t generation = 0;
+    // Only the picture of the file shown last is put on screen.
+    NewestAnswer decodes;
     bool pictureShown = false;
 };

@@ -1,11 +1,12 @@
 #include "multimedia/AppMultimedia.h"
 
+#include "config/WorkerThread.h"
+
 #include <glib.h>
 #include <vlc/vlc.h>
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -59,9 +60,11 @@ AppMultimedia::~AppMultimedia() {
 }
 
 void AppMultimedia::start(std::unique_ptr<AppMultimedia> player) {
-    // The thread's callable owns the player: it goes when playback and the callback are over. Should no thread
-    // be had, the callable and the player go with the exception.
-    std::thread([player = std::move(player)] { player->play(); }).detach();
+    // The thread's callable alone owns the player (shared only because a callable must be copyable): it goes when
+    // playback and the callback are over, on that thread. Should no thread be had, the player goes with the
+    // callable and the exception is passed on.
+    startWorkerThread([owned = std::shared_ptr<AppMultimedia>(std::move(player))] { owned->play(); },
+                      [](const std::system_error& error) { throw error; });
 }
 
 void AppMultimedia::play() {
