@@ -1,17 +1,18 @@
 #include "mainwindow/MainWindow.h"
 
 #include "communication/ServiceEndpoints.h"
+#include "config/WorkerThread.h"
 #include "layout/AccessibleNames.h"
 #include "layout/AppLayoutBuilder.h"
 #include "mainwindow/StartHints.h"
 
 #include <glib.h>
 #include <glibmm/main.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 namespace {
 
@@ -79,10 +80,13 @@ void MainWindow::connectSignals() {
     });
     form.textviewChatHistory.get_buffer()->signal_changed().connect([this]() {
         // After the view has laid out the new text, so the scroll range includes it.
-        Glib::signal_idle().connect_once([this]() {
-            auto adjustment = form.scrolledwindowChatHistory.get_vadjustment();
-            adjustment->set_value(adjustment->get_upper());
-        });
+        // Tracked: the window may be gone by then.
+        Glib::signal_idle().connect_once(sigc::track_obj(
+            [this]() {
+                auto adjustment = form.scrolledwindowChatHistory.get_vadjustment();
+                adjustment->set_value(adjustment->get_upper());
+            },
+            *this));
         updateClearChatHistoryButton();
     });
     requests.signalPiece.connect(sigc::mem_fun(*this, &MainWindow::whenPiece));
@@ -95,7 +99,8 @@ void MainWindow::connectSignals() {
 void MainWindow::refreshAfterConstruction() {
     resetSessionState();
     // From the next main loop turn; the slot goes with the window should it be destroyed first.
-    Glib::signal_idle().connect_once([this]() { signalWindowReady.emit(); }, G_PRIORITY_DEFAULT);
+    Glib::signal_idle().connect_once(sigc::track_obj([this]() { signalWindowReady.emit(); }, *this),
+                                     G_PRIORITY_DEFAULT);
 }
 
 void MainWindow::resetSessionState() {
@@ -291,7 +296,7 @@ void MainWindow::updateStartHints() {
 }
 
 bool MainWindow::isReadingKeyPresence() const {
-    return keyPresenceWanted || keyPresenceAnswered != keyPresenceAsked;
+    return keyPresenceWanted || keyPresence.isPending();
 }
 
 void MainWindow::readKeyPresence() {
@@ -300,14 +305,13 @@ void MainWindow::readKeyPresence() {
         return;
     }
     keyPresenceWanted = false;
-    const std::uint64_t asked = ++keyPresenceAsked;
+    const NewestAnswer::Ticket asked = keyPresence.ask();
     const WorkerChannel::Sender sender = workerChannel.sender();
     const auto answer = [this, asked](ApiKeyPresence stored, ApiKeyPresence usable) {
         // Only the newest question counts: an older answer may predate a key the user just stored.
-        if (asked != keyPresenceAsked) {
+        if (!keyPresence.accept(asked)) {
             return;
         }
-        keyPresenceAnswered = asked;
         storedKeyPresence = stored;
         apiKeyPresence = usable;
         const bool hintShown = form.labelStartHint.get_visible();
@@ -317,16 +321,16 @@ void MainWindow::readKeyPresence() {
             schedulePaneLayout();
         }
     };
-    try {
-        std::thread([sender, answer]() {
+    startWorkerThread(
+        [sender, answer]() {
             const AppConfig config;
             const ApiKeyPresence stored = config.getApiKeyPresence();
             const ApiKeyPresence usable = getUsableKeyPresence(config, stored);
             sender.post([answer, stored, usable]() { answer(stored, usable); });
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to spare: read here rather than leave the hints unanswered.
-        const ApiKeyPresence stored = appConfig.getApiKeyPresence();
-        answer(stored, getUsableKeyPresence(appConfig, stored));
-    }
+        },
+        [&](const std::system_error&) {
+            // No thread to spare: read here rather than leave the hints unanswered.
+            const ApiKeyPresence stored = appConfig.getApiKeyPresence();
+            answer(stored, getUsableKeyPresence(appConfig, stored));
+        });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/AppConfig.h"
+#include "config/NewestAnswer.h"
 #include "contextmenu/AppContextMenu.h"
 #include "layout/UpdateBlocker.h"
 #include "mainwindow/AnswerPanes.h"
@@ -18,7 +19,6 @@
 #include <giomm/simpleaction.h>
 #include <gtkmm/applicationwindow.h>
 
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -174,6 +174,5 @@ private:
     ApiKeyPresence storedKeyPresence{true, true, true};
     bool firstFramePainted = false;
     bool keyPresenceWanted = false;
-    std::uint64_t keyPresenceAsked = 0;
-    std::uint64_t keyPresenceAnswered = 0;
+    NewestAnswer keyPresence;
 };

@@ -1,12 +1,12 @@
 #include "mainwindow/RoleRequests.h"
 
 #include "communication/AppCommunication.h"
+#include "config/WorkerThread.h"
 
 #include <glib/gstdio.h>
 
 #include <exception>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -66,9 +66,9 @@ void launch(CommunicationRequestData request, std::vector<SelectedFileInfo> atta
         return;
     }
     const auto role = request.aiRole;
-    try {
-        std::thread([request = std::move(request), files = std::move(attachedFiles), channel, receivers, role,
-                     cancellable]() mutable {
+    startWorkerThread(
+        [request = std::move(request), files = std::move(attachedFiles), channel, receivers, role,
+         cancellable]() mutable {
             try {
                 AttachmentText attachments = buildAttachmentText(files);
                 const bool open = channel.post([receivers, reports = std::move(attachments.reports)]() mutable {
@@ -84,11 +84,11 @@ void launch(CommunicationRequestData request, std::vector<SelectedFileInfo> atta
                        CommunicationCallbackData::failure(role, std::string("Cannot read the attached files: ") +
                                                                     error.what()));
             }
-        }).detach();
-    } catch (const std::system_error& error) {
-        report(channel, receivers,
-               CommunicationCallbackData::failure(role, std::string("Cannot start the request: ") + error.what()));
-    }
+        },
+        [&](const std::system_error& error) {
+            report(channel, receivers,
+                   CommunicationCallbackData::failure(role, std::string("Cannot start the request: ") + error.what()));
+        });
 }
 
 } // namespace
