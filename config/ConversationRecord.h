@@ -23,12 +23,12 @@ std::optional<ExchangeOutcome> exchangeOutcomeFromId(std::string_view id);
 
 // One request and its answer.
 struct ConversationExchange {
-    std::int64_t id = 0;      // given by the store
-    std::string time;         // ISO 8601 with offset, e.g. 2026-03-07T14:05:09+01:00
-    std::string model;        // the model's display name
-    std::string userText;     // what was sent
-    std::string answer;       // as the model wrote it
-    std::string explanation;  // the explanation pane's part of the answer
+    std::int64_t id = 0;     // given by the store
+    std::string time;        // ISO 8601 with offset, e.g. 2026-03-07T14:05:09+01:00
+    std::string model;       // the model's display name
+    std::string userText;    // what was sent
+    std::string answer;      // as the model wrote it
+    std::string explanation; // the explanation pane's part of the answer
     ExchangeOutcome outcome = ExchangeOutcome::Answered;
     bool closedWhileStreaming = false; // cut off because the program was closed while the answer arrived
     std::string outputFile;            // the picture or audio file it made, or ""
@@ -59,7 +59,7 @@ struct RoleInputs {
     std::string translationLanguage;
     bool chatContext = false;
     bool explanationShown = false;
-    std::vector<AttachedFileRecord> attachedFiles; // in the order shown
+    std::vector<AttachedFileRecord> attachedFiles;   // in the order shown
     std::map<std::string, std::string> imageOptions; // option name -> chosen text
     std::string model;
     std::string voice;

@@ -64,8 +64,7 @@ RoleInputs readInputs(sqlite3* connection, const std::string& role, bool& found)
         inputs.lastPicturePath = row.text(7);
         inputs.lastAudioPath = row.text(8);
     }
-    SqliteStatement files(connection,
-                          "SELECT path, display_name FROM attached_files WHERE role = ? ORDER BY position");
+    SqliteStatement files(connection, "SELECT path, display_name FROM attached_files WHERE role = ? ORDER BY position");
     files.bindText(1, role);
     while (files.step()) {
         inputs.attachedFiles.push_back({files.text(0), files.text(1)});
@@ -106,11 +105,11 @@ bool holdsLetterOrDigit(const std::string& word) {
     return false;
 }
 
-// The user's words as an FTS5 query: each word a quoted phrase matching as a prefix, all of them required, so
-// that no character the user types is read as query syntax.
-std::string matchExpression(const std::string& words) {
+// The user's words as FTS5 queries, one per word: a quoted phrase matching as a prefix, so that no character the
+// user types is read as query syntax.
+std::vector<std::string> matchExpressions(const std::string& words) {
     g_autofree gchar* valid = g_utf8_make_valid(words.c_str(), static_cast<gssize>(words.size()));
-    std::string expression;
+    std::vector<std::string> expressions;
     std::string word;
     const auto addWord = [&] {
         if (holdsLetterOrDigit(word)) {
@@ -118,7 +117,7 @@ std::string matchExpression(const std::string& words) {
             for (const char c : word) {
                 quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
             }
-            expression += (expression.empty() ? "" : " ") + quoted + "\"*";
+            expressions.push_back(quoted + "\"*");
         }
         word.clear();
     };
@@ -130,7 +129,7 @@ std::string matchExpression(const std::string& words) {
         }
     }
     addWord();
-    return expression;
+    return expressions;
 }
 
 void insertConversationIfNew(sqlite3* connection, std::int64_t id, const std::string& role,
@@ -187,7 +186,8 @@ ConversationStore::ConversationStore(const std::string& folder, ConversationWrit
         ids.step();
         nextConversationId = ids.integer(0) + 1;
         nextExchangeId = ids.integer(1) + 1;
-        SqliteStatement current(reader.get(), "SELECT role, max(id) FROM conversations WHERE archived = 0 GROUP BY role");
+        SqliteStatement current(reader.get(),
+                                "SELECT role, max(id) FROM conversations WHERE archived = 0 GROUP BY role");
         while (current.step()) {
             if (const auto role = roleOf(current.text(0))) {
                 currentConversation[*role] = current.integer(1);
@@ -228,8 +228,8 @@ std::vector<StoredRole> ConversationStore::loadAll() {
     return roles;
 }
 
-std::vector<PastConversation> ConversationStore::listConversations(AiRole role, const char* filter,
-                                                                   const std::string& match) {
+std::vector<PastConversation> ConversationStore::listConversations(AiRole role,
+                                                                   const std::vector<std::string>& matches) {
     std::vector<PastConversation> list;
     if (!reader) {
         return list;
@@ -245,12 +245,17 @@ std::vector<PastConversation> ConversationStore::listConversations(AiRole role, 
                       " (SELECT count(*) FROM exchanges WHERE conversation = c.id),"
                       " (SELECT max(id) FROM exchanges WHERE conversation = c.id) AS last"
                       " FROM conversations c WHERE c.role = ?1 AND c.archived = 1";
-    sql += filter;
+    // Each word may be in another exchange of the conversation.
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        sql += " AND c.id IN (SELECT e.conversation FROM exchange_words JOIN exchanges e"
+               " ON e.id = exchange_words.rowid WHERE exchange_words MATCH ?" +
+               std::to_string(i + 2) + ")";
+    }
     sql += " ORDER BY last DESC, c.id DESC";
     SqliteStatement rows(reader.get(), sql);
     rows.bindText(1, roleId(role));
-    if (!match.empty()) {
-        rows.bindText(2, match);
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        rows.bindText(static_cast<int>(i + 2), matches[i]);
     }
     while (rows.step()) {
         PastConversation past;
@@ -270,18 +275,11 @@ std::vector<PastConversation> ConversationStore::listConversations(AiRole role, 
 }
 
 std::vector<PastConversation> ConversationStore::pastConversations(AiRole role) {
-    return listConversations(role, "", "");
+    return listConversations(role, {});
 }
 
 std::vector<PastConversation> ConversationStore::search(AiRole role, const std::string& words) {
-    const std::string match = matchExpression(words);
-    if (match.empty()) {
-        return pastConversations(role);
-    }
-    return listConversations(role,
-                             " AND c.id IN (SELECT e.conversation FROM exchange_words"
-                             " JOIN exchanges e ON e.id = exchange_words.rowid WHERE exchange_words MATCH ?2)",
-                             match);
+    return listConversations(role, matchExpressions(words));
 }
 
 std::optional<Conversation> ConversationStore::conversation(std::int64_t id) {

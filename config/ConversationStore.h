@@ -44,11 +44,15 @@ public:
     std::vector<StoredRole> loadAll();
     // The role's past conversations, the most recently used first.
     std::vector<PastConversation> pastConversations(AiRole role);
-    // The role's past conversations with every one of the words (or words starting with them) in a user text,
-    // answer or explanation; letter case and accents do not matter. No words: every past conversation.
+    // The role's past conversations holding every one of the words (or words starting with them) in the user
+    // texts, answers or explanations of their exchanges; letter case and accents do not matter. No words: every
+    // past conversation. Words are split at spaces, so a run of Chinese text counts as one word.
     std::vector<PastConversation> search(AiRole role, const std::string& words);
     // One conversation with its exchanges, current or past; nullopt when there is none with that id.
     std::optional<Conversation> conversation(std::int64_t id);
+
+    // The id of the role's current conversation as the window's writes have made it (0: none yet), known at once.
+    std::int64_t currentConversationId(AiRole role) const { return currentConversation.at(role); }
 
     // --- Writes (queued; return at once) ---
 
@@ -81,7 +85,7 @@ private:
     void post(ConversationWriter::Job job);
     void postStructural(ConversationWriter::Job job);
     void waitForStructuralWrites();
-    std::vector<PastConversation> listConversations(AiRole role, const char* filter, const std::string& match);
+    std::vector<PastConversation> listConversations(AiRole role, const std::vector<std::string>& matches);
 
     StoreOpening openingResult;
     SqliteConnection reader;

@@ -163,8 +163,7 @@ bool moveAside(const std::string& path, std::string& movedTo, std::string& error
     }
     for (const char* suffix : {"-wal", "-shm"}) {
         if (exists(path + suffix) && g_rename((path + suffix).c_str(), (movedTo + suffix).c_str()) != 0) {
-            g_warning("Conversation store: %s%s could not be moved aside: %s", path.c_str(), suffix,
-                      g_strerror(errno));
+            g_warning("Conversation store: %s%s could not be moved aside: %s", path.c_str(), suffix, g_strerror(errno));
         }
     }
     return true;
