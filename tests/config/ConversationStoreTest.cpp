@@ -102,6 +102,7 @@ TEST_F(Store, EveryFieldComesBackAfterReopening) {
         RoleInputs changed = cases[1].inputs;
         changed.attachedFiles.pop_back();
         store.saveInputs(AiRole::Writer, cases[3].inputs);
+        store.saveInputs(AiRole::Writer, cases[1].inputs);
         store.saveInputs(AiRole::Writer, changed);
     }
     EXPECT_EQ(permissionsOf(folder), 0700);
