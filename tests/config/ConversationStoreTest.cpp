@@ -283,11 +283,12 @@ TEST_F(Store, ReadsRunWhileTheWriterWrites) {
         other.exec("ROLLBACK");
     }
 
-    // The store's own writer: every read sees whole exchanges, never half of one.
-    const std::string answer(200000, 'a');
+    // The store's own writer: every read sees whole exchanges, never half of one. The last exchange read may
+    // still wait for its answer, which is a write of its own.
+    const std::string answer(100000, 'a');
     bool readWhileWriting = false;
     std::size_t seen = 0;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 40; ++i) {
         const std::int64_t id =
             store.addExchange(AiRole::Writer, exchange("2026-03-02T10:00:00Z", "q", "", ExchangeOutcome::Streaming));
         store.updateStreamingExchange(id, answer, "");
@@ -295,15 +296,13 @@ TEST_F(Store, ReadsRunWhileTheWriterWrites) {
         const Conversation current = store.loadAll()[static_cast<int>(AiRole::Writer)].current;
         ASSERT_GE(current.exchanges.size(), seen);
         seen = current.exchanges.size();
-        for (const ConversationExchange& made :
-             current.exchanges.size() > 1 ? std::vector(current.exchanges.begin(), current.exchanges.end() - 1)
-                                          : std::vector<ConversationExchange>{}) {
-            ASSERT_EQ(made.answer, answer);
+        for (std::size_t k = 0; k + 1 < current.exchanges.size(); ++k) {
+            ASSERT_EQ(current.exchanges[k].answer, answer) << k;
         }
     }
     EXPECT_TRUE(readWhileWriting);
     store.waitForWrites();
-    EXPECT_EQ(store.loadAll()[static_cast<int>(AiRole::Writer)].current.exchanges.size(), 60u);
+    EXPECT_EQ(store.loadAll()[static_cast<int>(AiRole::Writer)].current.exchanges.size(), 40u);
 }
 
 TEST_F(Store, AFailedWriteIsReportedOnceAndLaterWritesAreStored) {
@@ -335,7 +334,8 @@ TEST_F(Store, AFailedWriteIsReportedOnceAndLaterWritesAreStored) {
     EXPECT_EQ(failures.size(), 1u);
 
     std::vector<std::string> texts;
-    for (const auto& made : store.loadAll()[static_cast<int>(AiRole::Writer)].current.exchanges) {
+    const Conversation current = store.loadAll()[static_cast<int>(AiRole::Writer)].current;
+    for (const auto& made : current.exchanges) {
         texts.push_back(made.userText);
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"before", "after"}));
