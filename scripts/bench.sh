@@ -8,7 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(StartupBench CommBench MediaBench AttachmentBench ReplyPresentationBench HistoryAppendBench StreamBench)
+all=(StartupBench CommBench MediaBench AttachmentBench ReplyPresentationBench HistoryAppendBench StreamBench
+    ConversationStoreBench)
 if [ $# -gt 0 ]; then benches=("$@"); else benches=("${all[@]}"); fi
 build=${BUILD_DIR:-build-bench}
 jobs=${JOBS:-$(nproc)}

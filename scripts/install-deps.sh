@@ -2,7 +2,7 @@
 # Installs the Debian packages Parlavox needs to build, run and test; does nothing when all are present.
 set -euo pipefail
 packages=(cmake g++ pkg-config libgtkmm-4.0-dev libsoup-3.0-dev libjson-glib-dev libvlc-dev vlc-plugin-base
-    libsecret-1-dev libgtest-dev googletest libbenchmark-dev xvfb xauth dbus gnome-keyring libsecret-tools
+    libsecret-1-dev libsqlite3-dev libgtest-dev googletest libbenchmark-dev xvfb xauth dbus gnome-keyring libsecret-tools
     libglib2.0-bin glib-networking ca-certificates sox imagemagick file libxtst6 clang libclang-rt-14-dev
     desktop-file-utils appstream)
 missing=()

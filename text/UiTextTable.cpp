@@ -273,6 +273,16 @@ constexpr UiTextRow rows[] = {
     {"image_options_left_out", "The model did not accept these options, so the picture was made without them: {0}.",
      "Model nie przyjął tych opcji, więc obraz powstał bez nich: {0}.",
      "模型不接受以下选项，因此生成图像时未使用它们：{0}。"},
+    // A saved conversation's parts and the marks of exchanges that ended without an answer.
+    {"conversation_export_user", "User", "Użytkownik", "用户"},
+    {"conversation_export_answer", "Answer", "Odpowiedź", "回答"},
+    {"conversation_export_file", "File", "Plik", "文件"},
+    {"conversation_export_failed", "Failed", "Nieudane", "失败"},
+    {"conversation_export_stopped", "Stopped", "Zatrzymane", "已停止"},
+    {"conversation_export_cut_off", "Cut off", "Przerwane", "已中断"},
+    {"conversation_export_closed", "Cut off: the program was closed", "Przerwane: program został zamknięty",
+     "已中断：程序已关闭"},
+    {"conversation_export_streaming", "Still arriving", "Jeszcze napływa", "仍在接收"},
 };
 
 #undef MIT_LICENSE_TEXT
