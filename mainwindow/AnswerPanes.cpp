@@ -23,12 +23,10 @@ std::optional<std::pair<Gtk::TextView*, Gtk::TextView*>> AnswerPanes::panesFor(A
 
 void AnswerPanes::draw(AnswerPlace place, const RoleSession& session) {
     withdrawLive();
-    for (const FormElement pane :
-         {FormElement::ScrolledwindowAIText, FormElement::ScrolledwindowAIExplanation,
-          FormElement::ScrolledwindowBlackboard, FormElement::ScrolledwindowTeacherExplanation,
-          FormElement::ScrolledwindowChatHistory}) {
-        textFeeder.setText(form.paneView(pane)->get_buffer(),
-                           TextFeeder::share(*session.paneText(pane)));
+    for (const FormElement pane : {FormElement::ScrolledwindowAIText, FormElement::ScrolledwindowAIExplanation,
+                                   FormElement::ScrolledwindowBlackboard, FormElement::ScrolledwindowTeacherExplanation,
+                                   FormElement::ScrolledwindowChatHistory}) {
+        textFeeder.setText(form.paneView(pane)->get_buffer(), TextFeeder::share(*session.paneText(pane)));
     }
     if (place == AnswerPlace::LogOnly && session.live.started) {
         textFeeder.finish();

@@ -92,7 +92,8 @@ AnswerUpdate composeImageAnswer(const CommunicationCallbackData& result, const A
     // offered is whole as it is, in the interface language.
     const std::string failure =
         result.unavailableModel.empty() ? "Error generating image: " + result.text : result.text;
-    std::string entry = "AI (" + words.timestamp + "):\n\n" + (available ? words.text("image_generated_successfully") : failure);
+    std::string entry =
+        "AI (" + words.timestamp + "):\n\n" + (available ? words.text("image_generated_successfully") : failure);
     // Options the model refused are named, so that a picture without them is no surprise.
     if (const std::string note = leftOutOptionsNote(result.leftOutOptions, words.text); available && !note.empty()) {
         entry += "\n" + note;

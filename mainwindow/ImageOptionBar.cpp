@@ -278,10 +278,9 @@ void ImageOptionBar::keepChoices(RoleSession& session) const {
     session.choicesKept = true;
     // Hidden options keep no choice: they come back on their saved positions.
     // In the order of optionNames.
-    const Gtk::DropDown* dropDowns[] = {&dropdownImageSize,         &dropdownImageQuality,
-                                        &dropdownImageStyle,        &dropdownImageBackground,
-                                        &dropdownImagenAspectRatio, &dropdownImagenAddWatermark,
-                                        &dropdownGeminiImageSize};
+    const Gtk::DropDown* dropDowns[] = {
+        &dropdownImageSize,         &dropdownImageQuality,       &dropdownImageStyle,     &dropdownImageBackground,
+        &dropdownImagenAspectRatio, &dropdownImagenAddWatermark, &dropdownGeminiImageSize};
     for (std::size_t i = 0; i < optionNames.size(); ++i) {
         if (dropDowns[i]->is_visible()) {
             session.imageChoices[optionNames[i]] = getSelectedItemText(*dropDowns[i]).raw();

@@ -62,7 +62,8 @@ void MainForm::buildWidgetTree() {
     Builder::addToBox(boxAIExplanationHeader, {&labelAIExplanation, &labelChatHistory, makeSpacer(),
                                                &buttonExplanationOrHistory, &buttonClearChatHistory});
     Builder::addToBox(containerMainRightLower,
-                      {&boxAIExplanationHeader, &scrolledwindowAIExplanation, &scrolledwindowChatHistory});}
+                      {&boxAIExplanationHeader, &scrolledwindowAIExplanation, &scrolledwindowChatHistory});
+}
 
 void MainForm::configureWidgets() {
     boxTopBar.set_margin(5);
@@ -109,7 +110,8 @@ void MainForm::configureWidgets() {
     setUpScrolledTextView(scrolledwindowUserMessage, textviewUserMessage, true, false);
     setUpScrolledTextView(scrolledwindowAIExplanation, textviewAIExplanation, false, true);
     setUpScrolledTextView(scrolledwindowChatHistory, textviewChatHistory, false, true);
-    textviewChatHistory.set_name("chat_history_view");}
+    textviewChatHistory.set_name("chat_history_view");
+}
 
 void MainForm::registerElements() {
     const std::map<std::string_view, Gtk::Widget*> named = {
@@ -154,7 +156,8 @@ void MainForm::registerElements() {
     std::map<std::string_view, Gtk::Widget*> areas;
     attachedFiles.registerNamedWidgets(areas);
     imagePreview.registerNamedWidgets(areas);
-    addElements(areas);}
+    addElements(areas);
+}
 
 void MainForm::addElements(const std::map<std::string_view, Gtk::Widget*>& named) {
     for (const auto& [name, widget] : named) {

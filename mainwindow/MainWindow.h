@@ -145,7 +145,7 @@ private:
     std::optional<AiRole> shownRole;
 
     RoleSessions sessions;
-    WindowAreaContext areaContext{appConfig, appCatalog, appTexts, interfaceLanguagePosition,
+    WindowAreaContext areaContext{appConfig,   appCatalog,     appTexts, interfaceLanguagePosition,
                                   currentRole, currentAIModel, sessions};
     MainForm form{areaContext, workerChannel, contextMenu};
     AnswerPanes answerPanes{form};

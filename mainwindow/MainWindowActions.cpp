@@ -45,8 +45,8 @@ void MainWindow::updateActions() {
         inputs = !form.textviewUserMessage.get_buffer()->get_text(true).empty();
         break;
     case StartInput::UserMessageOrFiles:
-        inputs = !form.textviewUserMessage.get_buffer()->get_text(true).empty() ||
-                 !form.attachedFiles.getFiles().empty();
+        inputs =
+            !form.textviewUserMessage.get_buffer()->get_text(true).empty() || !form.attachedFiles.getFiles().empty();
         break;
     }
     const bool running = requests.isRunning(currentRole);

@@ -94,10 +94,9 @@ void MainWindow::whenPiece(AiRole role, const std::string& output, const std::st
 void MainWindow::whenFinished(AiRole role, CommunicationCallbackData result) {
     if (!result.unavailableModel.empty()) {
         // The worker's line is English; the window says it in the interface language.
-        result.text =
-            fillPlaceholders(getText("model_unavailable"), {result.unavailableModel,
-                                                            getText("settings") + " → " + getText("ai_models"),
-                                                            getText("choose_from_provider_list")});
+        result.text = fillPlaceholders(getText("model_unavailable"),
+                                       {result.unavailableModel, getText("settings") + " → " + getText("ai_models"),
+                                        getText("choose_from_provider_list")});
     }
     // The role that asked gets the answer, shown or not.
     RoleSession& session = sessions[role];
@@ -177,10 +176,16 @@ void MainWindow::playAudio() {
         if (isPcmAudioPath(file)) {
             file = prepareCachedWav(file, appConfig.getTempFolder());
         }
+    } catch (const std::exception& error) {
+        g_warning("处理PCM文件时出错: %s", error.what());
+        workerChannel.post(ended);
+        return;
+    }
+    try {
         AppMultimedia::start(std::make_unique<AppMultimedia>(
             file, [channel = workerChannel.sender(), ended]() { channel.post(ended); }));
     } catch (const std::exception& error) {
-        g_warning("Cannot play %s: %s", file.c_str(), error.what());
+        g_warning("创建 AppMultimedia 实例时出错: %s", error.what());
         workerChannel.post(ended);
     }
 }

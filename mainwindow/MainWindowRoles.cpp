@@ -214,8 +214,8 @@ void MainWindow::updateImagePreview() {
     const RoleSession& session = sessions[currentRole];
     const bool shown = session.pictureAvailable && !session.lastPicture.empty();
     form.imagePreview.showFile(shown ? session.lastPicture : std::string());
-    for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{&form.panedLeft, &form.containerMainLeftUpper,
-                                                                   &form.imagePreview}) {
+    for (Gtk::Widget* widget :
+         std::initializer_list<Gtk::Widget*>{&form.panedLeft, &form.containerMainLeftUpper, &form.imagePreview}) {
         widget->set_visible(shown);
     }
     schedulePaneLayout();

@@ -90,8 +90,9 @@ void MainWindow::populateAIModelDropdown() {
     // The role's own last choice wins over the position shared by its model type.
     const std::string& chosen = sessions[currentRole].model;
     const auto found = chosen.empty() ? names.end() : std::find(names.begin(), names.end(), chosen);
-    const int position = found != names.end() ? static_cast<int>(found - names.begin())
-                                              : appConfig.getPosition(modelIndexKey(type), static_cast<int>(names.size()));
+    const int position = found != names.end()
+                             ? static_cast<int>(found - names.begin())
+                             : appConfig.getPosition(modelIndexKey(type), static_cast<int>(names.size()));
     currentAIModel = ids.empty() ? std::string() : ids[position];
     {
         const auto guard = updatingAIModelDropdown.block();
@@ -147,6 +148,8 @@ void MainWindow::whenDropdownAIModelChanged() {
     if (updatingAIModelDropdown.pending()) {
         return;
     }
+    // The options as they stand go with the role: the new model's lists keep the choices they also have.
+    keepShownInputs();
     const guint selected = form.dropdownAIModel.get_selected();
     if (selected == GTK_INVALID_LIST_POSITION) {
         return;

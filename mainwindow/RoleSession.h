@@ -53,9 +53,7 @@ struct RoleSession {
     // The text of a pane the session holds (user text, message, the four answer panes, the log); null for any
     // other element.
     std::string* paneText(FormElement pane);
-    const std::string* paneText(FormElement pane) const {
-        return const_cast<RoleSession*>(this)->paneText(pane);
-    }
+    const std::string* paneText(FormElement pane) const { return const_cast<RoleSession*>(this)->paneText(pane); }
 
     // A request starts: nothing of an answer yet.
     void startAnswer();
@@ -70,7 +68,9 @@ struct RoleSession {
     // Adds an entry to the log, after `lead` when the log is not empty.
     void appendLog(const std::string& entry, const std::string& lead = "\n\n");
     // Whether the lower pane shows the explanation, for a role of these traits.
-    bool showsExplanation(const RoleTraits& traits) const { return explanationShown.value_or(traits.explanationShownFirst); }
+    bool showsExplanation(const RoleTraits& traits) const {
+        return explanationShown.value_or(traits.explanationShownFirst);
+    }
 };
 
 // One session per role, in the roles' stored order.

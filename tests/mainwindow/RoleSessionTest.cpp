@@ -63,9 +63,10 @@ TEST(RoleSession, ALeftRoleKeepsItsWorkAndTakesItsResultWhileHidden) {
             session.addPiece(traits.answerPlace, "Dzie", "w", "10:00");
             session.addPiece(traits.answerPlace, "ń", "h", "10:00");
             EXPECT_EQ(session.live.output, "Dzień");
-            if (const auto panes = answerPaneElements(traits.answerPlace)) {
-                EXPECT_EQ(*session.paneText(panes->upper), "Dzień");
-                EXPECT_EQ(*session.paneText(panes->lower), "wh");
+            if (row.role == AiRole::Translator) {
+                EXPECT_EQ(session.output + "|" + session.explanation, "Dzień|wh");
+            } else if (row.role == AiRole::Teacher) {
+                EXPECT_EQ(session.blackboard + "|" + session.teacherExplanation, "Dzień|wh");
             }
         }
 
@@ -88,9 +89,14 @@ TEST(RoleSession, ALeftRoleKeepsItsWorkAndTakesItsResultWhileHidden) {
         EXPECT_EQ(session.userText, "Good morning");
         EXPECT_FALSE(session.live.running);
         EXPECT_TRUE(session.live.output.empty());
-        if (const auto panes = answerPaneElements(traits.answerPlace)) {
-            EXPECT_EQ(*session.paneText(panes->upper), row.upper);
-            EXPECT_EQ(*session.paneText(panes->lower), row.lower);
+        if (row.role == AiRole::Translator) {
+            EXPECT_EQ(session.output, row.upper);
+            EXPECT_EQ(session.explanation, row.lower);
+            EXPECT_EQ(session.blackboard, "old blackboard");
+        } else if (row.role == AiRole::Teacher) {
+            EXPECT_EQ(session.blackboard, row.upper);
+            EXPECT_EQ(session.teacherExplanation, row.lower);
+            EXPECT_EQ(session.output, "old output");
         } else {
             EXPECT_EQ(session.output, "old output");
             EXPECT_EQ(session.explanation, "old explanation");
