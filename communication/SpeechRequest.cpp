@@ -30,7 +30,7 @@ JsonNodeHandle openAISpeechBody(const CommunicationRequestData& request, const s
         .stringMember("voice", request.ttsVoice)
         .stringMember("input", request.userText)
         .stringMember("response_format", format);
-    if (!isPlainOpenAISpeechModel(request.aiModel, providerTraits(Provider::OpenAI).id) &&
+    if (!isPlainOpenAISpeechModel(request.aiModel, Provider::OpenAI) &&
         !request.userMessage.empty()) {
         body.stringMember("instructions", request.userMessage);
     }
@@ -133,7 +133,7 @@ std::string requestOpenAISpeech(const CommunicationRequestData& request, const A
 
     JsonNodeHandle body = openAISpeechBody(request, format);
     const HttpReply reply =
-        postModelRequest(base + "/v1/audio/speech", makeOpenAIHeaders(key), body.get(), providerId(Provider::OpenAI),
+        postModelRequest(base + "/v1/audio/speech", makeOpenAIHeaders(key), body.get(), Provider::OpenAI,
                          request.aiModel, getHttpTimeoutSeconds(config), cancellable, {"response_format"});
     const std::string& audio = reply.body;
     if (isBlankReply(audio)) {
@@ -170,7 +170,7 @@ std::string requestGeminiSpeech(const CommunicationRequestData& request, const A
 
     JsonNodeHandle body = geminiSpeechBody(request);
     const std::string replyBody =
-        postModelRequest(*url, makeGeminiHeaders(key), body.get(), providerId(Provider::Gemini), request.aiModel,
+        postModelRequest(*url, makeGeminiHeaders(key), body.get(), Provider::Gemini, request.aiModel,
                          getHttpTimeoutSeconds(config), cancellable)
             .body;
     body.reset();

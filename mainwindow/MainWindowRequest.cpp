@@ -89,7 +89,7 @@ void MainWindow::requestCommunication() {
                             std::move(receivers), running.cancellable);
     } catch (const std::exception& error) {
         // Shown like any failed request, which also gives the start button back.
-        workerChannel.post([finished, result = CommunicationCallbackData::failure(role, error.what())]() mutable {
+        workerChannel.post([finished, result = CommunicationCallbackData::failure(roleTraits(role).role, error.what())]() mutable {
             finished(std::move(result));
         });
     }
@@ -97,7 +97,7 @@ void MainWindow::requestCommunication() {
 
 CommunicationRequestData MainWindow::collectRequestData() const {
     CommunicationRequestData request;
-    request.aiRole = currentRole;
+    request.aiRole = roleTraits(currentRole).role;
     request.aiModel = currentAIModel;
     request.interfaceLanguage = interfaceLanguage;
     request.translationLanguage = translationLanguage;
@@ -108,7 +108,7 @@ CommunicationRequestData MainWindow::collectRequestData() const {
     if (roleTraits(currentRole).sendsUserText) {
         request.userText = getTextViewText(textviewUserText);
     }
-    if (isRole(currentRole, AiRole::Speaker)) {
+    if (roleTraits(currentRole).role == AiRole::Speaker) {
         // OpenAI's tts-1 models take no instruction.
         if (speaker != nullptr &&
             !isPlainOpenAISpeechModel(currentAIModel, appConfig.getProviderOfModel(currentAIModel))) {

@@ -99,12 +99,12 @@ void MainWindow::showSpeechResult(const CommunicationCallbackData& result) {
         result.failed ? result.text : replacePlaceholder(getText("audio_file_generated"), fileNameOf(result.filePath));
     // A speech entry always starts on its own paragraph, even in an empty log.
     const TextFeeder::Text entry = shared(makeValidUtf8("\n\nAI (" + getCurrentTimestamp() + "):\n\n" + body));
-    if (result.aiRole == currentRole) {
+    if (roleTraits(result.aiRole).id == currentRole) {
         speakerArea().showReadButton();
         appendEntry(textFeeder, textviewChatHistory.get_buffer(), {entry}, std::string());
     } else {
         // Read appears from the file when the speaker returns.
-        storeResultForRole(result.aiRole, {}, {entry}, std::string());
+        storeResultForRole(std::string(roleTraits(result.aiRole).id), {}, {entry}, std::string());
     }
     // The start button of the request comes back once its entry is in.
     textFeeder.then([this]() { updateActions(); });
@@ -125,20 +125,21 @@ void MainWindow::showImageResult(const CommunicationCallbackData& result) {
         entry += "\n" + note;
     }
     lastImageFilePath = available ? result.filePath : std::string();
-    if (result.aiRole == currentRole) {
+    if (roleTraits(result.aiRole).id == currentRole) {
         appendChatEntry(entry);
         imageAvailable = available;
         buttonShowImage.set_visible(imageAvailable);
         updateImagePreview();
     } else {
-        storeResultForRole(result.aiRole, {}, {shared(makeValidUtf8(entry))}, "\n\n");
-        roleWidgetValues[result.aiRole]["buttonShowImage"] = available;
+        const std::string role(roleTraits(result.aiRole).id);
+        storeResultForRole(role, {}, {shared(makeValidUtf8(entry))}, "\n\n");
+        roleWidgetValues[role]["buttonShowImage"] = available;
     }
     textFeeder.then([this]() { updateActions(); });
 }
 
 void MainWindow::showTextResult(const CommunicationCallbackData& result) {
-    const std::string& role = result.aiRole;
+    const std::string role(roleTraits(result.aiRole).id);
     // Shared by the pane and the log.
     const TextFeeder::Text text = shared(makeValidUtf8(result.text));
     const TextFeeder::Text addition = shared(makeValidUtf8(result.addition));

@@ -106,7 +106,7 @@ void MainWindow::layoutPanesForRole() {
         }
     } else {
         int position = right ? width * 55 / 100 : width;
-        if (right && isRole(currentRole, AiRole::ImageGeneration)) {
+        if (right && roleTraits(currentRole).role == AiRole::ImageGeneration) {
             // The picture shrinks; the prompt's option row and buttons keep the width they need.
             int minimum = 0;
             int natural = 0;
@@ -117,11 +117,11 @@ void MainWindow::layoutPanesForRole() {
         panedMain.set_position(position);
         const int height = panedMain.get_height();
         if (height > 0) {
-            if (isRole(currentRole, AiRole::Speaker)) {
+            if (roleTraits(currentRole).role == AiRole::Speaker) {
                 if (const int upper = panedLeftUpper.get_height(); upper > 0) {
                     panedLeftUpper.set_position(upper * 70 / 100);
                 }
-            } else if (isRole(currentRole, AiRole::Teacher)) {
+            } else if (roleTraits(currentRole).role == AiRole::Teacher) {
                 panedLeft.set_position(height * 50 / 100);
                 if (panedLeftUpper.get_height() > 0) {
                     panedLeftUpper.set_position(0);

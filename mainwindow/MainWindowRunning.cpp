@@ -170,9 +170,9 @@ void MainWindow::presentRunningRequest() {
 }
 
 void MainWindow::updateImagePreview() {
-    const bool shown = isRole(currentRole, AiRole::ImageGeneration) && imageAvailable && !lastImageFilePath.empty();
+    const bool shown = roleTraits(currentRole).role == AiRole::ImageGeneration && imageAvailable && !lastImageFilePath.empty();
     imagePreview.showFile(shown ? lastImageFilePath : std::string());
-    if (isRole(currentRole, AiRole::ImageGeneration)) {
+    if (roleTraits(currentRole).role == AiRole::ImageGeneration) {
         for (Gtk::Widget* widget :
              std::initializer_list<Gtk::Widget*>{&panedLeft, &containerMainLeftUpper, &imagePreview}) {
             widget->set_visible(shown);

@@ -109,7 +109,7 @@ void MainWindow::whenDropdownAIRoleChanged() {
     currentRole = appCatalog.roleIds[position];
     signalAIRoleChanged.emit(position);
     imageAvailable = false;
-    if (!isRole(currentRole, AiRole::Programmer)) {
+    if (roleTraits(currentRole).role != AiRole::Programmer) {
         attachedFiles.clearFiles();
     }
     adjustAIRoleInterface();

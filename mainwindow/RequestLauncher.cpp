@@ -38,7 +38,7 @@ void startWorker(CommunicationRequestData request, const WorkerChannel::Sender& 
                  const std::shared_ptr<GCancellable>& cancellable) {
     CommunicationPartialCallback onPartial;
     if (receivers->partial) {
-        onPartial = [channel, receivers](const std::string&, std::string_view output, std::string_view addition) {
+        onPartial = [channel, receivers](AiRole, std::string_view output, std::string_view addition) {
             channel.post([receivers, output = std::string(output), addition = std::string(addition)]() mutable {
                 receivers->partial(std::move(output), std::move(addition));
             });
@@ -62,7 +62,7 @@ void launchCommunication(CommunicationRequestData request, std::vector<SelectedF
         startWorker(std::move(request), channel, shared, cancellable);
         return;
     }
-    const std::string role = request.aiRole;
+    const AiRole role = request.aiRole;
     try {
         std::thread([request = std::move(request), files = std::move(attachedFiles), channel, shared, role,
                      cancellable]() mutable {

@@ -119,7 +119,7 @@ void SpeakerArea::whenDropdownTTSVoiceChanged() {
 }
 
 void SpeakerArea::updateSpeakerArea() {
-    if (!isRole(context.currentRole, AiRole::Speaker)) {
+    if (roleTraits(context.currentRole).role != AiRole::Speaker) {
         set_visible(false);
         return;
     }

@@ -38,7 +38,6 @@ std::span<const RoleTraits> allRoleTraits();
 const RoleTraits& roleTraits(AiRole role);
 // An id no role has gets the custom role's traits: a plain conversation.
 const RoleTraits& roleTraits(std::string_view id);
-bool isRole(std::string_view id, AiRole role);
 
 // "text", "tts" or "image_generation": the stored and listed id of a model type.
 std::string_view modelTypeId(ModelType type);
