@@ -77,8 +77,7 @@ void AppCommunication::run() {
 CommunicationCallbackData AppCommunication::perform() const {
     if (request.aiRole == AiRole::Speaker) {
         const std::optional<Provider> provider = config.getProviderOfModel(request.aiModel);
-        std::string path = provider == Provider::Gemini
-                               ? requestGeminiSpeech(request, config, cancellable.get())
+        std::string path = provider == Provider::Gemini ? requestGeminiSpeech(request, config, cancellable.get())
                            : isRealtimeSpeechModel(request.aiModel, provider)
                                ? requestRealtimeSpeech(request, config, cancellable.get())
                                : requestOpenAISpeech(request, config, cancellable.get());

@@ -42,7 +42,7 @@ struct CommunicationRequestData {
 //            far and cutReason the reason.
 struct CommunicationCallbackData {
     AiRole aiRole = AiRole::CustomRole; // the request's role
-    std::string text;     // reply output, a status message, or the error message
+    std::string text;                   // reply output, a status message, or the error message
     std::string addition; // text roles: the explanation (so far, for a cut or stopped answer); "" for the rest
     std::string filePath; // the audio or image file written, or ""
     bool failed = false;
@@ -85,8 +85,7 @@ struct CommunicationCallbackData {
     static CommunicationCallbackData cut(AiRole role, std::string partialOutput, std::string partialAddition,
                                          std::string reason) {
         CommunicationCallbackData result =
-            failure(role,
-                    (partialOutput.empty() ? "" : partialOutput + "\n\n") + "(answer cut off: " + reason + ")");
+            failure(role, (partialOutput.empty() ? "" : partialOutput + "\n\n") + "(answer cut off: " + reason + ")");
         result.cutReason = std::move(reason);
         result.partialOutput = std::move(partialOutput);
         result.addition = std::move(partialAddition);

@@ -165,9 +165,8 @@ void forgetRefusedMembers() {
     refusals().clear();
 }
 
-HttpReply sendModelRequest(const HttpHeaders& headers, JsonNode* body, Provider provider,
-                           const std::string& modelId, const ModelRequestSender& send,
-                           const std::vector<std::string>& keptMembers) {
+HttpReply sendModelRequest(const HttpHeaders& headers, JsonNode* body, Provider provider, const std::string& modelId,
+                           const ModelRequestSender& send, const std::vector<std::string>& keptMembers) {
     for (const std::string& path : refusedMembersOf(modelId)) {
         if (!isKept(keptMembers, path)) {
             removeMemberPath(body, path);
@@ -196,9 +195,9 @@ HttpReply sendModelRequest(const HttpHeaders& headers, JsonNode* body, Provider 
     }
 }
 
-HttpReply postModelRequest(const std::string& url, const HttpHeaders& headers, JsonNode* body,
-                           Provider provider, const std::string& modelId, unsigned timeoutSeconds,
-                           GCancellable* cancellable, const std::vector<std::string>& keptMembers) {
+HttpReply postModelRequest(const std::string& url, const HttpHeaders& headers, JsonNode* body, Provider provider,
+                           const std::string& modelId, unsigned timeoutSeconds, GCancellable* cancellable,
+                           const std::vector<std::string>& keptMembers) {
     return sendModelRequest(
         headers, body, provider, modelId,
         [&](JsonNode* sent) { return sendJsonRequest(url, headers, sent, timeoutSeconds, cancellable); }, keptMembers);

@@ -45,11 +45,10 @@ using ModelRequestSender = std::function<HttpReply(JsonNode* body)>;
 // it was sent without. keptMembers are optional elsewhere but not for this request (speech without its
 // response_format would come in another format than its file name says): their refusal is a failure that
 // names them.
-HttpReply sendModelRequest(const HttpHeaders& headers, JsonNode* body, Provider provider,
-                           const std::string& modelId, const ModelRequestSender& send,
-                           const std::vector<std::string>& keptMembers = {});
+HttpReply sendModelRequest(const HttpHeaders& headers, JsonNode* body, Provider provider, const std::string& modelId,
+                           const ModelRequestSender& send, const std::vector<std::string>& keptMembers = {});
 
 // sendModelRequest through sendJsonRequest: postJsonRequest for a model.
-HttpReply postModelRequest(const std::string& url, const HttpHeaders& headers, JsonNode* body,
-                           Provider provider, const std::string& modelId, unsigned timeoutSeconds,
-                           GCancellable* cancellable = nullptr, const std::vector<std::string>& keptMembers = {});
+HttpReply postModelRequest(const std::string& url, const HttpHeaders& headers, JsonNode* body, Provider provider,
+                           const std::string& modelId, unsigned timeoutSeconds, GCancellable* cancellable = nullptr,
+                           const std::vector<std::string>& keptMembers = {});

@@ -30,8 +30,7 @@ JsonNodeHandle openAISpeechBody(const CommunicationRequestData& request, const s
         .stringMember("voice", request.ttsVoice)
         .stringMember("input", request.userText)
         .stringMember("response_format", format);
-    if (!isPlainOpenAISpeechModel(request.aiModel, Provider::OpenAI) &&
-        !request.userMessage.empty()) {
+    if (!isPlainOpenAISpeechModel(request.aiModel, Provider::OpenAI) && !request.userMessage.empty()) {
         body.stringMember("instructions", request.userMessage);
     }
     body.endObject();
@@ -169,10 +168,9 @@ std::string requestGeminiSpeech(const CommunicationRequestData& request, const A
     const std::string path = makeTimestampedPath(pattern);
 
     JsonNodeHandle body = geminiSpeechBody(request);
-    const std::string replyBody =
-        postModelRequest(*url, makeGeminiHeaders(key), body.get(), Provider::Gemini, request.aiModel,
-                         getHttpTimeoutSeconds(config), cancellable)
-            .body;
+    const std::string replyBody = postModelRequest(*url, makeGeminiHeaders(key), body.get(), Provider::Gemini,
+                                                   request.aiModel, getHttpTimeoutSeconds(config), cancellable)
+                                      .body;
     body.reset();
     return saveGeminiSpeech(replyBody, path, pattern);
 }

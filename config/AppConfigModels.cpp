@@ -30,12 +30,8 @@ std::vector<std::string>* providerList(ProviderModelLists& lists, const std::str
 }
 
 std::vector<std::string>* typeList(TypeModelLists& lists, const std::string& typeId) {
-    for (ModelType type : allModelTypes) {
-        if (modelTypeId(type) == typeId) {
-            return &lists.of(type);
-        }
-    }
-    return nullptr;
+    const std::optional<ModelType> type = findModelType(typeId);
+    return type ? &lists.of(*type) : nullptr;
 }
 
 void removeAll(std::vector<std::string>& list, const std::string& item) {

@@ -89,9 +89,10 @@ void MainWindow::requestCommunication() {
                             std::move(receivers), running.cancellable);
     } catch (const std::exception& error) {
         // Shown like any failed request, which also gives the start button back.
-        workerChannel.post([finished, result = CommunicationCallbackData::failure(roleTraits(role).role, error.what())]() mutable {
-            finished(std::move(result));
-        });
+        workerChannel.post(
+            [finished, result = CommunicationCallbackData::failure(roleTraits(role).role, error.what())]() mutable {
+                finished(std::move(result));
+            });
     }
 }
 

@@ -99,7 +99,7 @@ void MainWindow::showSpeechResult(const CommunicationCallbackData& result) {
         result.failed ? result.text : replacePlaceholder(getText("audio_file_generated"), fileNameOf(result.filePath));
     // A speech entry always starts on its own paragraph, even in an empty log.
     const TextFeeder::Text entry = shared(makeValidUtf8("\n\nAI (" + getCurrentTimestamp() + "):\n\n" + body));
-    if (roleTraits(result.aiRole).id == currentRole) {
+    if (result.aiRole == roleTraits(currentRole).role) {
         speakerArea().showReadButton();
         appendEntry(textFeeder, textviewChatHistory.get_buffer(), {entry}, std::string());
     } else {
@@ -125,7 +125,7 @@ void MainWindow::showImageResult(const CommunicationCallbackData& result) {
         entry += "\n" + note;
     }
     lastImageFilePath = available ? result.filePath : std::string();
-    if (roleTraits(result.aiRole).id == currentRole) {
+    if (result.aiRole == roleTraits(currentRole).role) {
         appendChatEntry(entry);
         imageAvailable = available;
         buttonShowImage.set_visible(imageAvailable);

@@ -170,7 +170,8 @@ void MainWindow::presentRunningRequest() {
 }
 
 void MainWindow::updateImagePreview() {
-    const bool shown = roleTraits(currentRole).role == AiRole::ImageGeneration && imageAvailable && !lastImageFilePath.empty();
+    const bool shown =
+        roleTraits(currentRole).role == AiRole::ImageGeneration && imageAvailable && !lastImageFilePath.empty();
     imagePreview.showFile(shown ? lastImageFilePath : std::string());
     if (roleTraits(currentRole).role == AiRole::ImageGeneration) {
         for (Gtk::Widget* widget :

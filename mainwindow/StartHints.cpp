@@ -30,9 +30,9 @@ StartHint makeStartHint(const AppTexts& texts, int languagePosition, AiRole role
                                  {text(modelTypeOfRole(role)), settingsPlace(texts, languagePosition, "ai_models")})};
     }
     if (!hasApiKeyFor(keys, provider)) {
-        return {StartHint::Kind::NoApiKey, fillPlaceholders(text("no_api_key_hint"),
-                                                            {text(std::string(providerTraits(*provider).id)),
-                                                             settingsPlace(texts, languagePosition, "api_keys")})};
+        return {StartHint::Kind::NoApiKey,
+                fillPlaceholders(text("no_api_key_hint"), {text(std::string(providerTraits(*provider).id)),
+                                                           settingsPlace(texts, languagePosition, "api_keys")})};
     }
     return {};
 }

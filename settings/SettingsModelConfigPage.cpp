@@ -74,7 +74,8 @@ bool SettingsModelConfigPage::isTextRole(AiRole role) {
 
 void SettingsModelConfigPage::setCurrentRole(int position) {
     const auto roles = allRoleTraits();
-    currentRole = position >= 0 && position < static_cast<int>(roles.size()) ? roles[position].role : roles.front().role;
+    currentRole =
+        position >= 0 && position < static_cast<int>(roles.size()) ? roles[position].role : roles.front().role;
 }
 
 std::string SettingsModelConfigPage::currentRoleId() const {

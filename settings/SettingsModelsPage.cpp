@@ -42,9 +42,9 @@ SettingsModelsPage::SettingsModelsPage(SettingsContext& context)
     buttonProviderList.providerToAsk = [this] {
         const int position = selectedPosition(dropdownProvider);
         const auto& providers = this->context.catalog.providers;
-        const ProviderTraits* traits =
-            position >= 0 && position < static_cast<int>(providers.size()) ? findProviderTraits(providers[position])
-                                                                           : nullptr;
+        const ProviderTraits* traits = position >= 0 && position < static_cast<int>(providers.size())
+                                           ? findProviderTraits(providers[position])
+                                           : nullptr;
         return traits != nullptr ? std::optional<Provider>(traits->provider) : std::nullopt;
     };
     buttonProviderList.registeredIds = [this] {

@@ -50,3 +50,12 @@ std::string_view modelTypeId(ModelType type) {
     }
     return "text";
 }
+
+std::optional<ModelType> findModelType(std::string_view id) {
+    for (ModelType type : allModelTypes) {
+        if (modelTypeId(type) == id) {
+            return type;
+        }
+    }
+    return std::nullopt;
+}

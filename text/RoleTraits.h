@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -41,3 +42,5 @@ const RoleTraits& roleTraits(std::string_view id);
 
 // "text", "tts" or "image_generation": the stored and listed id of a model type.
 std::string_view modelTypeId(ModelType type);
+// The model type of a stored id, or none for an id no type has.
+std::optional<ModelType> findModelType(std::string_view id);

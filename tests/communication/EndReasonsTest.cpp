@@ -67,7 +67,8 @@ protected:
             runCommunication(translationRequest(model), std::chrono::milliseconds(15000),
                              [](AiRole, std::string_view, std::string_view) {});
         EXPECT_EQ(outcome.results.size(), 1u);
-        return outcome.results.empty() ? CommunicationCallbackData::failure(AiRole::Translator, "no result") : outcome.results.back();
+        return outcome.results.empty() ? CommunicationCallbackData::failure(AiRole::Translator, "no result")
+                                       : outcome.results.back();
     }
 
     // Every chat path answers with `whole` or `stream`, made of the request's tag identifier.

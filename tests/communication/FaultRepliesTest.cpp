@@ -43,7 +43,8 @@ const Kind kinds[] = {
     {"Gemini speech", AiRole::Speaker, "gemini-2.5-flash-preview-tts", "google_gemini", "tts", Family::GeminiSpeech},
     {"OpenAI image", AiRole::ImageGeneration, "dall-e-3", "openai", "image_generation", Family::Image},
     {"Imagen", AiRole::ImageGeneration, "imagen-3.0-generate-002", "google_gemini", "image_generation", Family::Image},
-    {"Gemini image", AiRole::ImageGeneration, "gemini-2.0-flash-exp", "google_gemini", "image_generation", Family::Image},
+    {"Gemini image", AiRole::ImageGeneration, "gemini-2.0-flash-exp", "google_gemini", "image_generation",
+     Family::Image},
 };
 
 // What one request must end with. `text` "$BODY" stands for the reply body as sent.

@@ -208,8 +208,8 @@ TEST_F(ModelList, ShutDownModelsAreLeftOutAndNearShutdownsShown) {
 
 TEST(ModelListPage, IdsAndNamesAreUtf8WhateverTheEscapes) {
     // The JSON reader lets an octal or broken \u escape through as raw bytes.
-    const ModelListPage page =
-        parseModelListPage(Provider::OpenAI, R"({"object":"list","data":[{"id":"gpt\udet-4o","display_name":"a\200"}]})");
+    const ModelListPage page = parseModelListPage(
+        Provider::OpenAI, R"({"object":"list","data":[{"id":"gpt\udet-4o","display_name":"a\200"}]})");
     ASSERT_EQ(page.models.size(), 1u);
     for (const std::string& text : {page.models[0].id, page.models[0].displayName}) {
         EXPECT_TRUE(g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) << text;

@@ -53,7 +53,8 @@ TEST(ExtractReplyText, TakesTheFirstTextOrFallsBackToTheWholeBody) {
         std::string text; // "" means: the whole body
     };
     const std::vector<Case> cases = {
-        {Provider::OpenAI, R"({"choices":[{"message":{"content":"first"}},{"message":{"content":"second"}}]})", "first"},
+        {Provider::OpenAI, R"({"choices":[{"message":{"content":"first"}},{"message":{"content":"second"}}]})",
+         "first"},
         {Provider::OpenAI, R"({"choices":[{"message":{"content":null}}]})", ""},
         {Provider::OpenAI, R"({"choices":[]})", ""},
         {Provider::OpenAI, R"({"choices":[{"message":{"content":""}}]})", ""},

@@ -443,7 +443,8 @@ TEST_F(StreamedChat, WorkerReportsEachEndOfAStream) {
         GCancellable* cancellable = g_cancellable_new();
         auto roles = std::make_shared<std::vector<AiRole>>();
         auto mutex = std::make_shared<std::mutex>();
-        CommunicationPartialCallback listener = [=, stop = c.stopOnFirstText](AiRole role, std::string_view, std::string_view) {
+        CommunicationPartialCallback listener = [=, stop = c.stopOnFirstText](AiRole role, std::string_view,
+                                                                              std::string_view) {
             std::lock_guard lock(*mutex);
             roles->push_back(role);
             if (stop) {

@@ -226,7 +226,8 @@ TEST_F(TodaysReplies, LocalServerTakesRequestsWithoutAKey) {
         EXPECT_EQ(answerOrError(model), std::string("Answer of ") + model);
     }
     config.addModel("GPT Image 1.5", "gpt-image-1.5", "openai", "image_generation");
-    EXPECT_EQ(requestImage(request(AiRole::ImageGeneration, "gpt-image-1.5"), config).message, "Image saved successfully.");
+    EXPECT_EQ(requestImage(request(AiRole::ImageGeneration, "gpt-image-1.5"), config).message,
+              "Image saved successfully.");
     EXPECT_FALSE(requestOpenAISpeech(request(AiRole::Speaker, "gpt-4o-mini-tts"), config).empty());
     for (const RecordedRequest& sent : server.requests()) {
         EXPECT_FALSE(sent.hasHeader("Authorization") || sent.hasHeader("x-api-key") || sent.hasHeader("x-goog-api-key"))

@@ -89,8 +89,8 @@ protected:
     // What the provider must have received for these request fields (role texts and temperature as saved).
     std::string expectedUserContent(const CommunicationRequestData& request, const std::string& body) {
         const std::string roleId(roleTraits(request.aiRole).id);
-        return composeChatPrompt(request, config.loadRoleTexts(roleId), config.getRoleValue(roleId, "ai_model_temperature"),
-                                 tagIdIn(body))
+        return composeChatPrompt(request, config.loadRoleTexts(roleId),
+                                 config.getRoleValue(roleId, "ai_model_temperature"), tagIdIn(body))
             .userContent;
     }
 
