@@ -74,7 +74,7 @@ int main() {
     const std::vector<SelectedFileInfo> files = {{path, "big.cpp"}};
 
     CommunicationRequestData request;
-    request.aiRole = "programmer";
+    request.aiRole = AiRole::Programmer;
     request.aiModel = "gpt-4.1";
     request.interfaceLanguage = "English";
     request.userMessage = "Review";

@@ -128,7 +128,7 @@ int main() {
         std::size_t sink = 0;
         for (int i = 0; i < 60; ++i) {
             parse.push_back(microseconds([&] {
-                auto [output, addition] = splitReply(extractReplyText("openai", big), "Ab3dE9");
+                auto [output, addition] = splitReply(extractReplyText(Provider::OpenAI, big), "Ab3dE9");
                 sink += output.size() + addition.size();
             }));
         }

@@ -1,9 +1,5 @@
 #include "communication/AppCommunication.h"
 
-#include "text/RoleTraits.h"
-
-#include "text/ProviderTraits.h"
-
 #include "communication/ChatProviders.h"
 #include "communication/ImageRequest.h"
 #include "communication/ModelFamilies.h"
@@ -12,6 +8,8 @@
 #include "communication/StreamedChat.h"
 #include "communication/UnavailableModel.h"
 #include "config/WorkerThread.h"
+#include "text/ProviderTraits.h"
+#include "text/RoleTraits.h"
 
 #include <glib/gstdio.h>
 
@@ -75,16 +73,15 @@ void AppCommunication::run() {
 }
 
 CommunicationCallbackData AppCommunication::perform() const {
-    if (isRole(request.aiRole, AiRole::Speaker)) {
-        const std::string provider = config.getProviderOfModel(request.aiModel);
-        std::string path = isProvider(provider, Provider::Gemini)
-                               ? requestGeminiSpeech(request, config, cancellable.get())
+    if (request.aiRole == AiRole::Speaker) {
+        const std::optional<Provider> provider = config.getProviderOfModel(request.aiModel);
+        std::string path = provider == Provider::Gemini ? requestGeminiSpeech(request, config, cancellable.get())
                            : isRealtimeSpeechModel(request.aiModel, provider)
                                ? requestRealtimeSpeech(request, config, cancellable.get())
                                : requestOpenAISpeech(request, config, cancellable.get());
         return CommunicationCallbackData::answer(request.aiRole, "Audio generated", "", path);
     }
-    if (isRole(request.aiRole, AiRole::ImageGeneration)) {
+    if (request.aiRole == AiRole::ImageGeneration) {
         ImageResult image = requestImage(request, config, cancellable.get());
         if (image.failed) {
             return CommunicationCallbackData::failure(request.aiRole, image.message);

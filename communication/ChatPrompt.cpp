@@ -121,8 +121,9 @@ double parseTemperature(const std::string& text) {
 }
 
 ChatPrompt composeChatPrompt(const CommunicationRequestData& request, const AppConfig& config) {
-    return composeChatPrompt(request, config.loadRoleTexts(request.aiRole),
-                             config.getRoleValue(request.aiRole, settings_keys::aiModelTemperature), generateTagId(6));
+    const std::string roleId(roleTraits(request.aiRole).id); // names the role's files
+    return composeChatPrompt(request, config.loadRoleTexts(roleId),
+                             config.getRoleValue(roleId, settings_keys::aiModelTemperature), generateTagId(6));
 }
 
 ChatPrompt composeChatPrompt(const CommunicationRequestData& request, const RoleTexts& roleTexts,

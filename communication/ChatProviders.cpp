@@ -1,7 +1,5 @@
 #include "communication/ChatProviders.h"
 
-#include "text/ProviderTraits.h"
-
 #include "communication/ChatPrompt.h"
 #include "communication/JsonBody.h"
 #include "communication/JsonReply.h"
@@ -75,15 +73,17 @@ JsonNodeHandle geminiBody(const ChatPrompt& prompt) {
 }
 
 std::optional<JsonPostRequest> prepare(const CommunicationRequestData& request, const AppConfig& config,
-                                       const std::string& provider, const std::string& key, const ChatPrompt& prompt,
+                                       Provider provider, const std::string& key, const ChatPrompt& prompt,
                                        ChatDelivery delivery) {
-    if (isProvider(provider, Provider::OpenAI)) {
+    switch (provider) {
+    case Provider::OpenAI:
         return JsonPostRequest{getOpenAIBaseUrl(config) + "/v1/chat/completions", makeOpenAIHeaders(key),
                                openAIBody(request.aiModel, prompt, delivery)};
-    }
-    if (isProvider(provider, Provider::Anthropic)) {
+    case Provider::Anthropic:
         return JsonPostRequest{getAnthropicBaseUrl(config) + "/v1/messages", makeAnthropicHeaders(key),
                                anthropicBody(request.aiModel, prompt, delivery)};
+    case Provider::Gemini:
+        break;
     }
     const bool streamed = delivery == ChatDelivery::Streamed;
     auto url = makeGoogleModelUrl(config, request.aiModel, streamed ? "streamGenerateContent" : "generateContent");
@@ -101,17 +101,17 @@ PreparedChatRequest buildChatRequest(const CommunicationRequestData& request, co
     ChatPrompt prompt = composeChatPrompt(request, config);
     prepared.tagId = prompt.tagId;
     prepared.provider = config.getProviderOfModel(request.aiModel);
-    const std::string keyName = getApiKeyName(prepared.provider);
-    if (keyName.empty()) {
+    if (!prepared.provider) {
         return prepared;
     }
+    const Provider provider = *prepared.provider;
     // A key pasted with a line break around it is still the key.
-    prepared.apiKey = trimText(config.getApiKey(keyName, KeyringAccess::AskToUnlock));
-    const bool keyless = prepared.apiKey.empty() && isLoopbackBaseUrl(getProviderBaseUrl(config, prepared.provider));
+    prepared.apiKey = trimText(config.getApiKey(getApiKeyName(provider), KeyringAccess::AskToUnlock));
+    const bool keyless = prepared.apiKey.empty() && isLoopbackBaseUrl(getProviderBaseUrl(config, provider));
     if (!keyless && !isUsableApiKey(prepared.apiKey)) {
         return prepared;
     }
-    auto post = prepare(request, config, prepared.provider, prepared.apiKey, prompt, delivery);
+    auto post = prepare(request, config, provider, prepared.apiKey, prompt, delivery);
     if (post && g_uri_is_valid(post->url.c_str(), G_URI_FLAGS_NONE, nullptr)) {
         prepared.request = std::move(post);
     }
@@ -121,7 +121,7 @@ PreparedChatRequest buildChatRequest(const CommunicationRequestData& request, co
 ChatAnswer requestChatAnswer(const CommunicationRequestData& request, const AppConfig& config,
                              GCancellable* cancellable) {
     PreparedChatRequest prepared = buildChatRequest(request, config);
-    if (!prepared.request) {
+    if (!prepared.request || !prepared.provider) {
         throw std::runtime_error("Configuration error or API key missing.");
     }
     const JsonPostRequest& post = *prepared.request;
@@ -129,7 +129,7 @@ ChatAnswer requestChatAnswer(const CommunicationRequestData& request, const AppC
     const ModelRequestSender send = [&](JsonNode* sent) {
         return sendJsonRequest(post.url, post.headers, sent, timeout, cancellable);
     };
-    const std::string body = sendModelRequest(post.headers, post.body.get(), prepared.provider, request.aiModel,
+    const std::string body = sendModelRequest(post.headers, post.body.get(), *prepared.provider, request.aiModel,
                                               withinOutputLimit(request.aiModel, send))
                                  .body;
     return chatAnswerOf(prepared, body);
@@ -142,15 +142,18 @@ std::pair<std::string, std::string> requestChat(const CommunicationRequestData& 
 }
 
 ChatAnswer chatAnswerOf(const PreparedChatRequest& prepared, const std::string& body) {
+    if (!prepared.provider) {
+        throw std::runtime_error("Configuration error or API key missing.");
+    }
     if (isBlankReply(body)) {
         throw std::runtime_error(kEmptyReplyMessage);
     }
     JsonReply reply(body);
-    if (auto reason = noAnswerReason(prepared.provider, reply.rootObject())) {
+    if (auto reason = noAnswerReason(*prepared.provider, reply.rootObject())) {
         throw std::runtime_error(*reason);
     }
-    const std::string text = extractReplyText(prepared.provider, body);
-    if (auto early = earlyEndReason(prepared.provider, reply.rootObject())) {
+    const std::string text = extractReplyText(*prepared.provider, body);
+    if (auto early = earlyEndReason(*prepared.provider, reply.rootObject())) {
         // Split as a stream that broke off there, so both deliveries show the same.
         StreamingReplySplitter splitter(prepared.tagId);
         splitter.feed(text);
@@ -161,11 +164,12 @@ ChatAnswer chatAnswerOf(const PreparedChatRequest& prepared, const std::string& 
     return {std::move(output), std::move(addition), {}};
 }
 
-std::string extractReplyText(const std::string& provider, const std::string& body) {
+std::string extractReplyText(Provider provider, const std::string& body) {
     JsonReply reply(body);
     JsonObject* root = reply.rootObject();
     std::string text;
-    if (isProvider(provider, Provider::OpenAI)) {
+    switch (provider) {
+    case Provider::OpenAI: {
         JsonObject* message = objectMember(objectElement(arrayMember(root, "choices"), 0), "message");
         const char* content = stringMember(message, "content");
         if (content == nullptr || *content == '\0') {
@@ -173,7 +177,9 @@ std::string extractReplyText(const std::string& provider, const std::string& bod
             content = stringMember(message, "refusal");
         }
         text = content != nullptr ? content : "";
-    } else if (isProvider(provider, Provider::Anthropic)) {
+        break;
+    }
+    case Provider::Anthropic: {
         // Thinking models put their thinking blocks (text empty or summarised) before the answer's text blocks.
         JsonArray* content = arrayMember(root, "content");
         const guint count = content != nullptr ? json_array_get_length(content) : 0;
@@ -182,10 +188,14 @@ std::string extractReplyText(const std::string& provider, const std::string& bod
             const char* piece = isAnswerTextBlock(block) ? stringMember(block, "text") : nullptr;
             text += piece != nullptr ? piece : "";
         }
-    } else if (isProvider(provider, Provider::Gemini)) {
+        break;
+    }
+    case Provider::Gemini: {
         JsonObject* content = objectMember(objectElement(arrayMember(root, "candidates"), 0), "content");
         const char* part = stringMember(objectElement(arrayMember(content, "parts"), 0), "text");
         text = part != nullptr ? part : "";
+        break;
+    }
     }
     // The JSON reader takes octal escapes for raw bytes, so a string member is not always UTF-8.
     return text.empty() ? body : makeValidUtf8(text);

@@ -4,6 +4,7 @@
 #include "communication/HttpExchange.h"
 #include "communication/JsonBody.h"
 #include "config/AppConfig.h"
+#include "text/ProviderTraits.h"
 
 #include <gio/gio.h>
 #include <optional>
@@ -23,7 +24,7 @@ struct PreparedChatRequest {
     // None when the provider is unknown, the key is unusable (or empty, unless the provider's base address is
     // a local server) or the model id cannot stand in the URL.
     std::optional<JsonPostRequest> request;
-    std::string provider; // openai, claude_ai, google_gemini, or ""
+    std::optional<Provider> provider; // none when the catalogue names no provider for the model
 };
 
 // Whether the answer is asked for as one document or as events while it is written.
@@ -62,4 +63,4 @@ ChatAnswer chatAnswerOf(const PreparedChatRequest& prepared, const std::string& 
 // The reply text of a provider's document: the first choice (its refusal when it has no content), the text
 // blocks of the content joined (thinking left out), or the first candidate part; the whole body when it is not
 // JSON or that text is missing or empty. Never throws.
-std::string extractReplyText(const std::string& provider, const std::string& body);
+std::string extractReplyText(Provider provider, const std::string& body);

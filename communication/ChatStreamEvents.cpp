@@ -39,8 +39,8 @@ void readOpenAI(JsonObject* root, ChatStreamEvent& meaning) {
         meaning.text = text;
     }
     meaning.finished = hasText(stringMember(choice, "finish_reason"));
-    meaning.noAnswerReason = noAnswerReason("openai", root);
-    meaning.earlyEnd = earlyEndReason("openai", root);
+    meaning.noAnswerReason = noAnswerReason(Provider::OpenAI, root);
+    meaning.earlyEnd = earlyEndReason(Provider::OpenAI, root);
 }
 
 void readAnthropic(JsonObject* root, const std::string& eventName, ChatStreamEvent& meaning) {
@@ -54,8 +54,8 @@ void readAnthropic(JsonObject* root, const std::string& eventName, ChatStreamEve
     } else if (kind == "message_delta") {
         JsonObject* delta = objectMember(root, "delta");
         meaning.finished = hasText(stringMember(delta, "stop_reason"));
-        meaning.noAnswerReason = noAnswerReason("claude_ai", delta);
-        meaning.earlyEnd = earlyEndReason("claude_ai", delta);
+        meaning.noAnswerReason = noAnswerReason(Provider::Anthropic, delta);
+        meaning.earlyEnd = earlyEndReason(Provider::Anthropic, delta);
     } else if (kind == "message_stop") {
         meaning.finished = true;
         meaning.last = true;
@@ -83,15 +83,15 @@ void readGemini(JsonObject* root, ChatStreamEvent& meaning) {
     // blocked request.
     const bool blocked = hasText(stringMember(objectMember(root, "promptFeedback"), "blockReason"));
     meaning.finished = meaning.last = blocked || hasText(stringMember(candidate, "finishReason"));
-    meaning.noAnswerReason = noAnswerReason("google_gemini", root);
-    meaning.earlyEnd = earlyEndReason("google_gemini", root);
+    meaning.noAnswerReason = noAnswerReason(Provider::Gemini, root);
+    meaning.earlyEnd = earlyEndReason(Provider::Gemini, root);
 }
 
 } // namespace
 
-ChatStreamEvent decodeChatStreamEvent(const std::string& provider, const ServerSentEvent& event) {
+ChatStreamEvent decodeChatStreamEvent(Provider provider, const ServerSentEvent& event) {
     ChatStreamEvent meaning;
-    if (provider == "openai" && event.data == "[DONE]") {
+    if (provider == Provider::OpenAI && event.data == "[DONE]") {
         meaning.finished = true;
         meaning.last = true;
         return meaning;
@@ -105,12 +105,16 @@ ChatStreamEvent decodeChatStreamEvent(const std::string& provider, const ServerS
         meaning.error = errorReason(error);
         return meaning;
     }
-    if (provider == "openai") {
+    switch (provider) {
+    case Provider::OpenAI:
         readOpenAI(root, meaning);
-    } else if (provider == "claude_ai") {
+        break;
+    case Provider::Anthropic:
         readAnthropic(root, event.name, meaning);
-    } else if (provider == "google_gemini") {
+        break;
+    case Provider::Gemini:
         readGemini(root, meaning);
+        break;
     }
     // The JSON reader takes octal escapes for raw bytes, so a string member is not always UTF-8.
     meaning.text = makeValidUtf8(meaning.text);

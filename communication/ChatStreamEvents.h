@@ -1,6 +1,7 @@
 #pragma once
 
 #include "communication/ServerSentEventParser.h"
+#include "text/ProviderTraits.h"
 
 #include <optional>
 #include <string>
@@ -15,7 +16,7 @@ struct ChatStreamEvent {
     std::optional<std::string> earlyEnd;       // the answer ends before the model finished it (earlyEndReason)
 };
 
-// Reads one event of a chat stream (openai, claude_ai, google_gemini; any other provider gives nothing):
+// Reads one event of a chat stream of the provider:
 //   OpenAI: choices[0].delta.content (or its refusal), finish_reason, and "[DONE]" at the end.
 //   Anthropic: content_block_delta with a text_delta (thinking_delta and signature_delta of thinking blocks are
 //   not text), message_delta with a stop_reason, message_stop, error.
@@ -24,4 +25,4 @@ struct ChatStreamEvent {
 //   request's stream), and the block and finish reasons of ReplyFailures.
 // An event whose data is an object with an error member ({"error":{"message":...}}) is an error for all three.
 // Data that is not JSON says nothing. Never throws.
-ChatStreamEvent decodeChatStreamEvent(const std::string& provider, const ServerSentEvent& event);
+ChatStreamEvent decodeChatStreamEvent(Provider provider, const ServerSentEvent& event);

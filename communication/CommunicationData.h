@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/RoleTraits.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -10,7 +12,7 @@
 // Everything one request needs, gathered from the main window's form and moved into the worker.
 // All texts are UTF-8. Fields 10 to 18 matter only to image requests, 4, 8 and 9 only to text requests.
 struct CommunicationRequestData {
-    std::string aiRole;              // role id: "speaker", "image_generation", or a text role
+    AiRole aiRole = AiRole::CustomRole;
     std::string aiModel;             // the model id sent to the provider
     std::string interfaceLanguage;   // name of the interface language, as listed in its drop-down
     std::string translationLanguage; // target language of the translator
@@ -39,8 +41,8 @@ struct CommunicationRequestData {
 //            the mark "(answer cut off: <reason>)", partialOutput the output alone, addition the explanation so
 //            far and cutReason the reason.
 struct CommunicationCallbackData {
-    std::string aiRole;   // copy of the request's role id
-    std::string text;     // reply output, a status message, or the error message
+    AiRole aiRole = AiRole::CustomRole; // the request's role
+    std::string text;                   // reply output, a status message, or the error message
     std::string addition; // text roles: the explanation (so far, for a cut or stopped answer); "" for the rest
     std::string filePath; // the audio or image file written, or ""
     bool failed = false;
@@ -53,38 +55,37 @@ struct CommunicationCallbackData {
 
     bool isCut() const { return !cutReason.empty(); }
 
-    static CommunicationCallbackData answer(std::string role, std::string text, std::string addition = {},
+    static CommunicationCallbackData answer(AiRole role, std::string text, std::string addition = {},
                                             std::string filePath = {}) {
         CommunicationCallbackData result;
-        result.aiRole = std::move(role);
+        result.aiRole = role;
         result.text = std::move(text);
         result.addition = std::move(addition);
         result.filePath = std::move(filePath);
         return result;
     }
-    static CommunicationCallbackData failure(std::string role, std::string message) {
-        CommunicationCallbackData result = answer(std::move(role), std::move(message));
+    static CommunicationCallbackData failure(AiRole role, std::string message) {
+        CommunicationCallbackData result = answer(role, std::move(message));
         result.failed = true;
         return result;
     }
-    static CommunicationCallbackData modelUnavailable(std::string role, std::string message, std::string model) {
-        CommunicationCallbackData result = failure(std::move(role), std::move(message));
+    static CommunicationCallbackData modelUnavailable(AiRole role, std::string message, std::string model) {
+        CommunicationCallbackData result = failure(role, std::move(message));
         result.unavailableModel = std::move(model);
         return result;
     }
-    static CommunicationCallbackData stopped(std::string role, std::string partialOutput = {},
+    static CommunicationCallbackData stopped(AiRole role, std::string partialOutput = {},
                                              std::string partialAddition = {}) {
-        CommunicationCallbackData result = failure(std::move(role), "Request stopped.");
+        CommunicationCallbackData result = failure(role, "Request stopped.");
         result.wasStopped = true;
         result.partialOutput = std::move(partialOutput);
         result.addition = std::move(partialAddition);
         return result;
     }
-    static CommunicationCallbackData cut(std::string role, std::string partialOutput, std::string partialAddition,
+    static CommunicationCallbackData cut(AiRole role, std::string partialOutput, std::string partialAddition,
                                          std::string reason) {
         CommunicationCallbackData result =
-            failure(std::move(role),
-                    (partialOutput.empty() ? "" : partialOutput + "\n\n") + "(answer cut off: " + reason + ")");
+            failure(role, (partialOutput.empty() ? "" : partialOutput + "\n\n") + "(answer cut off: " + reason + ")");
         result.cutReason = std::move(reason);
         result.partialOutput = std::move(partialOutput);
         result.addition = std::move(partialAddition);
@@ -95,8 +96,8 @@ struct CommunicationCallbackData {
 // Called once per request, on the worker thread: it must not touch widgets.
 using CommunicationCallback = std::function<void(const CommunicationCallbackData&)>;
 
-// Called on the worker thread while a streamed text answer arrives, with the request's role id and the text the
+// Called on the worker thread while a streamed text answer arrives, with the request's role and the text the
 // output pane and the explanation pane gain (either may be empty, never both); the views are valid only during
 // the call, so copy what is kept. It must not touch widgets, and should return quickly: the next event waits.
 using CommunicationPartialCallback =
-    std::function<void(const std::string& aiRole, std::string_view outputAppend, std::string_view additionAppend)>;
+    std::function<void(AiRole aiRole, std::string_view outputAppend, std::string_view additionAppend)>;

@@ -24,7 +24,7 @@ ImageResult unreadableReply(const std::string& body) {
 
 // No picture in the reply: the service's own error message when it sent one, the reason it blocked the
 // request, else the whole body.
-ImageResult replyWithoutImage(const MediaReply& reply, const std::string& body, const std::string& provider) {
+ImageResult replyWithoutImage(const MediaReply& reply, const std::string& body, Provider provider) {
     auto message = reply.stringText(objectMember(reply.rootObject(), "error"), "message");
     if (message && !message->empty()) {
         return ImageResult::failure(std::string(*message));
@@ -130,7 +130,7 @@ ImageResult saveOpenAIImage(const std::string& body, const std::string& modelId,
     }
     auto base64 = reply.stringText(objectElement(arrayMember(reply.rootObject(), "data"), 0), "b64_json");
     if (!base64 || base64->empty()) {
-        return replyWithoutImage(reply, body, providerId(Provider::OpenAI));
+        return replyWithoutImage(reply, body, Provider::OpenAI);
     }
     return writeImage(*base64, modelId, config, "Failed to open image file for writing.");
 }
@@ -151,7 +151,7 @@ ImageResult saveGoogleImage(const std::string& body, const std::string& modelId,
         image = geminiInlineImage(reply);
     }
     if (!image || image->data.empty()) {
-        return replyWithoutImage(reply, body, providerId(Provider::Gemini));
+        return replyWithoutImage(reply, body, Provider::Gemini);
     }
     return writeImage(image->data, modelId, config, "Failed to open image file.", image->mimeType);
 }

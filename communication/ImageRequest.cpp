@@ -158,9 +158,9 @@ std::string postImageRequest(const std::string& url, const HttpHeaders& headers,
                              const CommunicationRequestData& request, const AppConfig& config,
                              GCancellable* cancellable, std::vector<std::pair<std::string, std::string>>& leftOut) {
     const auto chosen = chosenOptions(body);
-    std::string reply = postModelRequest(url, headers, body, providerId(provider), request.aiModel,
-                                         getHttpTimeoutSeconds(config), cancellable)
-                            .body;
+    std::string reply =
+        postModelRequest(url, headers, body, provider, request.aiModel, getHttpTimeoutSeconds(config), cancellable)
+            .body;
     for (const auto& option : chosen) {
         if (!hasMemberPath(body, option.first)) {
             leftOut.push_back(option);
@@ -172,7 +172,7 @@ std::string postImageRequest(const std::string& url, const HttpHeaders& headers,
 } // namespace
 
 ImageResult requestImage(const CommunicationRequestData& request, const AppConfig& config, GCancellable* cancellable) {
-    if (isProvider(config.getProviderOfModel(request.aiModel), Provider::Gemini)) {
+    if (config.getProviderOfModel(request.aiModel) == Provider::Gemini) {
         return requestGoogleImage(request, config, cancellable);
     }
     return requestOpenAIImage(request, config, cancellable);

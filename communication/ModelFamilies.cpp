@@ -49,18 +49,17 @@ bool isImagenModel(const std::string& modelId) {
     return modelId.find("imagen") != std::string::npos;
 }
 
-bool isPlainOpenAISpeechModel(const std::string& modelId, std::string_view providerId) {
-    return (modelId == "tts-1" || modelId == "tts-1-hd") && !isProvider(providerId, Provider::Gemini);
+bool isPlainOpenAISpeechModel(const std::string& modelId, std::optional<Provider> provider) {
+    return (modelId == "tts-1" || modelId == "tts-1-hd") && provider != Provider::Gemini;
 }
 
-bool isRealtimeSpeechModel(const std::string& modelId, std::string_view providerId) {
-    return modelId.rfind("gpt-realtime", 0) == 0 && !isProvider(providerId, Provider::Gemini);
+bool isRealtimeSpeechModel(const std::string& modelId, std::optional<Provider> provider) {
+    return modelId.rfind("gpt-realtime", 0) == 0 && provider != Provider::Gemini;
 }
 
-VoiceList speechVoiceList(const std::string& modelId, std::string_view providerId) {
-    if (isRealtimeSpeechModel(modelId, providerId)) {
+VoiceList speechVoiceList(const std::string& modelId, std::optional<Provider> provider) {
+    if (isRealtimeSpeechModel(modelId, provider)) {
         return VoiceList::OpenAIRealtime;
     }
-    const ProviderTraits* traits = findProviderTraits(providerId);
-    return traits != nullptr ? traits->voices : VoiceList::OpenAI;
+    return provider ? providerTraits(*provider).voices : VoiceList::OpenAI;
 }

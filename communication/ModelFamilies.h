@@ -2,8 +2,8 @@
 
 #include "text/ProviderTraits.h"
 
+#include <optional>
 #include <string>
-#include <string_view>
 
 // Model families, told apart by their ids: new members of a family keep its prefix or word.
 
@@ -22,11 +22,11 @@ bool isImagenModel(const std::string& modelId);
 
 // OpenAI's first speech models (tts-1, tts-1-hd), which take no instruction. Speech of any provider but Gemini
 // goes to OpenAI.
-bool isPlainOpenAISpeechModel(const std::string& modelId, std::string_view providerId);
+bool isPlainOpenAISpeechModel(const std::string& modelId, std::optional<Provider> provider);
 
 // OpenAI's Realtime models (gpt-realtime, gpt-realtime-2.1-mini, ...), which speak only through the Realtime API
 // over a WebSocket, never through /v1/audio/speech. The model id alone decides, for any provider but Gemini.
-bool isRealtimeSpeechModel(const std::string& modelId, std::string_view providerId);
+bool isRealtimeSpeechModel(const std::string& modelId, std::optional<Provider> provider);
 
 // The voices a speech model speaks with: its provider's list, or the Realtime list for a Realtime model.
-VoiceList speechVoiceList(const std::string& modelId, std::string_view providerId);
+VoiceList speechVoiceList(const std::string& modelId, std::optional<Provider> provider);

@@ -23,13 +23,13 @@ bool containsText(const std::string& text, const char* word) {
     return text.find(word) != std::string::npos;
 }
 
-std::string pageUrl(const std::string& provider, const std::string& base, const std::string& page) {
-    if (isProvider(provider, Provider::OpenAI)) {
+std::string pageUrl(Provider provider, const std::string& base, const std::string& page) {
+    if (provider == Provider::OpenAI) {
         return base + "/v1/models";
     }
     g_autofree gchar* escaped = g_uri_escape_string(page.c_str(), nullptr, FALSE);
     const std::string token(escaped);
-    if (isProvider(provider, Provider::Anthropic)) {
+    if (provider == Provider::Anthropic) {
         return base + "/v1/models?limit=1000" + (page.empty() ? "" : "&after_id=" + token);
     }
     return base + "/v1beta/models?pageSize=1000" + (page.empty() ? "" : "&pageToken=" + token);
@@ -117,10 +117,10 @@ std::string guessModelType(const std::string& modelId) {
     return std::string(modelTypeId(type));
 }
 
-ModelListPage parseModelListPage(const std::string& provider, const std::string& body) {
+ModelListPage parseModelListPage(Provider provider, const std::string& body) {
     JsonReply reply(body);
     JsonObject* root = reply.rootObject();
-    const bool gemini = isProvider(provider, Provider::Gemini);
+    const bool gemini = provider == Provider::Gemini;
     JsonArray* models = arrayMember(root, gemini ? "models" : "data");
     if (models == nullptr) {
         // Gemini leaves out the member when there are no models at all.
@@ -143,7 +143,7 @@ ModelListPage parseModelListPage(const std::string& provider, const std::string&
         const std::string name = textOf(stringMember(model, gemini ? "displayName" : "display_name"));
         page.models.push_back({id, name, guessModelType(id), textOf(stringMember(model, "shutdown_date")), {}});
     }
-    if (isProvider(provider, Provider::Anthropic)) {
+    if (provider == Provider::Anthropic) {
         JsonNode* more = root != nullptr ? json_object_get_member(root, "has_more") : nullptr;
         if (more != nullptr && JSON_NODE_HOLDS_VALUE(more) && json_node_get_boolean(more)) {
             page.nextPage = textOf(stringMember(root, "last_id"));
@@ -157,12 +157,8 @@ ModelListPage parseModelListPage(const std::string& provider, const std::string&
     return page;
 }
 
-std::vector<ListedModel> requestModelList(const std::string& provider, const AppConfig& config,
-                                          const std::string& today) {
+std::vector<ListedModel> requestModelList(Provider provider, const AppConfig& config, const std::string& today) {
     const std::string base = getProviderBaseUrl(config, provider);
-    if (base.empty()) {
-        throw ModelListError(ModelListError::Kind::Unreadable, "Unknown provider.");
-    }
     const std::string key = trimText(config.getApiKey(getApiKeyName(provider), KeyringAccess::AskToUnlock));
     if ((key.empty() && !isLoopbackBaseUrl(base)) || (!key.empty() && !isUsableApiKey(key))) {
         throw ModelListError(ModelListError::Kind::NoKey, "");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/AppConfig.h"
+#include "text/ProviderTraits.h"
 
 #include <stdexcept>
 #include <string>
@@ -26,12 +27,11 @@ public:
 // text, tts or image_generation, from the words in a model id.
 std::string guessModelType(const std::string& modelId);
 
-// Asks the provider (openai, claude_ai, google_gemini) for every page of its model list, with its key and base
+// Asks the provider for every page of its model list, with its key and base
 // address (a local server needs no key) and the request time-out. Gemini models that cannot generate content
 // are left out, and so are models shut down by today (the local date, YYYY-MM-DD; "" for the real one).
 // Blocking: for a worker thread. Throws ModelListError.
-std::vector<ListedModel> requestModelList(const std::string& provider, const AppConfig& config,
-                                          const std::string& today = "");
+std::vector<ListedModel> requestModelList(Provider provider, const AppConfig& config, const std::string& today = "");
 
 // The models still served on the day `today` (YYYY-MM-DD): those whose shutdown day has come are left out, and
 // those shut down within the next 60 days get it in shownUntil. An unreadable date is ignored.
@@ -43,4 +43,4 @@ struct ModelListPage {
     std::vector<ListedModel> models;
     std::string nextPage;
 };
-ModelListPage parseModelListPage(const std::string& provider, const std::string& body);
+ModelListPage parseModelListPage(Provider provider, const std::string& body);

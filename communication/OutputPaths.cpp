@@ -57,12 +57,12 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-bool imageFormatAllowed(const AppConfig& config, const std::string& provider, const std::string& modelId,
+bool imageFormatAllowed(const AppConfig& config, std::optional<Provider> provider, const std::string& modelId,
                         const std::string& format) {
-    if (isProvider(provider, Provider::OpenAI)) {
+    if (provider == Provider::OpenAI) {
         return isGptImageModel(modelId) ? contains({"png", "jpeg", "webp"}, format) : contains({"png", "webp"}, format);
     }
-    if (isProvider(provider, Provider::Gemini)) {
+    if (provider == Provider::Gemini) {
         return contains({"png", "jpeg"}, format);
     }
     return contains(config.getCatalog().imageExtensions, extensionOf(format));
@@ -93,8 +93,8 @@ std::pair<std::string, std::string> getSpeechOutputPath(const AppConfig& config,
     std::string configured =
         configuredPath(config, settings_keys::ttsAudioFilePath, G_USER_DIRECTORY_DOWNLOAD, "tts_audio.mp3");
     PathParts parts = splitPath(configured);
-    const std::string provider = config.getProviderOfModel(modelId);
-    if (isProvider(provider, Provider::Gemini)) {
+    const std::optional<Provider> provider = config.getProviderOfModel(modelId);
+    if (provider == Provider::Gemini) {
         // Whatever Gemini sends is saved as a WAV file.
         return {buildPath(parts.folder, parts.stem + ".wav"), "wav"};
     }

@@ -97,7 +97,7 @@ const std::vector<std::string>& optionalRequestMembers() {
     return members;
 }
 
-std::optional<std::string> refusedOptionalMember(const std::string& provider, const HttpReply& reply, JsonNode* body) {
+std::optional<std::string> refusedOptionalMember(Provider provider, const HttpReply& reply, JsonNode* body) {
     if (reply.status != 400) {
         return std::nullopt;
     }
@@ -106,7 +106,7 @@ std::optional<std::string> refusedOptionalMember(const std::string& provider, co
     const char* param = stringMember(error, "param");
     const char* message = stringMember(error, "message");
     bool namedByParam = false;
-    if (isProvider(provider, Provider::OpenAI)) {
+    if (provider == Provider::OpenAI) {
         // The image models refuse an option they lack without a code, in words: "Transparent background is not
         // supported for this model."
         JsonNode* code = error != nullptr ? json_object_get_member(error, "code") : nullptr;
@@ -165,9 +165,8 @@ void forgetRefusedMembers() {
     refusals().clear();
 }
 
-HttpReply sendModelRequest(const HttpHeaders& headers, JsonNode* body, const std::string& provider,
-                           const std::string& modelId, const ModelRequestSender& send,
-                           const std::vector<std::string>& keptMembers) {
+HttpReply sendModelRequest(const HttpHeaders& headers, JsonNode* body, Provider provider, const std::string& modelId,
+                           const ModelRequestSender& send, const std::vector<std::string>& keptMembers) {
     for (const std::string& path : refusedMembersOf(modelId)) {
         if (!isKept(keptMembers, path)) {
             removeMemberPath(body, path);
@@ -196,9 +195,9 @@ HttpReply sendModelRequest(const HttpHeaders& headers, JsonNode* body, const std
     }
 }
 
-HttpReply postModelRequest(const std::string& url, const HttpHeaders& headers, JsonNode* body,
-                           const std::string& provider, const std::string& modelId, unsigned timeoutSeconds,
-                           GCancellable* cancellable, const std::vector<std::string>& keptMembers) {
+HttpReply postModelRequest(const std::string& url, const HttpHeaders& headers, JsonNode* body, Provider provider,
+                           const std::string& modelId, unsigned timeoutSeconds, GCancellable* cancellable,
+                           const std::vector<std::string>& keptMembers) {
     return sendModelRequest(
         headers, body, provider, modelId,
         [&](JsonNode* sent) { return sendJsonRequest(url, headers, sent, timeoutSeconds, cancellable); }, keptMembers);

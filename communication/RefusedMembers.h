@@ -1,6 +1,7 @@
 #pragma once
 
 #include "communication/HttpExchange.h"
+#include "text/ProviderTraits.h"
 
 #include <gio/gio.h>
 #include <json-glib/json-glib.h>
@@ -23,7 +24,7 @@ const std::vector<std::string>& optionalRequestMembers();
 // OpenAI names it in error.param (code unsupported_value, unsupported_parameter or unknown_parameter), or, with
 // no code, says in error.message that it "is not supported" (naming it in error.param or in the message);
 // Anthropic and Gemini name it in error.message.
-std::optional<std::string> refusedOptionalMember(const std::string& provider, const HttpReply& reply, JsonNode* body);
+std::optional<std::string> refusedOptionalMember(Provider provider, const HttpReply& reply, JsonNode* body);
 
 // Whether the body has the member of that path; removes it. Both accept a null body.
 bool hasMemberPath(JsonNode* body, const std::string& path);
@@ -44,11 +45,10 @@ using ModelRequestSender = std::function<HttpReply(JsonNode* body)>;
 // it was sent without. keptMembers are optional elsewhere but not for this request (speech without its
 // response_format would come in another format than its file name says): their refusal is a failure that
 // names them.
-HttpReply sendModelRequest(const HttpHeaders& headers, JsonNode* body, const std::string& provider,
-                           const std::string& modelId, const ModelRequestSender& send,
-                           const std::vector<std::string>& keptMembers = {});
+HttpReply sendModelRequest(const HttpHeaders& headers, JsonNode* body, Provider provider, const std::string& modelId,
+                           const ModelRequestSender& send, const std::vector<std::string>& keptMembers = {});
 
 // sendModelRequest through sendJsonRequest: postJsonRequest for a model.
-HttpReply postModelRequest(const std::string& url, const HttpHeaders& headers, JsonNode* body,
-                           const std::string& provider, const std::string& modelId, unsigned timeoutSeconds,
-                           GCancellable* cancellable = nullptr, const std::vector<std::string>& keptMembers = {});
+HttpReply postModelRequest(const std::string& url, const HttpHeaders& headers, JsonNode* body, Provider provider,
+                           const std::string& modelId, unsigned timeoutSeconds, GCancellable* cancellable = nullptr,
+                           const std::vector<std::string>& keptMembers = {});

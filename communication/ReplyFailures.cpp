@@ -103,27 +103,27 @@ std::optional<std::string> openAIReason(JsonObject* root) {
 
 } // namespace
 
-std::optional<std::string> noAnswerReason(const std::string& provider, JsonObject* root) {
+std::optional<std::string> noAnswerReason(Provider provider, JsonObject* root) {
     if (root == nullptr) {
         return std::nullopt;
     }
-    if (isProvider(provider, Provider::Gemini)) {
+    switch (provider) {
+    case Provider::Gemini:
         return geminiReason(root);
-    }
-    if (isProvider(provider, Provider::Anthropic)) {
+    case Provider::Anthropic:
         return anthropicReason(root);
-    }
-    if (isProvider(provider, Provider::OpenAI)) {
+    case Provider::OpenAI:
         return openAIReason(root);
     }
     return std::nullopt;
 }
 
-std::optional<std::string> earlyEndReason(const std::string& provider, JsonObject* root) {
+std::optional<std::string> earlyEndReason(Provider provider, JsonObject* root) {
     if (root == nullptr) {
         return std::nullopt;
     }
-    if (isProvider(provider, Provider::Gemini)) {
+    switch (provider) {
+    case Provider::Gemini: {
         const char* blocked = stringMember(objectMember(root, "promptFeedback"), "blockReason");
         if (hasText(blocked)) {
             return std::string("block reason ") + blocked;
@@ -131,13 +131,14 @@ std::optional<std::string> earlyEndReason(const std::string& provider, JsonObjec
         const char* finish = geminiFinish(root);
         return finish != nullptr ? std::optional<std::string>(std::string("finish reason ") + finish) : std::nullopt;
     }
-    if (isProvider(provider, Provider::Anthropic)) {
+    case Provider::Anthropic: {
         const char* stop = anthropicStop(root);
         return stop != nullptr ? std::optional<std::string>(std::string("stop reason ") + stop) : std::nullopt;
     }
-    if (isProvider(provider, Provider::OpenAI)) {
+    case Provider::OpenAI: {
         const char* finish = openAIFinish(root);
         return finish != nullptr ? std::optional<std::string>(std::string("finish reason ") + finish) : std::nullopt;
+    }
     }
     return std::nullopt;
 }

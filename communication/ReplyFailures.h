@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/ProviderTraits.h"
+
 #include <json-glib/json-glib.h>
 
 #include <optional>
@@ -13,12 +15,12 @@
 //   model_context_window_exceeded) without a text block.
 //   OpenAI: a finish_reason other than stop, tool_calls or function_call (content_filter, length) on a first
 //   choice without content or refusal.
-std::optional<std::string> noAnswerReason(const std::string& provider, JsonObject* root);
+std::optional<std::string> noAnswerReason(Provider provider, JsonObject* root);
 
 // Why a reply or stream event ends the answer before the model finished it, named as the service names it
 // ("finish reason length", "stop reason max_tokens", "finish reason SAFETY", "block reason SAFETY"): the
 // reasons of noAnswerReason, with or without text. Nothing for a normal end or none at all.
-std::optional<std::string> earlyEndReason(const std::string& provider, JsonObject* root);
+std::optional<std::string> earlyEndReason(Provider provider, JsonObject* root);
 
 // Whether an Anthropic content block is answer text: a text block (or an untyped one), not thinking or
 // redacted_thinking.

@@ -41,11 +41,6 @@ std::string getProviderBaseUrl(const AppConfig& config, Provider provider) {
     return usableBaseUrl(config.getValue(std::string(traits.baseUrlKey)), std::string(traits.defaultBaseUrl));
 }
 
-std::string getProviderBaseUrl(const AppConfig& config, const std::string& provider) {
-    const ProviderTraits* traits = findProviderTraits(provider);
-    return traits != nullptr ? getProviderBaseUrl(config, traits->provider) : std::string();
-}
-
 std::string getOpenAIBaseUrl(const AppConfig& config) {
     return getProviderBaseUrl(config, Provider::OpenAI);
 }
@@ -58,9 +53,8 @@ std::string getGeminiBaseUrl(const AppConfig& config) {
     return getProviderBaseUrl(config, Provider::Gemini);
 }
 
-std::string getApiKeyName(const std::string& provider) {
-    const ProviderTraits* traits = findProviderTraits(provider);
-    return traits != nullptr ? std::string(traits->apiKeyName) : std::string();
+std::string getApiKeyName(Provider provider) {
+    return std::string(providerTraits(provider).apiKeyName);
 }
 
 bool isLoopbackBaseUrl(const std::string& baseUrl) {
@@ -141,9 +135,4 @@ HttpHeaders makeProviderHeaders(Provider provider, const std::string& apiKey) {
         return makeGeminiHeaders(apiKey);
     }
     return {};
-}
-
-HttpHeaders makeProviderHeaders(const std::string& provider, const std::string& apiKey) {
-    const ProviderTraits* traits = findProviderTraits(provider);
-    return traits != nullptr ? makeProviderHeaders(traits->provider, apiKey) : HttpHeaders{};
 }

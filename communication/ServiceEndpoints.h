@@ -25,15 +25,13 @@ std::string getAnthropicBaseUrl(const AppConfig& config);
 std::string getGeminiBaseUrl(const AppConfig& config);
 
 std::string getProviderBaseUrl(const AppConfig& config, Provider provider);
-// The base address of a provider id (openai, claude_ai, google_gemini); "" for any other id.
-std::string getProviderBaseUrl(const AppConfig& config, const std::string& provider);
 
 // Whether a base address points at this machine (localhost, 127.0.0.0/8, ::1). Local servers that speak a
 // provider's protocol ignore keys, so requests to them may go without one.
 bool isLoopbackBaseUrl(const std::string& baseUrl);
 
-// The settings key of a provider's API key (openai_api_key, claude_ai_api_key, gemini_api_key); "" for any other.
-std::string getApiKeyName(const std::string& provider);
+// The settings key of a provider's API key (openai_api_key, claude_ai_api_key, gemini_api_key).
+std::string getApiKeyName(Provider provider);
 
 // Which providers can be asked, as requests see it: a stored or environment key, or a local server.
 ApiKeyPresence getUsableKeyPresence(const AppConfig& config);
@@ -58,6 +56,5 @@ bool isUsableApiKey(const std::string& key);
 HttpHeaders makeOpenAIHeaders(const std::string& apiKey);
 HttpHeaders makeAnthropicHeaders(const std::string& apiKey);
 HttpHeaders makeGeminiHeaders(const std::string& apiKey);
-// The set of the provider (openai, claude_ai, google_gemini); none for any other.
+// The set of the provider.
 HttpHeaders makeProviderHeaders(Provider provider, const std::string& apiKey);
-HttpHeaders makeProviderHeaders(const std::string& provider, const std::string& apiKey);

@@ -30,8 +30,7 @@ JsonNodeHandle openAISpeechBody(const CommunicationRequestData& request, const s
         .stringMember("voice", request.ttsVoice)
         .stringMember("input", request.userText)
         .stringMember("response_format", format);
-    if (!isPlainOpenAISpeechModel(request.aiModel, providerTraits(Provider::OpenAI).id) &&
-        !request.userMessage.empty()) {
+    if (!isPlainOpenAISpeechModel(request.aiModel, Provider::OpenAI) && !request.userMessage.empty()) {
         body.stringMember("instructions", request.userMessage);
     }
     body.endObject();
@@ -133,7 +132,7 @@ std::string requestOpenAISpeech(const CommunicationRequestData& request, const A
 
     JsonNodeHandle body = openAISpeechBody(request, format);
     const HttpReply reply =
-        postModelRequest(base + "/v1/audio/speech", makeOpenAIHeaders(key), body.get(), providerId(Provider::OpenAI),
+        postModelRequest(base + "/v1/audio/speech", makeOpenAIHeaders(key), body.get(), Provider::OpenAI,
                          request.aiModel, getHttpTimeoutSeconds(config), cancellable, {"response_format"});
     const std::string& audio = reply.body;
     if (isBlankReply(audio)) {
@@ -169,10 +168,9 @@ std::string requestGeminiSpeech(const CommunicationRequestData& request, const A
     const std::string path = makeTimestampedPath(pattern);
 
     JsonNodeHandle body = geminiSpeechBody(request);
-    const std::string replyBody =
-        postModelRequest(*url, makeGeminiHeaders(key), body.get(), providerId(Provider::Gemini), request.aiModel,
-                         getHttpTimeoutSeconds(config), cancellable)
-            .body;
+    const std::string replyBody = postModelRequest(*url, makeGeminiHeaders(key), body.get(), Provider::Gemini,
+                                                   request.aiModel, getHttpTimeoutSeconds(config), cancellable)
+                                      .body;
     body.reset();
     return saveGeminiSpeech(replyBody, path, pattern);
 }

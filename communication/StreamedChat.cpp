@@ -18,7 +18,7 @@ namespace {
 class AnswerReader {
 public:
     AnswerReader(const PreparedChatRequest& prepared, const ChatPartialCallback& onPartial)
-        : prepared(prepared), onPartial(onPartial), splitter(prepared.tagId) {}
+        : prepared(prepared), provider(prepared.provider.value()), onPartial(onPartial), splitter(prepared.tagId) {}
 
     StreamedChatResult read(EventStream& stream) {
         bool finished = false;
@@ -38,7 +38,7 @@ public:
                                ? read.reason
                                : "Connection closed before the answer was complete");
             }
-            ChatStreamEvent event = decodeChatStreamEvent(prepared.provider, read.event);
+            ChatStreamEvent event = decodeChatStreamEvent(provider, read.event);
             if (event.error) {
                 return cut(withoutCredentials(*event.error, prepared.request->headers));
             }
@@ -85,6 +85,7 @@ private:
     }
 
     const PreparedChatRequest& prepared;
+    const Provider provider;
     const ChatPartialCallback& onPartial;
     StreamingReplySplitter splitter;
 };
@@ -94,7 +95,7 @@ private:
 StreamedChatResult requestChatStreamed(const CommunicationRequestData& request, const AppConfig& config,
                                        const ChatPartialCallback& onPartial, GCancellable* cancellable) {
     PreparedChatRequest prepared = buildChatRequest(request, config, ChatDelivery::Streamed);
-    if (!prepared.request) {
+    if (!prepared.request || !prepared.provider) {
         throw std::runtime_error("Configuration error or API key missing.");
     }
     const JsonPostRequest& post = *prepared.request;
@@ -106,7 +107,7 @@ StreamedChatResult requestChatStreamed(const CommunicationRequestData& request, 
                 std::make_unique<EventStream>(post.url, post.headers, body, getHttpTimeoutSeconds(config), cancellable);
             return stream->succeeded() ? stream->head() : stream->readWhole();
         };
-        sendModelRequest(post.headers, post.body.get(), prepared.provider, request.aiModel,
+        sendModelRequest(post.headers, post.body.get(), *prepared.provider, request.aiModel,
                          withinOutputLimit(request.aiModel, startStream));
         if (!stream->carriesEvents()) {
             // A server that ignores the stream request answers with one document.

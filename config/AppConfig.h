@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -153,13 +154,13 @@ public:
     ModelNameLists getModelNameLists() const;
     ProviderModelLists getProviderModelLists() const;
     TypeModelLists getTypeModelLists() const;
-    // openai, claude_ai, google_gemini, or "" when no provider list holds the id.
-    std::string getProviderOfModel(const std::string& modelId) const;
+    // The provider whose list holds the id, or none.
+    std::optional<Provider> getProviderOfModel(const std::string& modelId) const;
     // text, tts, image_generation, or "" when no type list holds the id.
     std::string getTypeOfModel(const std::string& modelId) const;
-    // The model the main window keeps chosen for a model type (text, tts, image_generation): the position stored
-    // under <type>_model_index in the type's list of the catalogue; "" when the type has no model.
-    std::string getChosenModelOfType(const std::string& typeId) const;
+    // The model the main window keeps chosen for a model type: the position stored under <type>_model_index in
+    // the type's list of the catalogue; "" when the type has no model.
+    std::string getChosenModelOfType(ModelType type) const;
     void saveProviderModelLists(const ProviderModelLists& lists) const;
     void saveTypeModelLists(const TypeModelLists& lists) const;
     void addModel(const std::string& customName, const std::string& modelId, const std::string& providerId,

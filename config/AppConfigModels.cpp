@@ -30,12 +30,8 @@ std::vector<std::string>* providerList(ProviderModelLists& lists, const std::str
 }
 
 std::vector<std::string>* typeList(TypeModelLists& lists, const std::string& typeId) {
-    for (ModelType type : allModelTypes) {
-        if (modelTypeId(type) == typeId) {
-            return &lists.of(type);
-        }
-    }
-    return nullptr;
+    const std::optional<ModelType> type = findModelType(typeId);
+    return type ? &lists.of(*type) : nullptr;
 }
 
 void removeAll(std::vector<std::string>& list, const std::string& item) {
@@ -63,23 +59,20 @@ ModelNameLists AppConfig::getModelNameLists() const {
     return lists;
 }
 
-std::string AppConfig::getChosenModelOfType(const std::string& typeId) const {
+std::string AppConfig::getChosenModelOfType(ModelType type) const {
     TypeModelLists types = getTypeModelLists();
-    const std::vector<std::string>* ids = typeList(types, typeId);
-    if (ids == nullptr) {
-        return {};
-    }
+    const std::vector<std::string>& ids = types.of(type);
     // The main window's model list for the type: catalogue order, only the ids of the type.
     std::vector<std::string> listed;
     for (const std::string& modelId : getModelNameLists().modelNames) {
-        if (contains(*ids, modelId)) {
+        if (contains(ids, modelId)) {
             listed.push_back(modelId);
         }
     }
     if (listed.empty()) {
         return {};
     }
-    return listed[getPosition(settings_keys::modelIndexKey(typeId), static_cast<int>(listed.size()))];
+    return listed[getPosition(settings_keys::modelIndexKey(type), static_cast<int>(listed.size()))];
 }
 
 ProviderModelLists AppConfig::getProviderModelLists() const {
@@ -92,14 +85,14 @@ TypeModelLists AppConfig::getTypeModelLists() const {
             readIdList(*this, settings_keys::imageGenerationModels)};
 }
 
-std::string AppConfig::getProviderOfModel(const std::string& modelId) const {
+std::optional<Provider> AppConfig::getProviderOfModel(const std::string& modelId) const {
     ProviderModelLists lists = getProviderModelLists();
     for (const ProviderTraits& provider : allProviderTraits()) {
         if (contains(lists.of(provider.provider), modelId)) {
-            return std::string(provider.id);
+            return provider.provider;
         }
     }
-    return {};
+    return std::nullopt;
 }
 
 std::string AppConfig::getTypeOfModel(const std::string& modelId) const {

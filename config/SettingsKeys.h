@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/RoleTraits.h"
+
 #include <string>
 #include <string_view>
 
@@ -82,12 +84,17 @@ inline constexpr RoleKey imagenCompressionQuality{"imagen_compression_quality"};
 inline constexpr RoleKey openaiOutputCompression{"openai_output_compression"};
 inline constexpr RoleKey geminiImageSizeIndex{"gemini_image_size_index"};
 
-// The key of the model chosen for a model type (text, tts, image_generation); every other type: the text models'.
-constexpr PositionKey modelIndexKey(std::string_view typeId) {
-    if (typeId == "tts") {
+// The key of the model chosen for a model type.
+constexpr PositionKey modelIndexKey(ModelType type) {
+    switch (type) {
+    case ModelType::Speech:
         return ttsModelIndex;
+    case ModelType::Image:
+        return imageGenerationModelIndex;
+    case ModelType::Text:
+        break;
     }
-    return typeId == "image_generation" ? imageGenerationModelIndex : textModelIndex;
+    return textModelIndex;
 }
 
 } // namespace settings_keys

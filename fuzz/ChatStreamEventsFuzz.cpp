@@ -5,9 +5,9 @@
 #include "communication/ChatStreamEvents.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    static const char* const providers[] = {"openai", "claude_ai", "google_gemini", "unknown"};
+    static const Provider providers[] = {Provider::OpenAI, Provider::Anthropic, Provider::Gemini};
     fuzz::Input input(data, size);
-    const std::string provider = providers[input.byte() % 4];
+    const Provider provider = providers[input.byte() % 3];
     ServerSentEvent event;
     event.name = input.text();
     event.data = input.remainder();
@@ -27,9 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     if (meaning.noAnswerReason) {
         fuzz::check(!meaning.noAnswerReason->empty(), "a reason for no answer says it");
-    }
-    if (provider == "unknown") {
-        fuzz::check(meaning.text.empty() && !meaning.finished, "an unknown provider's events say nothing");
     }
     return 0;
 }

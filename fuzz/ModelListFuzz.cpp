@@ -5,9 +5,9 @@
 #include "communication/ModelListRequest.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    static const char* const providers[] = {"openai", "claude_ai", "google_gemini"};
+    static const Provider providers[] = {Provider::OpenAI, Provider::Anthropic, Provider::Gemini};
     fuzz::Input input(data, size);
-    const std::string provider = providers[input.byte() % 3];
+    const Provider provider = providers[input.byte() % 3];
     const std::string body = input.remainder();
     ModelListPage page;
     try {
@@ -26,6 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             "ids and names are UTF-8");
         fuzz::check(model.type == guessModelType(model.id), "the type is guessed from the id");
     }
-    fuzz::check(provider != "openai" || page.nextPage.empty(), "OpenAI's list has one page");
+    fuzz::check(provider != Provider::OpenAI || page.nextPage.empty(), "OpenAI's list has one page");
     return 0;
 }

@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    static const char* const providers[] = {"openai", "claude_ai", "google_gemini", "unknown"};
+    static const Provider providers[] = {Provider::OpenAI, Provider::Anthropic, Provider::Gemini};
     fuzz::Input input(data, size);
-    const std::string provider = providers[input.byte() % 4];
+    const Provider provider = providers[input.byte() % 3];
     const std::string body = input.remainder();
     try {
         extractReplyText(provider, body);

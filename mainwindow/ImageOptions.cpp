@@ -2,7 +2,6 @@
 
 #include "communication/ModelFamilies.h"
 #include "text/AppCatalog.h"
-#include "text/ProviderTraits.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,11 +9,11 @@
 #include <climits>
 #include <cstdlib>
 
-ImageModelClass classifyImageModel(const std::string& modelId, const std::string& providerId) {
-    if (isProvider(providerId, Provider::OpenAI)) {
+ImageModelClass classifyImageModel(const std::string& modelId, std::optional<Provider> provider) {
+    if (provider == Provider::OpenAI) {
         return ImageModelClass::OpenAI;
     }
-    if (isProvider(providerId, Provider::Gemini)) {
+    if (provider == Provider::Gemini) {
         return isImagenModel(modelId) ? ImageModelClass::Imagen : ImageModelClass::GeminiImage;
     }
     return ImageModelClass::Other;

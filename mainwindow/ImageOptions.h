@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/ProviderTraits.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,13 +11,13 @@ class AppCatalog;
 // Which options an image model offers, worked out from its id and provider; no GTK here.
 
 enum class ImageModelClass {
-    OpenAI,      // provider openai: dall-e-2, dall-e-3 and the GPT image models
-    Imagen,      // provider google_gemini with "imagen" in the model id
-    GeminiImage, // any other google_gemini model: a Gemini model that answers with an image
+    OpenAI,      // provider OpenAI: dall-e-2, dall-e-3 and the GPT image models
+    Imagen,      // provider Gemini with "imagen" in the model id
+    GeminiImage, // any other Gemini model: a Gemini model that answers with an image
     Other,       // anything else
 };
 
-ImageModelClass classifyImageModel(const std::string& modelId, const std::string& providerId);
+ImageModelClass classifyImageModel(const std::string& modelId, std::optional<Provider> provider);
 
 // The option controls (each with its caption) the image toolbar shows.
 struct ImageOptionVisibility {

@@ -281,9 +281,8 @@ RequestWaitBar& MainWindow::getRequestWaitBar(bool speech) {
 
 void MainWindow::updateStartHints() {
     // Uses the key presence read with the last model list; reading the keyring here would run far too often.
-    const std::string provider = currentAIModel.empty() ? std::string() : appConfig.getProviderOfModel(currentAIModel);
-    const StartHint hint = makeStartHint(appTexts, interfaceLanguagePosition, std::string(roleTraits(currentRole).id),
-                                         currentAIModel, provider, apiKeyPresence);
+    const StartHint hint = makeStartHint(appTexts, interfaceLanguagePosition, currentRole, currentAIModel,
+                                         appConfig.getProviderOfModel(currentAIModel), apiKeyPresence);
     form.labelStartHint.set_text(hint.text);
     form.labelStartHint.set_visible(hint.kind != StartHint::Kind::None);
     // The start buttons stay sensitive without a key (the keyring may only be locked for now); they say why a

@@ -48,7 +48,7 @@ void MainWindow::startRequest() {
 CommunicationRequestData MainWindow::collectRequestData() const {
     const RoleSession& session = sessions[currentRole];
     CommunicationRequestData request;
-    request.aiRole = std::string(roleTraits(currentRole).id);
+    request.aiRole = currentRole;
     request.aiModel = currentAIModel;
     request.interfaceLanguage = interfaceLanguage;
     request.translationLanguage = translationLanguage;

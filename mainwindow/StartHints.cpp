@@ -13,27 +13,26 @@ std::string settingsPlace(const AppTexts& texts, int languagePosition, const std
 
 } // namespace
 
-std::string modelTypeOfRole(const std::string& roleId) {
-    return std::string(modelTypeId(roleTraits(roleId).modelType));
+std::string modelTypeOfRole(AiRole role) {
+    return std::string(modelTypeId(roleTraits(role).modelType));
 }
 
-bool hasApiKeyFor(const ApiKeyPresence& keys, const std::string& providerId) {
-    const ProviderTraits* provider = findProviderTraits(providerId);
-    return provider == nullptr || keys.has(provider->provider);
+bool hasApiKeyFor(const ApiKeyPresence& keys, std::optional<Provider> provider) {
+    return !provider || keys.has(*provider);
 }
 
-StartHint makeStartHint(const AppTexts& texts, int languagePosition, const std::string& roleId,
-                        const std::string& modelId, const std::string& providerId, const ApiKeyPresence& keys) {
+StartHint makeStartHint(const AppTexts& texts, int languagePosition, AiRole role, const std::string& modelId,
+                        std::optional<Provider> provider, const ApiKeyPresence& keys) {
     const auto text = [&](const std::string& key) { return texts.getText(languagePosition, key); };
     if (modelId.empty()) {
         return {StartHint::Kind::NoModel,
                 fillPlaceholders(text("no_model_hint"),
-                                 {text(modelTypeOfRole(roleId)), settingsPlace(texts, languagePosition, "ai_models")})};
+                                 {text(modelTypeOfRole(role)), settingsPlace(texts, languagePosition, "ai_models")})};
     }
-    if (!hasApiKeyFor(keys, providerId)) {
+    if (!hasApiKeyFor(keys, provider)) {
         return {StartHint::Kind::NoApiKey,
-                fillPlaceholders(text("no_api_key_hint"),
-                                 {text(providerId), settingsPlace(texts, languagePosition, "api_keys")})};
+                fillPlaceholders(text("no_api_key_hint"), {text(std::string(providerTraits(*provider).id)),
+                                                           settingsPlace(texts, languagePosition, "api_keys")})};
     }
     return {};
 }

@@ -2,7 +2,10 @@
 
 #include "config/AppConfig.h"
 #include "text/AppTexts.h"
+#include "text/ProviderTraits.h"
+#include "text/RoleTraits.h"
 
+#include <optional>
 #include <string>
 
 // Why a request from the shown role cannot work yet: no model of the role's type in the catalogue, or no API key
@@ -14,13 +17,12 @@ struct StartHint {
     std::string text;
 };
 
-// The model type whose models a role offers: tts, image_generation or text.
-std::string modelTypeOfRole(const std::string& roleId);
+// The id of the model type whose models a role offers (tts, image_generation or text), which is also its text key.
+std::string modelTypeOfRole(AiRole role);
 
-// Whether the key of a provider (openai, claude_ai, google_gemini) is present; true for an unknown provider,
-// whose key nobody can name.
-bool hasApiKeyFor(const ApiKeyPresence& keys, const std::string& providerId);
+// Whether the key of a provider is present; true for no provider, whose key nobody can name.
+bool hasApiKeyFor(const ApiKeyPresence& keys, std::optional<Provider> provider);
 
-// modelId is the chosen model ("" when the catalogue offers none for the role), providerId its provider.
-StartHint makeStartHint(const AppTexts& texts, int languagePosition, const std::string& roleId,
-                        const std::string& modelId, const std::string& providerId, const ApiKeyPresence& keys);
+// modelId is the chosen model ("" when the catalogue offers none for the role), provider its provider.
+StartHint makeStartHint(const AppTexts& texts, int languagePosition, AiRole role, const std::string& modelId,
+                        std::optional<Provider> provider, const ApiKeyPresence& keys);

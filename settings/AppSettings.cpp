@@ -69,9 +69,9 @@ void AppSettings::refreshAll() {
     modelsPage.setMode(SettingsModelsPage::Viewing);
 
     modelConfigPage.fillRoleList();
-    const std::string roleId = modelConfigPage.getCurrentRoleId();
-    if (SettingsModelConfigPage::isTextRole(roleId))
-        modelConfigPage.loadTextRoleSettings(roleId);
+    const AiRole role = modelConfigPage.getCurrentRole();
+    if (SettingsModelConfigPage::isTextRole(role))
+        modelConfigPage.loadTextRoleSettings(role);
     modelConfigPage.loadSpeakerFileSettings();
     modelConfigPage.loadImageFileSettings();
 

@@ -3,6 +3,7 @@
 #include "communication/JsonBody.h"
 #include "layout/AccessibleNames.h"
 #include "text/Placeholders.h"
+#include "text/ProviderTraits.h"
 
 #include <algorithm>
 
@@ -84,13 +85,13 @@ void ProviderModelPicker::whenOpened() {
     int minimum = 0, natural = 0, baseline = 0;
     popover.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, baseline, baseline);
     popover.set_offset(get_width() > 0 ? std::min(0, (get_width() - natural) / 2) : 0, 0);
-    provider = providerToAsk ? providerToAsk() : std::string();
+    provider = providerToAsk ? providerToAsk() : std::nullopt;
     registered = registeredIds ? registeredIds() : std::set<std::string>();
     models.clear();
     fillList();
     entrySearch.set_text("");
     entrySearch.grab_focus();
-    if (provider.empty()) {
+    if (!provider) {
         listCalls.forget(); // an answer still on its way is for an earlier opening
         spinner.stop();
         showStatus(context.text("please_select_ai_provider"));
@@ -99,7 +100,7 @@ void ProviderModelPicker::whenOpened() {
     spinner.start();
     showStatus(context.text("model_list_loading"));
     listCalls.start<Outcome>(
-        [provider = provider] {
+        [provider = *provider] {
             Outcome outcome;
             try {
                 const AppConfig config;
@@ -133,7 +134,8 @@ void ProviderModelPicker::whenLoaded(const Outcome& outcome) {
 std::string ProviderModelPicker::failureText(const Outcome& outcome) const {
     switch (outcome.kind) {
     case ModelListError::Kind::NoKey:
-        return replacePlaceholder(context.text("model_list_no_key"), context.text(provider));
+        return replacePlaceholder(context.text("model_list_no_key"),
+                                  provider ? context.text(std::string(providerTraits(*provider).id)) : "");
     case ModelListError::Kind::Unreadable:
         return replacePlaceholder(context.text("model_list_unreadable"), oneLine(outcome.detail));
     case ModelListError::Kind::Refused:

@@ -14,6 +14,7 @@
 #include <gtkmm/spinner.h>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,15 +27,15 @@ public:
     explicit ProviderModelPicker(SettingsContext& context);
 
     // The provider to ask, and the ids already registered (marked in the list); read when the popover opens.
-    std::function<std::string()> providerToAsk;
+    std::function<std::optional<Provider>()> providerToAsk;
     std::function<std::set<std::string>()> registeredIds;
 
     sigc::signal<void(const ListedModel&)> signalModelPicked;
 
     void updateTexts();
 
-    // The provider asked when the popover last opened ("" before that).
-    const std::string& askedProvider() const { return provider; }
+    // The provider asked when the popover last opened (none before that).
+    std::optional<Provider> askedProvider() const { return provider; }
 
     // What the user sees, for the page's tests.
     Gtk::SearchEntry entrySearch;
@@ -70,7 +71,7 @@ private:
     std::vector<ListedModel> models;
     std::vector<Gtk::ListBoxRow*> rows; // one per model, owned by the list
     std::set<std::string> registered;
-    std::string provider;
+    std::optional<Provider> provider;
     // The list is asked for on a thread (reading the key may wait for the keyring's unlock prompt); only the
     // answer for the latest opening counts.
     KeyringCalls listCalls;

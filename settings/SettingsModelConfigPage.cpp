@@ -68,13 +68,18 @@ void SettingsModelConfigPage::connectHandlers() {
     imageSection.connectHandlers();
 }
 
-bool SettingsModelConfigPage::isTextRole(const std::string& roleId) {
-    return roleTraits(roleId).modelType == ModelType::Text;
+bool SettingsModelConfigPage::isTextRole(AiRole role) {
+    return roleTraits(role).modelType == ModelType::Text;
 }
 
 void SettingsModelConfigPage::setCurrentRole(int position) {
-    const auto& roles = context.catalog.roleIds;
-    currentRoleId = position >= 0 && position < static_cast<int>(roles.size()) ? roles[position] : roles.front();
+    const auto roles = allRoleTraits();
+    currentRole =
+        position >= 0 && position < static_cast<int>(roles.size()) ? roles[position].role : roles.front().role;
+}
+
+std::string SettingsModelConfigPage::currentRoleId() const {
+    return std::string(roleTraits(currentRole).id);
 }
 
 void SettingsModelConfigPage::fillRoleList() {
@@ -85,15 +90,16 @@ void SettingsModelConfigPage::fillRoleList() {
 }
 
 void SettingsModelConfigPage::updateRoleSections() {
-    const bool textRole = isTextRole(currentRoleId);
+    const bool textRole = isTextRole(currentRole);
     boxTemperatureRow.set_visible(textRole);
-    speechSection.set_visible(isRole(currentRoleId, AiRole::Speaker));
-    imageSection.set_visible(isRole(currentRoleId, AiRole::ImageGeneration));
+    speechSection.set_visible(currentRole == AiRole::Speaker);
+    imageSection.set_visible(currentRole == AiRole::ImageGeneration);
     boxRoleDescription.set_visible(textRole);
     boxRequirements.set_visible(textRole);
 }
 
-void SettingsModelConfigPage::loadTextRoleSettings(const std::string& roleId) {
+void SettingsModelConfigPage::loadTextRoleSettings(AiRole role) {
+    const std::string roleId(roleTraits(role).id);
     const RoleTexts roleTexts = context.config.loadRoleTexts(roleId);
     const std::string temperature = context.config.getRoleValue(roleId, settings_keys::aiModelTemperature);
     entryTemperature.set_text(temperature.empty() ? "0.0" : temperature);
@@ -116,26 +122,26 @@ void SettingsModelConfigPage::whenRoleSelected() {
     setCurrentRole(position);
     context.config.setPosition(settings_keys::aiRoleIndex, position);
     updateRoleSections();
-    if (isRole(currentRoleId, AiRole::Speaker))
+    if (currentRole == AiRole::Speaker)
         loadSpeakerFileSettings();
-    else if (isRole(currentRoleId, AiRole::ImageGeneration))
+    else if (currentRole == AiRole::ImageGeneration)
         loadImageFileSettings();
     else
-        loadTextRoleSettings(currentRoleId);
+        loadTextRoleSettings(currentRole);
     context.notifySettingsChanged();
 }
 
 void SettingsModelConfigPage::whenTemperatureChanged() {
-    context.config.setRoleValue(currentRoleId, settings_keys::aiModelTemperature, entryTemperature.get_text());
+    context.config.setRoleValue(currentRoleId(), settings_keys::aiModelTemperature, entryTemperature.get_text());
 }
 
 void SettingsModelConfigPage::whenRoleDescriptionChanged() {
-    context.config.saveRoleText(currentRoleId, "role_description",
+    context.config.saveRoleText(currentRoleId(), "role_description",
                                 textviewRoleDescription.get_buffer()->get_text(true));
 }
 
 void SettingsModelConfigPage::whenRequirementsChanged() {
-    context.config.saveRoleText(currentRoleId, "requirements", textviewRequirements.get_buffer()->get_text(true));
+    context.config.saveRoleText(currentRoleId(), "requirements", textviewRequirements.get_buffer()->get_text(true));
 }
 
 void SettingsModelConfigPage::updateTexts(const settings_rules::LabelWidths& widths) {

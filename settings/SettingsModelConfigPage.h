@@ -4,6 +4,7 @@
 #include "settings/SettingsContext.h"
 #include "settings/SettingsOutputFileSection.h"
 #include "settings/SettingsRules.h"
+#include "text/RoleTraits.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/dropdown.h>
@@ -27,15 +28,15 @@ public:
     void fillRoleList();
     // Shows the rows and sections of the current role.
     void updateRoleSections();
-    void loadTextRoleSettings(const std::string& roleId);
+    void loadTextRoleSettings(AiRole role);
     void loadSpeakerFileSettings() { speechSection.loadFileSettings(); }
     void loadImageFileSettings() { imageSection.loadFileSettings(); }
     // Selects a role as if the user had chosen it (positions outside the list are ignored).
     void selectRole(int position);
     void updateTexts(const settings_rules::LabelWidths& widths);
 
-    const std::string& getCurrentRoleId() const { return currentRoleId; }
-    static bool isTextRole(const std::string& roleId);
+    AiRole getCurrentRole() const { return currentRole; }
+    static bool isTextRole(AiRole role);
 
     void whenRoleSelected();
     void whenTemperatureChanged();
@@ -70,5 +71,7 @@ private:
     // Lines up the role drop-down and the temperature entry.
     Glib::RefPtr<Gtk::SizeGroup> captionSizes;
     UpdateBlocker fillingRoleList;
-    std::string currentRoleId;
+    AiRole currentRole = AiRole::Translator;
+    // The current role's id, which names its files.
+    std::string currentRoleId() const;
 };

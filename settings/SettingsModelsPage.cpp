@@ -5,8 +5,10 @@
 #include "layout/AppLayoutBuilder.h"
 #include "layout/DropDownItems.h"
 #include "settings/SettingsWidgets.h"
+#include "text/ProviderTraits.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 using namespace settings_widgets;
@@ -16,6 +18,11 @@ namespace {
 int positionOf(const std::vector<std::string>& list, const std::string& item) {
     const auto found = std::find(list.begin(), list.end(), item);
     return found == list.end() ? -1 : static_cast<int>(found - list.begin());
+}
+
+// The drop-down lists the catalogue's provider ids.
+int positionOf(const std::vector<std::string>& providers, std::optional<Provider> provider) {
+    return provider ? positionOf(providers, std::string(providerTraits(*provider).id)) : -1;
 }
 
 } // namespace
@@ -35,7 +42,10 @@ SettingsModelsPage::SettingsModelsPage(SettingsContext& context)
     buttonProviderList.providerToAsk = [this] {
         const int position = selectedPosition(dropdownProvider);
         const auto& providers = this->context.catalog.providers;
-        return position >= 0 && position < static_cast<int>(providers.size()) ? providers[position] : std::string();
+        const ProviderTraits* traits = position >= 0 && position < static_cast<int>(providers.size())
+                                           ? findProviderTraits(providers[position])
+                                           : nullptr;
+        return traits != nullptr ? std::optional<Provider>(traits->provider) : std::nullopt;
     };
     buttonProviderList.registeredIds = [this] {
         const std::vector<std::string> ids = this->context.config.getModelNameLists().modelNames;

@@ -46,13 +46,12 @@ settings_keys::TextKey SettingsOutputFileSection::getPathKey() const {
 
 std::string SettingsOutputFileSection::getModelId() const {
     // The speaker's or the image role's own model, whatever role the main window shows.
-    return context.config.getChosenModelOfType(
-        std::string(modelTypeId(kind == Kind::Speech ? ModelType::Speech : ModelType::Image)));
+    return context.config.getChosenModelOfType(kind == Kind::Speech ? ModelType::Speech : ModelType::Image);
 }
 
 std::vector<std::string> SettingsOutputFileSection::getFileTypes() const {
     const std::string modelId = getModelId();
-    const std::string provider = context.config.getProviderOfModel(modelId);
+    const std::optional<Provider> provider = context.config.getProviderOfModel(modelId);
     return kind == Kind::Speech ? settings_rules::speechFileTypes(context.catalog, provider, modelId)
                                 : settings_rules::imageFileTypes(context.catalog, provider, modelId);
 }

@@ -19,19 +19,19 @@ LabelWidths labelWidthsFor(int languagePosition) {
     return (languagePosition == 1 || languagePosition == 2) ? table[languagePosition] : table[0];
 }
 
-std::vector<std::string> speechFileTypes(const AppCatalog& catalog, const std::string& providerId,
+std::vector<std::string> speechFileTypes(const AppCatalog& catalog, std::optional<Provider> provider,
                                          const std::string& modelId) {
     // A Realtime model's speech is always written as a WAV file, whatever type the list would offer.
-    if (isRealtimeSpeechModel(modelId, providerId))
+    if (isRealtimeSpeechModel(modelId, provider))
         return {".wav"};
-    return isProvider(providerId, Provider::Gemini) ? catalog.geminiAudioExtensions : catalog.openaiAudioExtensions;
+    return provider == Provider::Gemini ? catalog.geminiAudioExtensions : catalog.openaiAudioExtensions;
 }
 
-std::vector<std::string> imageFileTypes(const AppCatalog& catalog, const std::string& providerId,
+std::vector<std::string> imageFileTypes(const AppCatalog& catalog, std::optional<Provider> provider,
                                         const std::string& modelId) {
-    if (isProvider(providerId, Provider::Gemini))
+    if (provider == Provider::Gemini)
         return {".png", ".jpg"};
-    if (isProvider(providerId, Provider::OpenAI))
+    if (provider == Provider::OpenAI)
         return isGptImageModel(modelId) ? std::vector<std::string>{".png", ".jpg", ".webp"}
                                         : std::vector<std::string>{".png", ".webp"};
     return catalog.imageExtensions;

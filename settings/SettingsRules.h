@@ -2,7 +2,9 @@
 
 #include "config/AppConfig.h"
 #include "text/AppCatalog.h"
+#include "text/ProviderTraits.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,9 +26,9 @@ struct LabelWidths {
 LabelWidths labelWidthsFor(int languagePosition);
 
 // The file types offered for the output of a speech or image model, by the model's provider (and id).
-std::vector<std::string> speechFileTypes(const AppCatalog& catalog, const std::string& providerId,
+std::vector<std::string> speechFileTypes(const AppCatalog& catalog, std::optional<Provider> provider,
                                          const std::string& modelId);
-std::vector<std::string> imageFileTypes(const AppCatalog& catalog, const std::string& providerId,
+std::vector<std::string> imageFileTypes(const AppCatalog& catalog, std::optional<Provider> provider,
                                         const std::string& modelId);
 
 // Position of "." + format in the types ("jpeg" counts as ".jpg"); 0 when the format is not offered.

@@ -29,11 +29,3 @@ const ProviderTraits* findProviderTraits(std::string_view id) {
         std::find_if(table.begin(), table.end(), [id](const ProviderTraits& traits) { return traits.id == id; });
     return found != table.end() ? &*found : nullptr;
 }
-
-bool isProvider(std::string_view id, Provider provider) {
-    return providerTraits(provider).id == id;
-}
-
-std::string providerId(Provider provider) {
-    return std::string(providerTraits(provider).id);
-}

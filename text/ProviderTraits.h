@@ -26,6 +26,3 @@ std::span<const ProviderTraits> allProviderTraits();
 const ProviderTraits& providerTraits(Provider provider);
 // Null for an id no provider has (an empty one included).
 const ProviderTraits* findProviderTraits(std::string_view id);
-bool isProvider(std::string_view id, Provider provider);
-// The stored id as a string, for code that passes ids along.
-std::string providerId(Provider provider);

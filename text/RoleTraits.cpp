@@ -39,10 +39,6 @@ const RoleTraits& roleTraits(std::string_view id) {
     return found != table.end() ? *found : roleTraits(AiRole::CustomRole);
 }
 
-bool isRole(std::string_view id, AiRole role) {
-    return roleTraits(role).id == id;
-}
-
 std::string_view modelTypeId(ModelType type) {
     switch (type) {
     case ModelType::Speech:
@@ -53,4 +49,13 @@ std::string_view modelTypeId(ModelType type) {
         break;
     }
     return "text";
+}
+
+std::optional<ModelType> findModelType(std::string_view id) {
+    for (ModelType type : allModelTypes) {
+        if (modelTypeId(type) == id) {
+            return type;
+        }
+    }
+    return std::nullopt;
 }

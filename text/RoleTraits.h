@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -38,7 +39,8 @@ std::span<const RoleTraits> allRoleTraits();
 const RoleTraits& roleTraits(AiRole role);
 // An id no role has gets the custom role's traits: a plain conversation.
 const RoleTraits& roleTraits(std::string_view id);
-bool isRole(std::string_view id, AiRole role);
 
 // "text", "tts" or "image_generation": the stored and listed id of a model type.
 std::string_view modelTypeId(ModelType type);
+// The model type of a stored id, or none for an id no type has.
+std::optional<ModelType> findModelType(std::string_view id);

@@ -117,7 +117,7 @@ TEST_F(ChatExchange, EachProviderGetsItsRequestAndTheReplyIsSplit) {
 
         CommunicationCallbackData result = only(runCommunication(translation(c.model)));
 
-        EXPECT_EQ(result.aiRole, "translator");
+        EXPECT_EQ(result.aiRole, AiRole::Translator);
         EXPECT_EQ(result.text, "Dzień dobry, Zoë");
         EXPECT_EQ(result.addition, "Polish greeting.");
         EXPECT_EQ(result.filePath, "");
@@ -248,9 +248,10 @@ TEST_F(ChatExchange, TransportFailuresReportTheirOwnMessage) {
 TEST_F(ChatExchange, UnknownRoleIsATextRequest) {
     server.queueReply(jsonReply(R"({"choices":[{"message":{"content":"<output_x>ignored tags</output_x>"}}]})"));
     CommunicationRequestData request = translation("gpt-4.1");
-    request.aiRole = "no_such_role";
+    // A role id no role has becomes the custom role where it is read.
+    request.aiRole = roleTraits("no_such_role").role;
     CommunicationCallbackData result = only(runCommunication(request));
-    EXPECT_EQ(result.aiRole, "no_such_role");
+    EXPECT_EQ(result.aiRole, AiRole::CustomRole);
     EXPECT_EQ(result.text, "<output_x>ignored tags</output_x>");
     EXPECT_EQ(result.addition, "");
     ASSERT_EQ(server.requestCount(), 1u);

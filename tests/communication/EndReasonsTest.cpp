@@ -65,9 +65,10 @@ protected:
         config.setStreamAnswers(streamed);
         const CommunicationOutcome outcome =
             runCommunication(translationRequest(model), std::chrono::milliseconds(15000),
-                             [](const std::string&, std::string_view, std::string_view) {});
+                             [](AiRole, std::string_view, std::string_view) {});
         EXPECT_EQ(outcome.results.size(), 1u);
-        return outcome.results.empty() ? CommunicationCallbackData::failure("", "no result") : outcome.results.back();
+        return outcome.results.empty() ? CommunicationCallbackData::failure(AiRole::Translator, "no result")
+                                       : outcome.results.back();
     }
 
     // Every chat path answers with `whole` or `stream`, made of the request's tag identifier.

@@ -28,7 +28,7 @@ enum class Family { Text, OpenAISpeech, GeminiSpeech, Image };
 
 struct Kind {
     const char* name;
-    const char* role;
+    AiRole role;
     const char* model;
     const char* provider;
     const char* type;
@@ -36,14 +36,15 @@ struct Kind {
 };
 
 const Kind kinds[] = {
-    {"OpenAI chat", "translator", "gpt-4.1", "openai", "text", Family::Text},
-    {"Anthropic chat", "teacher", "claude-sonnet-4", "claude_ai", "text", Family::Text},
-    {"Gemini chat", "custom_role", "gemini-2.0-flash", "google_gemini", "text", Family::Text},
-    {"OpenAI speech", "speaker", "gpt-4o-mini-tts", "openai", "tts", Family::OpenAISpeech},
-    {"Gemini speech", "speaker", "gemini-2.5-flash-preview-tts", "google_gemini", "tts", Family::GeminiSpeech},
-    {"OpenAI image", "image_generation", "dall-e-3", "openai", "image_generation", Family::Image},
-    {"Imagen", "image_generation", "imagen-3.0-generate-002", "google_gemini", "image_generation", Family::Image},
-    {"Gemini image", "image_generation", "gemini-2.0-flash-exp", "google_gemini", "image_generation", Family::Image},
+    {"OpenAI chat", AiRole::Translator, "gpt-4.1", "openai", "text", Family::Text},
+    {"Anthropic chat", AiRole::Teacher, "claude-sonnet-4", "claude_ai", "text", Family::Text},
+    {"Gemini chat", AiRole::CustomRole, "gemini-2.0-flash", "google_gemini", "text", Family::Text},
+    {"OpenAI speech", AiRole::Speaker, "gpt-4o-mini-tts", "openai", "tts", Family::OpenAISpeech},
+    {"Gemini speech", AiRole::Speaker, "gemini-2.5-flash-preview-tts", "google_gemini", "tts", Family::GeminiSpeech},
+    {"OpenAI image", AiRole::ImageGeneration, "dall-e-3", "openai", "image_generation", Family::Image},
+    {"Imagen", AiRole::ImageGeneration, "imagen-3.0-generate-002", "google_gemini", "image_generation", Family::Image},
+    {"Gemini image", AiRole::ImageGeneration, "gemini-2.0-flash-exp", "google_gemini", "image_generation",
+     Family::Image},
 };
 
 // What one request must end with. `text` "$BODY" stands for the reply body as sent.

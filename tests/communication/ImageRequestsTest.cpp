@@ -52,7 +52,7 @@ protected:
 
     static CommunicationRequestData imageRequest(const std::string& model) {
         CommunicationRequestData request;
-        request.aiRole = "image_generation";
+        request.aiRole = AiRole::ImageGeneration;
         request.aiModel = model;
         request.userMessage = prompt;
         request.imageSize = "1024x1024";
@@ -466,7 +466,7 @@ TEST_F(ImageRequests, WorkerReportsPictureAndProblemsInItsRecord) {
     server.queueReply(jsonReply(openAIImageReply()));
     CommunicationOutcome saved = runCommunication(imageRequest("dall-e-3"));
     ASSERT_EQ(saved.results.size(), 1u);
-    EXPECT_EQ(saved.results[0].aiRole, "image_generation");
+    EXPECT_EQ(saved.results[0].aiRole, AiRole::ImageGeneration);
     EXPECT_EQ(saved.results[0].text, "Image saved successfully.");
     EXPECT_EQ(saved.results[0].addition, "");
     EXPECT_EQ(readFile(saved.results[0].filePath), decodedBase64(tinyPngBase64));

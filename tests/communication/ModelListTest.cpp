@@ -18,7 +18,7 @@ using namespace parlavox_test;
 namespace {
 
 struct ProviderLists {
-    const char* provider;
+    Provider provider;
     const char* keyName;
     const char* path;
     const char* firstPage;
@@ -29,16 +29,16 @@ struct ProviderLists {
 
 const std::vector<ProviderLists> providers = {
     // OpenAI sends everything at once; a compatible server may still answer the same path.
-    {"openai", "openai_api_key", "/v1/models",
+    {Provider::OpenAI, "openai_api_key", "/v1/models",
      R"({"object":"list","data":[{"id":"gpt-5.2","object":"model"},{"id":"gpt-image-1.5"},{"id":"gpt-4o-mini-tts"}]})",
      nullptr, nullptr, "Authorization"},
-    {"claude_ai", "claude_ai_api_key", "/v1/models",
+    {Provider::Anthropic, "claude_ai_api_key", "/v1/models",
      R"({"data":[{"id":"claude-opus-4-8","display_name":"Claude Opus 4.8","type":"model"}],"has_more":true,
          "first_id":"claude-opus-4-8","last_id":"claude-opus-4-8"})",
      R"({"data":[{"id":"claude-sonnet-4-6","display_name":"Claude Sonnet 4.6"}],"has_more":false,
          "last_id":"claude-sonnet-4-6"})",
      "limit=1000&after_id=claude-opus-4-8", "x-api-key"},
-    {"google_gemini", "gemini_api_key", "/v1beta/models",
+    {Provider::Gemini, "gemini_api_key", "/v1beta/models",
      R"({"models":[{"name":"models/gemini-3.5-flash","displayName":"Gemini 3.5 Flash",
          "supportedGenerationMethods":["generateContent","countTokens"]},
         {"name":"models/text-embedding-005","supportedGenerationMethods":["embedContent"]}],
@@ -79,7 +79,7 @@ TEST_F(ModelList, EveryPageOfEachProviderIsRead) {
     };
     for (std::size_t index = 0; index < providers.size(); ++index) {
         const ProviderLists& lists = providers[index];
-        SCOPED_TRACE(lists.provider);
+        SCOPED_TRACE(providerTraits(lists.provider).id);
         config.setValue(lists.keyName, "list-key");
         serve(lists);
         const std::size_t before = server.requestCount();
@@ -103,29 +103,26 @@ TEST_F(ModelList, EveryPageOfEachProviderIsRead) {
 TEST_F(ModelList, FailuresSayWhatHappened) {
     struct Case {
         const char* name;
-        const char* provider;
+        Provider provider;
         const char* key;
         ScriptedReply reply;
         ModelListError::Kind kind;
         const char* detail;
     };
     const std::vector<Case> cases = {
-        {"refused key", "openai", "bad-key",
+        {"refused key", Provider::OpenAI, "bad-key",
          jsonReply(R"({"error":{"message":"Incorrect API key provided: bad-key.","code":"invalid_api_key"}})", 401),
          ModelListError::Kind::Refused, "HTTP 401: Incorrect API key provided: [hidden]."},
-        {"not a list", "claude_ai", "k", jsonReply("<html>proxy</html>"), ModelListError::Kind::Unreadable,
+        {"not a list", Provider::Anthropic, "k", jsonReply("<html>proxy</html>"), ModelListError::Kind::Unreadable,
          "<html>proxy</html>"},
-        {"an error document with status 200", "google_gemini", "k",
+        {"an error document with status 200", Provider::Gemini, "k",
          jsonReply(R"({"error":{"message":"Quota exceeded"}})"), ModelListError::Kind::Unreadable, "Quota exceeded"},
-        {"connection closed", "openai", "k", closedWithoutReply(), ModelListError::Kind::Network,
+        {"connection closed", Provider::OpenAI, "k", closedWithoutReply(), ModelListError::Kind::Network,
          "Connection terminated unexpectedly"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        config.setValue(c.provider == std::string("openai")      ? "openai_api_key"
-                        : c.provider == std::string("claude_ai") ? "claude_ai_api_key"
-                                                                 : "gemini_api_key",
-                        c.key);
+        config.setValue(std::string(providerTraits(c.provider).apiKeyName), c.key);
         server.setFallbackReply(c.reply);
         try {
             requestModelList(c.provider, config);
@@ -140,7 +137,7 @@ TEST_F(ModelList, FailuresSayWhatHappened) {
     const std::size_t before = server.requestCount();
     pointProvidersAt(config, "https://parlavox-test.invalid");
     try {
-        requestModelList("google_gemini", config);
+        requestModelList(Provider::Gemini, config);
         ADD_FAILURE() << "no failure";
     } catch (const ModelListError& error) {
         EXPECT_EQ(error.kind, ModelListError::Kind::NoKey);
@@ -195,14 +192,14 @@ TEST_F(ModelList, ShutDownModelsAreLeftOutAndNearShutdownsShown) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.today);
         std::vector<std::pair<std::string, std::string>> listed;
-        for (const ListedModel& model : requestModelList("openai", config, c.today)) {
+        for (const ListedModel& model : requestModelList(Provider::OpenAI, config, c.today)) {
             listed.emplace_back(model.id, model.shownUntil);
         }
         EXPECT_EQ(listed, c.expected);
     }
     // Without a day given, the real one counts: a model shut down in 2001 is not listed.
     std::vector<std::string> ids;
-    for (const ListedModel& model : requestModelList("openai", config)) {
+    for (const ListedModel& model : requestModelList(Provider::OpenAI, config)) {
         ids.push_back(model.id);
     }
     EXPECT_EQ(std::count(ids.begin(), ids.end(), "gpt-3"), 0);
@@ -211,8 +208,8 @@ TEST_F(ModelList, ShutDownModelsAreLeftOutAndNearShutdownsShown) {
 
 TEST(ModelListPage, IdsAndNamesAreUtf8WhateverTheEscapes) {
     // The JSON reader lets an octal or broken \u escape through as raw bytes.
-    const ModelListPage page =
-        parseModelListPage("openai", R"({"object":"list","data":[{"id":"gpt\udet-4o","display_name":"a\200"}]})");
+    const ModelListPage page = parseModelListPage(
+        Provider::OpenAI, R"({"object":"list","data":[{"id":"gpt\udet-4o","display_name":"a\200"}]})");
     ASSERT_EQ(page.models.size(), 1u);
     for (const std::string& text : {page.models[0].id, page.models[0].displayName}) {
         EXPECT_TRUE(g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) << text;

@@ -21,7 +21,7 @@ struct Fields {
 
 struct PromptCase {
     const char* name;
-    const char* role;
+    AiRole role;
     RoleTexts roleTexts;
     Fields fields;
     const char* systemInstruction;
@@ -31,7 +31,7 @@ struct PromptCase {
 // Tag identifier Ab3dE9 throughout.
 const std::vector<PromptCase> promptCases = {
     {"translator, every field",
-     "translator",
+     AiRole::Translator,
      {"Be precise.", "Use British spelling."},
      {"polski", "English", "Dzień dobry {ID}", "Formal please", "main.cpp: int main() {}", "USER: hi\nAI: hello"},
      "You are a translator. Be precise.\nThe text between <chat_history_Ab3dE9> and </chat_history_Ab3dE9> is chat "
@@ -48,7 +48,7 @@ const std::vector<PromptCase> promptCases = {
      "explanation, advice and all other contents. \"<output_Ab3dE9></output_Ab3dE9>\" and "
      "\"<addition_Ab3dE9></addition_Ab3dE9>\" are not embed in each other."},
     {"translator, nothing filled",
-     "translator",
+     AiRole::Translator,
      {"", ""},
      {"", "", "", "", "", ""},
      "You are a translator. ",
@@ -60,7 +60,7 @@ const std::vector<PromptCase> promptCases = {
      "there are explanation, advice and all other contents. \"<output_Ab3dE9></output_Ab3dE9>\" and "
      "\"<addition_Ab3dE9></addition_Ab3dE9>\" are not embed in each other."},
     {"writing helper",
-     "writing_helper",
+     AiRole::WritingHelper,
      {"Be kind.", "Short notes."},
      {"polski", "English", "Dzień dobry {ID}", "Formal please", "main.cpp: int main() {}", ""},
      "You are a writing helper. Be kind.",
@@ -83,7 +83,7 @@ const std::vector<PromptCase> promptCases = {
      "explanation, advice and all other contents. \"<output_Ab3dE9></output_Ab3dE9>\" and "
      "\"<addition_Ab3dE9></addition_Ab3dE9>\" are not embed in each other."},
     {"writer",
-     "writer",
+     AiRole::Writer,
      {"Write well.", ""},
      {"polski", "English", "Dzień dobry {ID}", "Formal please", "main.cpp: int main() {}", ""},
      "You are a writer. Write well.",
@@ -98,7 +98,7 @@ const std::vector<PromptCase> promptCases = {
      "explanation, advice and all other contents. \"<output_Ab3dE9></output_Ab3dE9>\" and "
      "\"<addition_Ab3dE9></addition_Ab3dE9>\" are not embed in each other."},
     {"teacher",
-     "teacher",
+     AiRole::Teacher,
      {"Teach maths.", "Use examples."},
      {"polski", "English", "Dzień dobry {ID}", "Formal please", "main.cpp: int main() {}", "USER: hi\nAI: hello"},
      "You are a teacher. Teach maths.\nThe text between <chat_history_Ab3dE9> and </chat_history_Ab3dE9> is chat "
@@ -112,7 +112,7 @@ const std::vector<PromptCase> promptCases = {
      "explanation that you want to tell orally and all other contents. \"<output_Ab3dE9></output_Ab3dE9>\" and "
      "\"<addition_Ab3dE9></addition_Ab3dE9>\" are not embed in each other."},
     {"programmer with files",
-     "programmer",
+     AiRole::Programmer,
      {"C++ expert.", "Modern C++."},
      {"polski", "English", "Dzień dobry {ID}", "Formal please", "main.cpp: int main() {}", ""},
      "You are a programmer. C++ expert.",
@@ -122,7 +122,7 @@ const std::vector<PromptCase> promptCases = {
      "please</current_message_Ab3dE9>\nPrompt: If the user does not need you to reply in a specific language, your "
      "reply is written in polski.\nModern C++.\nYour reply is placed between <output_Ab3dE9> and </output_Ab3dE9>."},
     {"custom role without description",
-     "custom_role",
+     AiRole::CustomRole,
      {"", "Be brief."},
      {"polski", "English", "Dzień dobry {ID}", "Formal please", "main.cpp: int main() {}", "USER: hi\nAI: hello"},
      "You may ask for a specific role at first.\nThe text between <chat_history_Ab3dE9> and </chat_history_Ab3dE9> is "
@@ -133,7 +133,7 @@ const std::vector<PromptCase> promptCases = {
      "in a specific language, your reply is written in polski.\nBe brief.\nYour reply is placed between "
      "<output_Ab3dE9> and </output_Ab3dE9>."},
     {"custom role with description",
-     "custom_role",
+     AiRole::CustomRole,
      {"You are a poet.", ""},
      {"polski", "English", "Dzień dobry {ID}", "Formal please", "main.cpp: int main() {}", ""},
      "You are a poet.",
@@ -168,7 +168,7 @@ TEST(ChatPrompt, ReadsRoleTextsAndTemperatureFromTheSettings) {
     config.saveRoleText("teacher", "requirements", "Use tables.");
     config.setRoleValue("teacher", "ai_model_temperature", "0.7");
     CommunicationRequestData request;
-    request.aiRole = "teacher";
+    request.aiRole = AiRole::Teacher;
     request.userMessage = "Why?";
 
     ChatPrompt prompt = composeChatPrompt(request, config);

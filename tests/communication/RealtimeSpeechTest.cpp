@@ -83,7 +83,7 @@ protected:
 
     static CommunicationRequestData speech(const std::string& instruction = "") {
         CommunicationRequestData request;
-        request.aiRole = "speaker";
+        request.aiRole = AiRole::Speaker;
         request.aiModel = realtimeModel;
         request.ttsVoice = "marin";
         request.userText = "Dzień dobry, \"Zoë\"";
@@ -301,10 +301,10 @@ TEST_F(RealtimeSpeech, StopEndsTheSocketAtOnceWithoutAFile) {
 }
 
 TEST(RealtimeSpeechModels, ChosenByTheModelIdAndReachedAtTheRealtimeAddress) {
-    EXPECT_TRUE(isRealtimeSpeechModel("gpt-realtime-2.1-mini", "openai"));
-    EXPECT_TRUE(isRealtimeSpeechModel("gpt-realtime", ""));
-    EXPECT_FALSE(isRealtimeSpeechModel("gpt-4o-mini-tts", "openai"));
-    EXPECT_FALSE(isRealtimeSpeechModel("gpt-realtime-voice", "google_gemini"));
+    EXPECT_TRUE(isRealtimeSpeechModel("gpt-realtime-2.1-mini", Provider::OpenAI));
+    EXPECT_TRUE(isRealtimeSpeechModel("gpt-realtime", std::nullopt));
+    EXPECT_FALSE(isRealtimeSpeechModel("gpt-4o-mini-tts", Provider::OpenAI));
+    EXPECT_FALSE(isRealtimeSpeechModel("gpt-realtime-voice", Provider::Gemini));
     const std::vector<std::tuple<std::string, std::string, std::string>> addresses = {
         {"https://api.openai.com", "gpt-realtime", "wss://api.openai.com/v1/realtime?model=gpt-realtime"},
         {"http://127.0.0.1:8080", "gpt-realtime-mini", "ws://127.0.0.1:8080/v1/realtime?model=gpt-realtime-mini"},

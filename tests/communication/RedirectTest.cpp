@@ -35,7 +35,7 @@ std::string messageOf(const CommunicationOutcome& outcome) {
     return result.failed ? result.text : "";
 }
 
-CommunicationRequestData requestOf(const char* role, const char* model) {
+CommunicationRequestData requestOf(AiRole role, const char* model) {
     CommunicationRequestData request = translationRequest(model);
     request.aiRole = role;
     request.ttsVoice = std::string(model).find("gemini") != std::string::npos ? "Kore" : "alloy";
@@ -46,7 +46,7 @@ CommunicationRequestData requestOf(const char* role, const char* model) {
     return request;
 }
 
-std::function<std::string(AppConfig&)> whole(const char* role, const char* model) {
+std::function<std::string(AppConfig&)> whole(AiRole role, const char* model) {
     return [=](AppConfig& config) {
         config.setValue("stream_answers", "false");
         return messageOf(runCommunication(requestOf(role, model)));
@@ -56,12 +56,12 @@ std::function<std::string(AppConfig&)> whole(const char* role, const char* model
 std::function<std::string(AppConfig&)> streamed(const char* model) {
     return [=](AppConfig& config) {
         config.setValue("stream_answers", "true");
-        return messageOf(runCommunication(requestOf("translator", model), std::chrono::milliseconds(15000),
-                                          [](const std::string&, std::string_view, std::string_view) {}));
+        return messageOf(runCommunication(requestOf(AiRole::Translator, model), std::chrono::milliseconds(15000),
+                                          [](AiRole, std::string_view, std::string_view) {}));
     };
 }
 
-std::function<std::string(AppConfig&)> modelList(const char* provider) {
+std::function<std::string(AppConfig&)> modelList(Provider provider) {
     return [=](AppConfig& config) -> std::string {
         try {
             requestModelList(provider, config);
@@ -73,20 +73,20 @@ std::function<std::string(AppConfig&)> modelList(const char* provider) {
 }
 
 const std::vector<Kind> kinds = {
-    {"OpenAI chat", "openai", whole("translator", "gpt-4.1")},
-    {"Anthropic chat", "claude_ai", whole("translator", "claude-sonnet-4")},
-    {"Gemini chat", "google_gemini", whole("translator", "gemini-2.0-flash")},
+    {"OpenAI chat", "openai", whole(AiRole::Translator, "gpt-4.1")},
+    {"Anthropic chat", "claude_ai", whole(AiRole::Translator, "claude-sonnet-4")},
+    {"Gemini chat", "google_gemini", whole(AiRole::Translator, "gemini-2.0-flash")},
     {"OpenAI stream", "openai", streamed("gpt-4.1")},
     {"Anthropic stream", "claude_ai", streamed("claude-sonnet-4")},
     {"Gemini stream", "google_gemini", streamed("gemini-2.0-flash")},
-    {"OpenAI image", "openai", whole("image_generation", "dall-e-3")},
-    {"Imagen", "google_gemini", whole("image_generation", "imagen-3.0-generate-002")},
-    {"Gemini image", "google_gemini", whole("image_generation", "gemini-2.0-flash-exp")},
-    {"OpenAI speech", "openai", whole("speaker", "gpt-4o-mini-tts")},
-    {"Gemini speech", "google_gemini", whole("speaker", "gemini-2.5-flash-preview-tts")},
-    {"OpenAI model list", "openai", modelList("openai")},
-    {"Anthropic model list", "claude_ai", modelList("claude_ai")},
-    {"Gemini model list", "google_gemini", modelList("google_gemini")},
+    {"OpenAI image", "openai", whole(AiRole::ImageGeneration, "dall-e-3")},
+    {"Imagen", "google_gemini", whole(AiRole::ImageGeneration, "imagen-3.0-generate-002")},
+    {"Gemini image", "google_gemini", whole(AiRole::ImageGeneration, "gemini-2.0-flash-exp")},
+    {"OpenAI speech", "openai", whole(AiRole::Speaker, "gpt-4o-mini-tts")},
+    {"Gemini speech", "google_gemini", whole(AiRole::Speaker, "gemini-2.5-flash-preview-tts")},
+    {"OpenAI model list", "openai", modelList(Provider::OpenAI)},
+    {"Anthropic model list", "claude_ai", modelList(Provider::Anthropic)},
+    {"Gemini model list", "google_gemini", modelList(Provider::Gemini)},
 };
 
 // An answer any chat kind would take: followed, it would show as a success.
@@ -195,12 +195,12 @@ TEST_F(Redirect, TheFailureNamesTheHostOnly) {
         SCOPED_TRACE(std::to_string(c.status) + " " + c.location);
         server.setFallbackReply(redirectReply(c.status, c.location));
         EXPECT_EQ(kinds[0].run(config), c.expected);
-        EXPECT_EQ(modelList("openai")(config), c.expected);
+        EXPECT_EQ(modelList(Provider::OpenAI)(config), c.expected);
     }
     // Without a Location there is nowhere to go: an error status like any other.
     server.setFallbackReply(jsonReply("Choose one", 300));
     EXPECT_EQ(kinds[0].run(config), "HTTP Error 300: Choose one");
-    EXPECT_EQ(modelList("openai")(config), "HTTP 300: Choose one");
+    EXPECT_EQ(modelList(Provider::OpenAI)(config), "HTTP 300: Choose one");
 }
 
 } // namespace

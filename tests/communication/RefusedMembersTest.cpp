@@ -80,14 +80,14 @@ protected:
         request.outputCompression = 50;
         try {
             if (kind == "chat") {
-                request.aiRole = "translator";
+                request.aiRole = AiRole::Translator;
                 return requestChat(request, config).first;
             }
             if (kind == "image") {
-                request.aiRole = "image_generation";
+                request.aiRole = AiRole::ImageGeneration;
                 return requestImage(request, config).message;
             }
-            request.aiRole = "speaker";
+            request.aiRole = AiRole::Speaker;
             return requestOpenAISpeech(request, config).empty() ? "no file" : "speech saved";
         } catch (const std::runtime_error& error) {
             return error.what();

@@ -48,33 +48,33 @@ TEST(SplitReply, CutsAlongTheTagsOfThisRequest) {
 
 TEST(ExtractReplyText, TakesTheFirstTextOrFallsBackToTheWholeBody) {
     struct Case {
-        const char* provider;
+        Provider provider;
         std::string body;
         std::string text; // "" means: the whole body
     };
     const std::vector<Case> cases = {
-        {"openai", R"({"choices":[{"message":{"content":"first"}},{"message":{"content":"second"}}]})", "first"},
-        {"openai", R"({"choices":[{"message":{"content":null}}]})", ""},
-        {"openai", R"({"choices":[]})", ""},
-        {"openai", R"({"choices":[{"message":{"content":""}}]})", ""},
-        {"openai", R"({"error":{"message":"quota"}})", ""},
-        {"claude_ai", R"({"content":[{"type":"text","text":"Claude says"}]})", "Claude says"},
-        {"claude_ai", R"({"content":[{"type":"tool_use","id":"x"}]})", ""},
-        {"claude_ai", R"({"content":{"text":"not an array"}})", ""},
-        {"google_gemini", R"({"candidates":[{"content":{"parts":[{"text":"Gemini says"},{"text":"more"}]}}]})",
+        {Provider::OpenAI, R"({"choices":[{"message":{"content":"first"}},{"message":{"content":"second"}}]})",
+         "first"},
+        {Provider::OpenAI, R"({"choices":[{"message":{"content":null}}]})", ""},
+        {Provider::OpenAI, R"({"choices":[]})", ""},
+        {Provider::OpenAI, R"({"choices":[{"message":{"content":""}}]})", ""},
+        {Provider::OpenAI, R"({"error":{"message":"quota"}})", ""},
+        {Provider::Anthropic, R"({"content":[{"type":"text","text":"Claude says"}]})", "Claude says"},
+        {Provider::Anthropic, R"({"content":[{"type":"tool_use","id":"x"}]})", ""},
+        {Provider::Anthropic, R"({"content":{"text":"not an array"}})", ""},
+        {Provider::Gemini, R"({"candidates":[{"content":{"parts":[{"text":"Gemini says"},{"text":"more"}]}}]})",
          "Gemini says"},
-        {"google_gemini", R"({"candidates":[{"content":{"parts":[]}}]})", ""},
-        {"google_gemini", R"({"candidates":[{"finishReason":"SAFETY"}]})", ""},
-        {"google_gemini", R"({"candidates":[{"content":{"parts":[{"text":42}]}}]})", ""},
-        {"openai", "plain text, not JSON", ""},
-        {"openai", "", ""},
-        {"openai", R"(["an","array"])", ""},
-        {"", R"({"choices":[{"message":{"content":"unknown provider"}}]})", ""},
+        {Provider::Gemini, R"({"candidates":[{"content":{"parts":[]}}]})", ""},
+        {Provider::Gemini, R"({"candidates":[{"finishReason":"SAFETY"}]})", ""},
+        {Provider::Gemini, R"({"candidates":[{"content":{"parts":[{"text":42}]}}]})", ""},
+        {Provider::OpenAI, "plain text, not JSON", ""},
+        {Provider::OpenAI, "", ""},
+        {Provider::OpenAI, R"(["an","array"])", ""},
         // An octal escape is read as a raw byte; the text handed on is UTF-8 all the same.
-        {"claude_ai", R"({"content":[{"type":"text","text":"Zo\200"}]})", "Zo\uFFFD"},
+        {Provider::Anthropic, R"({"content":[{"type":"text","text":"Zo\200"}]})", "Zo\uFFFD"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.provider) + " " + c.body);
+        SCOPED_TRACE(std::string(providerTraits(c.provider).id) + " " + c.body);
         EXPECT_EQ(extractReplyText(c.provider, c.body), c.text.empty() ? c.body : c.text);
     }
 }

@@ -74,7 +74,7 @@ protected:
 
     static CommunicationRequestData speech(const std::string& model, const std::string& instruction = "") {
         CommunicationRequestData request;
-        request.aiRole = "speaker";
+        request.aiRole = AiRole::Speaker;
         request.aiModel = model;
         request.ttsVoice = model == geminiModel ? "Kore" : "alloy";
         request.userText = "Dzień dobry, Zoë";
@@ -242,7 +242,7 @@ TEST_F(SpeechRequests, WorkerChoosesTheServiceByProvider) {
                       [](const RecordedRequest&) { return jsonReply(geminiAudioReply(encodedBase64(pcmSamples()))); });
     CommunicationOutcome gemini = runCommunication(speech(geminiModel));
     ASSERT_EQ(gemini.results.size(), 1u);
-    EXPECT_EQ(gemini.results[0].aiRole, "speaker");
+    EXPECT_EQ(gemini.results[0].aiRole, AiRole::Speaker);
     EXPECT_EQ(gemini.results[0].text, "Audio generated");
     EXPECT_EQ(gemini.results[0].addition, "");
     EXPECT_EQ(readFile(gemini.results[0].filePath).substr(44), pcmSamples());

@@ -368,7 +368,7 @@ TEST_F(StreamedChat, TheSettingAndAListenerDecideWhetherTheAnswerIsStreamed) {
             int partials = 0;
             CommunicationPartialCallback listener;
             if (c.listener) {
-                listener = [&partials](const std::string&, std::string_view, std::string_view) { ++partials; };
+                listener = [&partials](AiRole, std::string_view, std::string_view) { ++partials; };
             }
 
             CommunicationOutcome outcome =
@@ -441,9 +441,9 @@ TEST_F(StreamedChat, WorkerReportsEachEndOfAStream) {
         SCOPED_TRACE(c.name);
         serve(claude, "", c.reply);
         GCancellable* cancellable = g_cancellable_new();
-        auto roles = std::make_shared<std::vector<std::string>>();
+        auto roles = std::make_shared<std::vector<AiRole>>();
         auto mutex = std::make_shared<std::mutex>();
-        CommunicationPartialCallback listener = [=, stop = c.stopOnFirstText](const std::string& role, std::string_view,
+        CommunicationPartialCallback listener = [=, stop = c.stopOnFirstText](AiRole role, std::string_view,
                                                                               std::string_view) {
             std::lock_guard lock(*mutex);
             roles->push_back(role);
@@ -458,8 +458,8 @@ TEST_F(StreamedChat, WorkerReportsEachEndOfAStream) {
         ASSERT_EQ(outcome.results.size(), 1u);
         c.check(outcome.results.front());
         std::lock_guard lock(*mutex);
-        for (const std::string& role : *roles) {
-            EXPECT_EQ(role, "translator");
+        for (AiRole role : *roles) {
+            EXPECT_EQ(role, AiRole::Translator);
         }
         g_object_unref(cancellable);
     }
@@ -476,7 +476,7 @@ TEST_F(StreamedChat, WorkerReportsEachEndOfAStream) {
     });
     CommunicationOutcome stopped = runCommunication(
         translationRequest("gpt-4.1"), std::chrono::milliseconds(15000),
-        [](const std::string&, std::string_view, std::string_view) {}, cancellable);
+        [](AiRole, std::string_view, std::string_view) {}, cancellable);
     stopping.join();
     ASSERT_EQ(stopped.results.size(), 1u);
     EXPECT_TRUE(stopped.results.front().wasStopped);

@@ -45,7 +45,7 @@ protected:
         }
     }
 
-    static CommunicationRequestData request(const std::string& role, const std::string& model) {
+    static CommunicationRequestData request(AiRole role, const std::string& model) {
         CommunicationRequestData data;
         data.aiRole = role;
         data.aiModel = model;
@@ -58,7 +58,7 @@ protected:
 
     std::string answerOrError(const std::string& model) {
         try {
-            return requestChat(request("custom_role", model), config).first;
+            return requestChat(request(AiRole::CustomRole, model), config).first;
         } catch (const std::runtime_error& error) {
             return std::string("error: ") + error.what();
         }
@@ -142,7 +142,7 @@ TEST_F(TodaysReplies, BlockedPictureNamesTheReason) {
     server.setHandler("/v1beta/models/gemini-3.1-flash-image:generateContent", [](const RecordedRequest&) {
         return jsonReply(R"({"candidates":[{"content":{"parts":[]},"finishReason":"IMAGE_SAFETY"}]})");
     });
-    const ImageResult result = requestImage(request("image_generation", "gemini-3.1-flash-image"), config);
+    const ImageResult result = requestImage(request(AiRole::ImageGeneration, "gemini-3.1-flash-image"), config);
     EXPECT_TRUE(result.failed);
     EXPECT_EQ(result.message, "The service ended the answer before any text (IMAGE_SAFETY).");
     EXPECT_TRUE(entriesOf(folder).empty());
@@ -164,7 +164,7 @@ TEST_F(TodaysReplies, SpeechReplyThatIsADocumentWritesNoFile) {
         ScriptedReply reply = jsonReply(c.body);
         reply.contentType = c.contentType;
         server.setHandler("/v1/audio/speech", [reply](const RecordedRequest&) { return reply; });
-        EXPECT_EQ(thrownMessage([&] { requestOpenAISpeech(request("speaker", "gpt-4o-mini-tts"), config); }),
+        EXPECT_EQ(thrownMessage([&] { requestOpenAISpeech(request(AiRole::Speaker, "gpt-4o-mini-tts"), config); }),
                   c.expected);
         EXPECT_TRUE(entriesOf(folder).empty());
     }
@@ -205,7 +205,7 @@ TEST_F(TodaysReplies, PictureFileIsNamedByWhatItHolds) {
             return jsonReply(R"({"candidates":[{"content":{"parts":[{"inlineData":{"mimeType":")" + mimeType +
                              R"(","data":")" + base64 + R"("}}]}}]})");
         });
-        const ImageResult result = requestImage(request("image_generation", c.model), config);
+        const ImageResult result = requestImage(request(AiRole::ImageGeneration, c.model), config);
         ASSERT_FALSE(result.failed) << result.message;
         EXPECT_EQ(result.filePath.substr(result.filePath.size() - std::string(c.extension).size()), c.extension);
         EXPECT_EQ(result.filePath.find(folder + "/picture_"), 0u);
@@ -226,8 +226,9 @@ TEST_F(TodaysReplies, LocalServerTakesRequestsWithoutAKey) {
         EXPECT_EQ(answerOrError(model), std::string("Answer of ") + model);
     }
     config.addModel("GPT Image 1.5", "gpt-image-1.5", "openai", "image_generation");
-    EXPECT_EQ(requestImage(request("image_generation", "gpt-image-1.5"), config).message, "Image saved successfully.");
-    EXPECT_FALSE(requestOpenAISpeech(request("speaker", "gpt-4o-mini-tts"), config).empty());
+    EXPECT_EQ(requestImage(request(AiRole::ImageGeneration, "gpt-image-1.5"), config).message,
+              "Image saved successfully.");
+    EXPECT_FALSE(requestOpenAISpeech(request(AiRole::Speaker, "gpt-4o-mini-tts"), config).empty());
     for (const RecordedRequest& sent : server.requests()) {
         EXPECT_FALSE(sent.hasHeader("Authorization") || sent.hasHeader("x-api-key") || sent.hasHeader("x-goog-api-key"))
             << sent.path;
@@ -237,7 +238,7 @@ TEST_F(TodaysReplies, LocalServerTakesRequestsWithoutAKey) {
     const std::size_t before = server.requestCount();
     pointProvidersAt(config, "http://parlavox-test.invalid");
     EXPECT_EQ(answerOrError("gpt-4.1"), "error: Configuration error or API key missing.");
-    EXPECT_EQ(thrownMessage([&] { requestImage(request("image_generation", "dall-e-3"), config); }),
+    EXPECT_EQ(thrownMessage([&] { requestImage(request(AiRole::ImageGeneration, "dall-e-3"), config); }),
               "OpenAI API key not found.");
     EXPECT_EQ(server.requestCount(), before);
 }

@@ -35,7 +35,7 @@ protected:
         removeTree(folder);
     }
 
-    static CommunicationRequestData request(const std::string& role, const std::string& model) {
+    static CommunicationRequestData request(AiRole role, const std::string& model) {
         CommunicationRequestData data = translationRequest(model);
         data.aiRole = role;
         data.userMessage = "A lighthouse at dawn";
@@ -52,7 +52,7 @@ protected:
 
 TEST_F(UnavailableModels, ShutDownOrUnknownModelFailsWithOneLineNamingIt) {
     struct Case {
-        const char* role;
+        AiRole role;
         const char* model;
         const char* provider;
         const char* type;
@@ -60,16 +60,17 @@ TEST_F(UnavailableModels, ShutDownOrUnknownModelFailsWithOneLineNamingIt) {
         bool deprecated = false;
     };
     const std::vector<Case> cases = {
-        {"translator", "gpt-5", "openai", "text", "/v1/chat/completions"},
-        {"translator", "o3", "openai", "text", "/v1/chat/completions", true},
-        {"translator", "claude-3-opus-20240229", "claude_ai", "text", "/v1/messages"},
-        {"translator", "gemini-2.0-flash", "google_gemini", "text", "/v1beta/models/gemini-2.0-flash:generateContent"},
-        {"image_generation", "dall-e-3", "openai", "image_generation", "/v1/images/generations"},
-        {"image_generation", "gpt-image-1", "openai", "image_generation", "/v1/images/generations", true},
-        {"image_generation", "imagen-4.0-generate-001", "google_gemini", "image_generation",
+        {AiRole::Translator, "gpt-5", "openai", "text", "/v1/chat/completions"},
+        {AiRole::Translator, "o3", "openai", "text", "/v1/chat/completions", true},
+        {AiRole::Translator, "claude-3-opus-20240229", "claude_ai", "text", "/v1/messages"},
+        {AiRole::Translator, "gemini-2.0-flash", "google_gemini", "text",
+         "/v1beta/models/gemini-2.0-flash:generateContent"},
+        {AiRole::ImageGeneration, "dall-e-3", "openai", "image_generation", "/v1/images/generations"},
+        {AiRole::ImageGeneration, "gpt-image-1", "openai", "image_generation", "/v1/images/generations", true},
+        {AiRole::ImageGeneration, "imagen-4.0-generate-001", "google_gemini", "image_generation",
          "/v1beta/models/imagen-4.0-generate-001:predict"},
-        {"speaker", "tts-1", "openai", "tts", "/v1/audio/speech"},
-        {"speaker", "gemini-2.5-flash-preview-tts", "google_gemini", "tts",
+        {AiRole::Speaker, "tts-1", "openai", "tts", "/v1/audio/speech"},
+        {AiRole::Speaker, "gemini-2.5-flash-preview-tts", "google_gemini", "tts",
          "/v1beta/models/gemini-2.5-flash-preview-tts:generateContent"},
     };
     for (const Case& c : cases) {
@@ -84,7 +85,7 @@ TEST_F(UnavailableModels, ShutDownOrUnknownModelFailsWithOneLineNamingIt) {
         }
         // Text answers fail the same way whether they are streamed or not.
         for (const bool streamed : {false, true}) {
-            if (streamed && std::string(c.role) != "translator") {
+            if (streamed && c.role != AiRole::Translator) {
                 continue;
             }
             SCOPED_TRACE(std::string(c.model) + (streamed ? " streamed" : ""));
@@ -92,7 +93,7 @@ TEST_F(UnavailableModels, ShutDownOrUnknownModelFailsWithOneLineNamingIt) {
             const std::size_t before = server.requestCount();
             const CommunicationOutcome outcome =
                 runCommunication(request(c.role, c.model), std::chrono::milliseconds(15000),
-                                 [](const std::string&, std::string_view, std::string_view) {});
+                                 [](AiRole, std::string_view, std::string_view) {});
             ASSERT_EQ(outcome.results.size(), 1u);
             const CommunicationCallbackData& result = outcome.results[0];
             EXPECT_TRUE(result.failed);
@@ -111,7 +112,7 @@ TEST_F(UnavailableModels, ShutDownOrUnknownModelFailsWithOneLineNamingIt) {
 TEST_F(UnavailableModels, OtherFailuresAreNotTakenForAMissingModel) {
     struct Case {
         const char* name;
-        const char* role;
+        AiRole role;
         ScriptedReply reply;
         std::string message;
     };
@@ -121,10 +122,10 @@ TEST_F(UnavailableModels, OtherFailuresAreNotTakenForAMissingModel) {
         R"({"error":{"message":"Rate limit reached for gpt-5.2 in organization org-1.","code":"rate_limit_exceeded"}})";
     const std::string gone = R"({"error":{"message":"The model `gpt-4o` has been deprecated"}})";
     const std::vector<Case> cases = {
-        {"another thing does not exist", "speaker", jsonReply(voice, 404), "HTTP Error 404: " + voice},
-        {"the model is busy", "translator", jsonReply(busy, 429), "HTTP Error 429: " + busy},
-        {"another model is meant", "translator", jsonReply(gone, 400), "HTTP Error 400: " + gone},
-        {"a 404 that names nothing", "translator", jsonReply(R"({"error":{"message":"no route"}})", 404),
+        {"another thing does not exist", AiRole::Speaker, jsonReply(voice, 404), "HTTP Error 404: " + voice},
+        {"the model is busy", AiRole::Translator, jsonReply(busy, 429), "HTTP Error 429: " + busy},
+        {"another model is meant", AiRole::Translator, jsonReply(gone, 400), "HTTP Error 400: " + gone},
+        {"a 404 that names nothing", AiRole::Translator, jsonReply(R"({"error":{"message":"no route"}})", 404),
          R"(HTTP Error 404: {"error":{"message":"no route"}})"},
     };
     config.addModel("GPT 5.2", "gpt-5.2", "openai", "text");
@@ -133,7 +134,7 @@ TEST_F(UnavailableModels, OtherFailuresAreNotTakenForAMissingModel) {
         SCOPED_TRACE(c.name);
         server.setFallbackReply(c.reply);
         const CommunicationOutcome outcome =
-            runCommunication(request(c.role, std::string(c.role) == "speaker" ? "gpt-5.2-tts" : "gpt-5.2"));
+            runCommunication(request(c.role, c.role == AiRole::Speaker ? "gpt-5.2-tts" : "gpt-5.2"));
         ASSERT_EQ(outcome.results.size(), 1u);
         EXPECT_TRUE(outcome.results[0].failed);
         EXPECT_EQ(outcome.results[0].unavailableModel, "");

@@ -114,7 +114,7 @@ TEST(GarbageSettings, ConfigurationFolderThatCannotExistReadsEmptyAndIgnoresWrit
         EXPECT_EQ(config.getValue("ai_role_index"), "");
         EXPECT_EQ(config.getRoleValue("translator", "ai_model_temperature"), "");
         EXPECT_EQ(config.loadRoleTexts("translator").requirements, "");
-        EXPECT_EQ(config.getProviderOfModel("gpt-4.1"), "");
+        EXPECT_EQ(config.getProviderOfModel("gpt-4.1"), std::nullopt);
         EXPECT_EQ(config.getTempFolder(), c.configHome + "/Parlavox/temp");
         config.clearTempFolder();
         EXPECT_EQ(readFile(c.blocker), "in the way");

@@ -51,17 +51,17 @@ TEST_F(ModelCatalog, AddedModelsKeepTheirOrderAndAnswerLookups) {
     EXPECT_EQ(config.getValue("ai_model_names"), "gpt-4.1,gpt-image-1,gemini-2.5-flash-preview-tts");
     EXPECT_EQ(config.getProviderModelLists().openai, (List{"gpt-4.1", "gpt-image-1"}));
     EXPECT_EQ(config.getTypeModelLists().tts, (List{"gemini-2.5-flash-preview-tts"}));
-    EXPECT_EQ(config.getProviderOfModel("gpt-image-1"), "openai");
-    EXPECT_EQ(config.getProviderOfModel("gemini-2.5-flash-preview-tts"), "google_gemini");
+    EXPECT_EQ(config.getProviderOfModel("gpt-image-1"), Provider::OpenAI);
+    EXPECT_EQ(config.getProviderOfModel("gemini-2.5-flash-preview-tts"), Provider::Gemini);
     EXPECT_EQ(config.getTypeOfModel("gpt-image-1"), "image_generation");
     EXPECT_EQ(config.getTypeOfModel("gpt-4.1"), "text");
-    EXPECT_EQ(config.getProviderOfModel("GPT-4.1"), "");
+    EXPECT_EQ(config.getProviderOfModel("GPT-4.1"), std::nullopt);
     EXPECT_EQ(config.getTypeOfModel("unknown"), "");
 
     // Unknown provider and type ids register the name but route nowhere.
     config.addModel("Local", "llama", "ollama", "video");
     EXPECT_EQ(config.getModelNameLists().modelNames.back(), "llama");
-    EXPECT_EQ(config.getProviderOfModel("llama"), "");
+    EXPECT_EQ(config.getProviderOfModel("llama"), std::nullopt);
     EXPECT_EQ(config.getTypeOfModel("llama"), "");
 }
 
@@ -75,7 +75,7 @@ TEST_F(ModelCatalog, ModifyingReplacesInPlaceAndMovesTheIdToItsNewLists) {
     EXPECT_EQ(providers.openai, (List{"gpt-image-1"}));
     EXPECT_EQ(providers.claudeAi, (List{"claude-sonnet-4"}));
     EXPECT_EQ(config.getTypeModelLists().text, (List{"claude-sonnet-4"}));
-    EXPECT_EQ(config.getProviderOfModel("gpt-4.1"), "");
+    EXPECT_EQ(config.getProviderOfModel("gpt-4.1"), std::nullopt);
     EXPECT_EQ(config.getTypeOfModel("gpt-4.1"), "");
 
     // Same id, new type: it leaves the old type list.
@@ -90,7 +90,7 @@ TEST_F(ModelCatalog, RemovingShiftsLaterModelsUp) {
     ModelNameLists names = config.getModelNameLists();
     EXPECT_EQ(names.customNames, (List{"My GPT", "Voice"}));
     EXPECT_EQ(names.modelNames, (List{"gpt-4.1", "gemini-2.5-flash-preview-tts"}));
-    EXPECT_EQ(config.getProviderOfModel("gpt-image-1"), "");
+    EXPECT_EQ(config.getProviderOfModel("gpt-image-1"), std::nullopt);
     EXPECT_EQ(config.getTypeOfModel("gpt-image-1"), "");
 
     config.removeModel(0);
@@ -149,11 +149,11 @@ TEST_F(ModelCatalog, ProviderAndTypeListsDropBlankItemsAndResolveInFixedOrder) {
                          "tts_models = ,s\n"
                          "image_generation_models = s");
     EXPECT_EQ(config.getProviderModelLists().openai, (List{" shared", "x "}));
-    EXPECT_EQ(config.getProviderOfModel("shared"), "claude_ai");
-    EXPECT_EQ(config.getProviderOfModel("c"), "claude_ai");
-    EXPECT_EQ(config.getProviderOfModel("g"), "google_gemini");
-    EXPECT_EQ(config.getProviderOfModel("x"), "");
-    EXPECT_EQ(config.getProviderOfModel(""), "");
+    EXPECT_EQ(config.getProviderOfModel("shared"), Provider::Anthropic);
+    EXPECT_EQ(config.getProviderOfModel("c"), Provider::Anthropic);
+    EXPECT_EQ(config.getProviderOfModel("g"), Provider::Gemini);
+    EXPECT_EQ(config.getProviderOfModel("x"), std::nullopt);
+    EXPECT_EQ(config.getProviderOfModel(""), std::nullopt);
     EXPECT_EQ(config.getTypeModelLists().text, List{"t"});
     EXPECT_EQ(config.getTypeOfModel("s"), "tts");
 

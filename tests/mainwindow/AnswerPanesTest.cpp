@@ -60,7 +60,7 @@ TEST(AnswerPanes, EachPlaceGetsEachKindOfAnswerInItsPanesAndLog) {
         session.addPiece(traits.answerPlace, "ń", "y", "09:59");
         panes.showPiece(traits.answerPlace, session, "ń", "y");
 
-        const std::string id(traits.id);
+        const AiRole id = traits.role;
         AnswerUpdate update;
         std::string upper;
         std::string lower;

@@ -71,7 +71,7 @@ TEST(RoleSession, ALeftRoleKeepsItsWorkAndTakesItsResultWhileHidden) {
         }
 
         CommunicationCallbackData result;
-        const std::string id(traits.id);
+        const AiRole id = traits.role;
         switch (row.outcome) {
         case Outcome::Answered:
             result = CommunicationCallbackData::answer(id, "Dzień dobry", "why", "/tmp/out.wav");

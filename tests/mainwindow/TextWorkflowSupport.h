@@ -79,7 +79,7 @@ protected:
     // translation language.
     static CommunicationRequestData requestFields(const std::string& role) {
         CommunicationRequestData request;
-        request.aiRole = role;
+        request.aiRole = roleTraits(role).role;
         request.aiModel = "gpt-4.1";
         request.interfaceLanguage = "English";
         request.translationLanguage = AppCatalog().translationLanguages.at(0);
@@ -88,8 +88,9 @@ protected:
 
     // What the provider must have received for these request fields (role texts and temperature as saved).
     std::string expectedUserContent(const CommunicationRequestData& request, const std::string& body) {
-        return composeChatPrompt(request, config.loadRoleTexts(request.aiRole),
-                                 config.getRoleValue(request.aiRole, "ai_model_temperature"), tagIdIn(body))
+        const std::string roleId(roleTraits(request.aiRole).id);
+        return composeChatPrompt(request, config.loadRoleTexts(roleId),
+                                 config.getRoleValue(roleId, "ai_model_temperature"), tagIdIn(body))
             .userContent;
     }
 

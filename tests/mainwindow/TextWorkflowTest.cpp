@@ -27,7 +27,7 @@ TEST_F(TextWorkflowTest, TranslationGoesOutAndItsAnswerFillsPanesAndHistory) {
     ASSERT_EQ(server.requestCount(), 1u);
     const std::string body = server.requests().front().body;
     CommunicationRequestData expected;
-    expected.aiRole = "translator";
+    expected.aiRole = AiRole::Translator;
     expected.aiModel = "gpt-4.1";
     expected.interfaceLanguage = "English";
     expected.translationLanguage = target;
@@ -85,7 +85,7 @@ TEST_F(TextWorkflowTest, TeacherWritesOnTheBlackboardAndSendsTheConversation) {
 
     const std::string body = server.requests().back().body;
     CommunicationRequestData expected;
-    expected.aiRole = "teacher";
+    expected.aiRole = AiRole::Teacher;
     expected.aiModel = "gpt-4.1";
     expected.interfaceLanguage = "English";
     expected.translationLanguage = AppCatalog().translationLanguages.at(0);

@@ -62,14 +62,14 @@ TEST_F(SettingsDialogTest, ModifyAndSaveKeepTheStoredProvider) {
         const char* provider;
         const char* newModelId; // typed in the form, or nullptr to change nothing
         int picked;             // provider picked in the form, or -1
-        const char* providerAfter;
+        Provider providerAfter;
     };
     const Case cases[] = {
-        {"Claude via gateway", "claude-sonnet-4", "openai", nullptr, -1, "openai"},
-        {"Local GPT", "gpt-oss-20b", "google_gemini", nullptr, -1, "google_gemini"},
-        {"Claude via gateway", "claude-sonnet-4", "openai", "claude-opus-4", -1, "openai"},
-        {"Claude via gateway", "claude-sonnet-4", "openai", nullptr, 1, "claude_ai"},
-        {"Renamed", "gemini-2.5-pro", "google_gemini", "gpt-5", 0, "openai"},
+        {"Claude via gateway", "claude-sonnet-4", "openai", nullptr, -1, Provider::OpenAI},
+        {"Local GPT", "gpt-oss-20b", "google_gemini", nullptr, -1, Provider::Gemini},
+        {"Claude via gateway", "claude-sonnet-4", "openai", "claude-opus-4", -1, Provider::OpenAI},
+        {"Claude via gateway", "claude-sonnet-4", "openai", nullptr, 1, Provider::Anthropic},
+        {"Renamed", "gemini-2.5-pro", "google_gemini", "gpt-5", 0, Provider::OpenAI},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.modelId) + " under " + c.provider);
@@ -122,7 +122,7 @@ TEST_F(SettingsDialogTest, NamesAreTrimmedBeforeTheyAreCheckedAndStored) {
     }
     EXPECT_EQ(config.getModelNameLists().customNames, (std::vector<std::string>{"Existing", "My Claude"}));
     EXPECT_EQ(config.getModelNameLists().modelNames, (std::vector<std::string>{"gpt-4.1", "claude-sonnet-4"}));
-    EXPECT_EQ(config.getProviderOfModel("claude-sonnet-4"), "claude_ai");
+    EXPECT_EQ(config.getProviderOfModel("claude-sonnet-4"), Provider::Anthropic);
     EXPECT_EQ(config.getTypeOfModel("claude-sonnet-4"), "text");
 }
 
@@ -170,7 +170,7 @@ TEST_F(SettingsDialogTest, ModelsAreAddedModifiedAndRemoved) {
     EXPECT_EQ(selected(page.dropdownModels), 1) << "the model just added is selected";
     EXPECT_EQ(std::string(page.entryModelId.get_text()), "gemini-2.5-flash-preview-tts");
     EXPECT_FALSE(page.entryModelId.get_editable());
-    EXPECT_EQ(config.getProviderOfModel("gemini-2.5-flash-preview-tts"), "google_gemini");
+    EXPECT_EQ(config.getProviderOfModel("gemini-2.5-flash-preview-tts"), Provider::Gemini);
     EXPECT_EQ(config.getTypeOfModel("gemini-2.5-flash-preview-tts"), "tts");
 
     // A model saved again with its own unchanged names is no duplicate of itself.

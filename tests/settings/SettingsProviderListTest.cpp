@@ -13,7 +13,6 @@ using namespace parlavox_test;
 namespace {
 
 const char* const keyNames[] = {"openai_api_key", "claude_ai_api_key", "gemini_api_key"};
-const char* const providerIds[] = {"openai", "claude_ai", "google_gemini"};
 const char* const typeIds[] = {"text", "tts", "image_generation"};
 
 class ProviderListTest : public SettingsDialogTest {
@@ -132,7 +131,7 @@ TEST_F(ProviderListTest, AModelOfEachProviderIsRegisteredFromItsList) {
         EXPECT_TRUE(config.getTypeOfModel(c.picked).empty()) << "nothing is stored before Save";
 
         EXPECT_TRUE(click(page.buttonSave));
-        EXPECT_EQ(config.getProviderOfModel(c.picked), providerIds[c.provider]);
+        EXPECT_EQ(config.getProviderOfModel(c.picked), allProviderTraits()[c.provider].provider);
         EXPECT_EQ(config.getTypeOfModel(c.picked), typeIds[c.typeAfter]);
     }
     EXPECT_EQ(config.getModelNameLists().customNames,
@@ -165,7 +164,7 @@ TEST_F(ProviderListTest, APickKeepsTheProviderAsked) {
     page.entryCustomName.set_text("Gemini through the gateway");
     EXPECT_EQ(selected(page.dropdownProvider), 0) << "the names no longer move the provider";
     EXPECT_TRUE(click(page.buttonSave));
-    EXPECT_EQ(config.getProviderOfModel("claude-sonnet-4-6"), "openai");
+    EXPECT_EQ(config.getProviderOfModel("claude-sonnet-4-6"), Provider::OpenAI);
 }
 
 // A model past its shutdown day is not offered, and one shut down within weeks says until when; the days are
@@ -241,7 +240,7 @@ TEST_F(ProviderListTest, FailuresAreOneLineAndTheIdCanStillBeTyped) {
         page.entryModelId.set_text(id);
         page.entryCustomName.set_text(id);
         EXPECT_TRUE(click(page.buttonSave));
-        EXPECT_EQ(config.getProviderOfModel(id), providerIds[c.provider]);
+        EXPECT_EQ(config.getProviderOfModel(id), allProviderTraits()[c.provider].provider);
         settings.close();
     }
 }

@@ -10,7 +10,7 @@ namespace parlavox_test {
 
 CommunicationRequestData translationRequest(const std::string& model) {
     CommunicationRequestData request;
-    request.aiRole = "translator";
+    request.aiRole = AiRole::Translator;
     request.aiModel = model;
     request.interfaceLanguage = "English";
     request.translationLanguage = "polski";
