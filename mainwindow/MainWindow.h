@@ -102,6 +102,7 @@ private:
     void drawSession();
     bool isShown(ShownWhen when) const;
     void showExplanationOrLog(bool explanation);
+    void labelExplanationOrLogButton();
     void updateClearChatHistoryButton();
     void schedulePaneLayout();
     void layoutPanesForRole();

@@ -35,8 +35,7 @@ void MainWindow::adjustAIRoleInterface() {
     }
     form.attachedFiles.updateSelectedFilesPanel();
     schedulePaneLayout();
-    form.buttonExplanationOrHistory.set_label(getText(
-        sessions[currentRole].showsExplanation(roleTraits(currentRole)) ? "show_chat_history" : "show_explanation"));
+    labelExplanationOrLogButton();
     populateAIModelDropdown();
     updateClearChatHistoryButton();
     updateRequestWaitBars();
@@ -114,7 +113,12 @@ void MainWindow::showExplanationOrLog(bool explanation) {
     form.labelChatHistory.set_visible(!explanation);
     form.scrolledwindowChatHistory.set_visible(!explanation);
     form.buttonClearChatHistory.set_visible(!explanation);
+    labelExplanationOrLogButton();
+}
+
+void MainWindow::labelExplanationOrLogButton() {
     // The button always offers the pane that is hidden.
+    const bool explanation = sessions[currentRole].showsExplanation(roleTraits(currentRole));
     form.buttonExplanationOrHistory.set_label(getText(explanation ? "show_chat_history" : "show_explanation"));
 }
 

@@ -4,22 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-
-settings_keys::PositionKey modelIndexKey(ModelType type) {
-    switch (type) {
-    case ModelType::Speech:
-        return settings_keys::ttsModelIndex;
-    case ModelType::Image:
-        return settings_keys::imageGenerationModelIndex;
-    case ModelType::Text:
-        break;
-    }
-    return settings_keys::textModelIndex;
-}
-
-} // namespace
-
 void MainWindow::applyInterfaceTexts() {
     form.applyInterfaceTexts();
     // Only relabelled: the role stays the window's own. The saved role is not read again, because the settings
@@ -36,9 +20,7 @@ void MainWindow::applyInterfaceTexts() {
         bar->applyInterfaceTexts();
     }
     contextMenu.applyMenuLanguage(interfaceLanguagePosition);
-    // The button always offers the pane that is hidden.
-    form.buttonExplanationOrHistory.set_label(getText(
-        sessions[currentRole].showsExplanation(roleTraits(currentRole)) ? "show_chat_history" : "show_explanation"));
+    labelExplanationOrLogButton();
     updateStartHints();
 }
 
@@ -90,9 +72,9 @@ void MainWindow::populateAIModelDropdown() {
     // The role's own last choice wins over the position shared by its model type.
     const std::string& chosen = sessions[currentRole].model;
     const auto found = chosen.empty() ? names.end() : std::find(names.begin(), names.end(), chosen);
-    const int position = found != names.end()
-                             ? static_cast<int>(found - names.begin())
-                             : appConfig.getPosition(modelIndexKey(type), static_cast<int>(names.size()));
+    const int position = found != names.end() ? static_cast<int>(found - names.begin())
+                                              : appConfig.getPosition(settings_keys::modelIndexKey(type),
+                                                                      static_cast<int>(names.size()));
     currentAIModel = ids.empty() ? std::string() : ids[position];
     {
         const auto guard = updatingAIModelDropdown.block();
@@ -155,7 +137,7 @@ void MainWindow::whenDropdownAIModelChanged() {
         return;
     }
     const ModelType type = roleTraits(currentRole).modelType;
-    appConfig.setPosition(modelIndexKey(type), static_cast<int>(selected));
+    appConfig.setPosition(settings_keys::modelIndexKey(type), static_cast<int>(selected));
     if (const Glib::ustring name = getSelectedItemText(form.dropdownAIModel); !name.empty()) {
         sessions[currentRole].model = name.raw();
         const ModelNameLists catalogue = appConfig.getModelNameLists();
