@@ -181,6 +181,10 @@ bool AppConfig::getStreamAnswers() const {
     return getValue(settings_keys::streamAnswers) != "false";
 }
 
+bool AppConfig::getKeepConversations() const {
+    return getValue(settings_keys::keepConversations) != "false";
+}
+
 void AppConfig::setStreamAnswers(bool on) const {
     setValue(settings_keys::streamAnswers, on ? "true" : "false");
 }

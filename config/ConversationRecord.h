@@ -32,6 +32,8 @@ struct ConversationExchange {
     ExchangeOutcome outcome = ExchangeOutcome::Answered;
     bool closedWhileStreaming = false; // cut off because the program was closed while the answer arrived
     std::string outputFile;            // the picture or audio file it made, or ""
+    std::string answerTime;            // when the answer came (or stopped), ISO 8601; "" while it streams
+    int language = 0;                  // the interface language the answer was headed in, by position
 
     bool operator==(const ConversationExchange&) const = default;
 };
@@ -65,6 +67,7 @@ struct RoleInputs {
     std::string voice;
     std::string lastPicturePath;
     std::string lastAudioPath;
+    std::string speakerInstruction;
 
     bool operator==(const RoleInputs&) const = default;
 };

@@ -10,7 +10,7 @@
 namespace {
 
 // Migration n takes a file from version n - 1 to version n.
-constexpr std::array<const char*, 1> migrations = {
+constexpr std::array<const char*, 2> migrations = {
     // 1: conversations, their exchanges with a full-text index, and each role's inputs.
     R"sql(
 CREATE TABLE conversations (
@@ -75,6 +75,13 @@ CREATE TABLE image_options (
     value TEXT NOT NULL,
     PRIMARY KEY (role, name)
 );
+)sql",
+    // 2: when each answer came and in which interface language it was headed, so the log is drawn again as it was;
+    // the speaker's instruction.
+    R"sql(
+ALTER TABLE exchanges ADD COLUMN answer_time TEXT NOT NULL DEFAULT '';
+ALTER TABLE exchanges ADD COLUMN language INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE role_inputs ADD COLUMN speaker_instruction TEXT NOT NULL DEFAULT '';
 )sql",
 };
 

@@ -19,7 +19,8 @@ std::optional<AiRole> roleOf(const std::string& id) {
 }
 
 constexpr const char* exchangeColumns =
-    "id, time, model, user_text, answer, explanation, outcome, closed_while_streaming, output_file";
+    "id, time, model, user_text, answer, explanation, outcome, closed_while_streaming, output_file, answer_time, "
+    "language";
 
 ConversationExchange readExchange(const SqliteStatement& row) {
     ConversationExchange exchange;
@@ -32,6 +33,8 @@ ConversationExchange readExchange(const SqliteStatement& row) {
     exchange.outcome = exchangeOutcomeFromId(row.text(6)).value_or(ExchangeOutcome::Failed);
     exchange.closedWhileStreaming = row.integer(7) != 0;
     exchange.outputFile = row.text(8);
+    exchange.answerTime = row.text(9);
+    exchange.language = static_cast<int>(row.integer(10));
     return exchange;
 }
 
@@ -49,8 +52,8 @@ std::vector<ConversationExchange> readExchanges(sqlite3* connection, std::int64_
 RoleInputs readInputs(sqlite3* connection, const std::string& role, bool& found) {
     RoleInputs inputs;
     SqliteStatement row(connection, "SELECT user_text, message, translation_language, chat_context, "
-                                    "explanation_shown, model, voice, last_picture, last_audio "
-                                    "FROM role_inputs WHERE role = ?");
+                                    "explanation_shown, model, voice, last_picture, last_audio, "
+                                    "speaker_instruction FROM role_inputs WHERE role = ?");
     row.bindText(1, role);
     found = row.step();
     if (found) {
@@ -63,6 +66,7 @@ RoleInputs readInputs(sqlite3* connection, const std::string& role, bool& found)
         inputs.voice = row.text(6);
         inputs.lastPicturePath = row.text(7);
         inputs.lastAudioPath = row.text(8);
+        inputs.speakerInstruction = row.text(9);
     }
     SqliteStatement files(connection, "SELECT path, display_name FROM attached_files WHERE role = ? ORDER BY position");
     files.bindText(1, role);
@@ -166,7 +170,10 @@ private:
 } // namespace
 
 std::string ConversationStore::defaultFolder() {
-    return std::string(g_get_user_data_dir()) + "/Parlavox";
+    // Read each time, as the settings folder is: GLib keeps the first value it saw.
+    const char* dataHome = g_getenv("XDG_DATA_HOME");
+    const std::string base = dataHome != nullptr && g_path_is_absolute(dataHome) ? dataHome : g_get_user_data_dir();
+    return base + "/Parlavox";
 }
 
 ConversationStore::ConversationStore(const std::string& folder, ConversationWriter::FailureHandler onWriteFailure) {
@@ -303,9 +310,10 @@ std::optional<Conversation> ConversationStore::conversation(std::int64_t id) {
 
 void ConversationStore::saveInputs(AiRole role, const RoleInputs& inputs) {
     post([role = roleId(role), inputs](sqlite3* connection) {
-        SqliteStatement(connection, "INSERT OR REPLACE INTO role_inputs (role, user_text, message, "
-                                    "translation_language, chat_context, explanation_shown, model, voice, "
-                                    "last_picture, last_audio) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        SqliteStatement(connection,
+                        "INSERT OR REPLACE INTO role_inputs (role, user_text, message, "
+                        "translation_language, chat_context, explanation_shown, model, voice, "
+                        "last_picture, last_audio, speaker_instruction) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
             .bindText(1, role)
             .bindText(2, inputs.userText)
             .bindText(3, inputs.message)
@@ -316,6 +324,7 @@ void ConversationStore::saveInputs(AiRole role, const RoleInputs& inputs) {
             .bindText(8, inputs.voice)
             .bindText(9, inputs.lastPicturePath)
             .bindText(10, inputs.lastAudioPath)
+            .bindText(11, inputs.speakerInstruction)
             .run();
         SqliteStatement(connection, "DELETE FROM attached_files WHERE role = ?").bindText(1, role).run();
         SqliteStatement file(connection,
@@ -347,7 +356,7 @@ std::int64_t ConversationStore::addExchange(AiRole role, const ConversationExcha
     post([role = roleId(role), conversationId, id, exchange](sqlite3* connection) {
         insertConversationIfNew(connection, conversationId, role, exchange.time);
         SqliteStatement(connection, std::string("INSERT INTO exchanges (") + exchangeColumns +
-                                        ", conversation) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                        ", conversation) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
             .bindInteger(1, id)
             .bindText(2, exchange.time)
             .bindText(3, exchange.model)
@@ -357,7 +366,9 @@ std::int64_t ConversationStore::addExchange(AiRole role, const ConversationExcha
             .bindText(7, exchangeOutcomeId(exchange.outcome))
             .bindInteger(8, exchange.closedWhileStreaming ? 1 : 0)
             .bindText(9, exchange.outputFile)
-            .bindInteger(10, conversationId)
+            .bindText(10, exchange.answerTime)
+            .bindInteger(11, exchange.language)
+            .bindInteger(12, conversationId)
             .run();
     });
     return id;
@@ -377,13 +388,16 @@ void ConversationStore::updateStreamingExchange(std::int64_t exchangeId, const s
 void ConversationStore::finishExchange(std::int64_t exchangeId, const ConversationExchange& finished) {
     post([exchangeId, finished](sqlite3* connection) {
         SqliteStatement(connection, "UPDATE exchanges SET answer = ?, explanation = ?, outcome = ?, "
-                                    "closed_while_streaming = ?, output_file = ? WHERE id = ?")
+                                    "closed_while_streaming = ?, output_file = ?, answer_time = ?, language = ? "
+                                    "WHERE id = ?")
             .bindText(1, finished.answer)
             .bindText(2, finished.explanation)
             .bindText(3, exchangeOutcomeId(finished.outcome))
             .bindInteger(4, finished.closedWhileStreaming ? 1 : 0)
             .bindText(5, finished.outputFile)
-            .bindInteger(6, exchangeId)
+            .bindText(6, finished.answerTime)
+            .bindInteger(7, finished.language)
+            .bindInteger(8, exchangeId)
             .run();
     });
 }

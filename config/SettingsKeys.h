@@ -46,6 +46,8 @@ inline constexpr PositionKey apiKeyNameIndex{"api_key_name_index"};
 inline constexpr FlagKey enableImagenWatermark{"enable_imagen_watermark"};
 // On unless it reads "false" (AppConfig::getStreamAnswers), so it is not a FlagKey.
 inline constexpr TextKey streamAnswers{"stream_answers"};
+// Each role's work is kept on disk after closing, unless it reads "false" (AppConfig::getKeepConversations).
+inline constexpr TextKey keepConversations{"keep_conversations"};
 
 // Full paths of the output files; empty means the defaults in the user's folders.
 inline constexpr TextKey ttsAudioFilePath{"tts_audio_file_path"};

@@ -1,6 +1,7 @@
 #include "mainwindow/AnswerPanes.h"
 
 #include "communication/JsonBody.h"
+#include "config/ConversationExport.h"
 
 #include <utility>
 
@@ -79,11 +80,6 @@ void AnswerPanes::showAnswer(AnswerPlace place, const AnswerUpdate& update) {
     }
 }
 
-void AnswerPanes::showStopped(const std::string& gained) {
-    withdrawLive();
-    textFeeder.append(form.textviewChatHistory.get_buffer(), TextFeeder::share(gained));
-}
-
 void AnswerPanes::appendEntry(const std::string& entry) {
     // After whatever is still being written into the log.
     textFeeder.append(form.textviewChatHistory.get_buffer(), TextFeeder::share(entry), "\n\n");
@@ -105,7 +101,8 @@ void AnswerPanes::drawLive(const LiveAnswer& live) {
     if (!isLiveInLog()) {
         // Not in the log (yet, or any more): the live entry starts afresh at its end.
         liveStart = buffer->get_char_count();
-        const std::string header = (liveStart > 0 ? "\n\n" : "") + std::string("AI (") + live.timestamp + "):\n\n";
+        const std::string header = (liveStart > 0 ? "\n\n" : "") + std::string("AI (") +
+                                   ConversationExport::readableTime(live.isoTime) + "):\n\n";
         buffer->insert(buffer->end(), header);
         liveChars = characterCount(header);
         liveOutputBytes = 0;

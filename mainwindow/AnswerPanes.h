@@ -29,10 +29,8 @@ public:
     // entry in the log).
     void showPiece(AnswerPlace place, const RoleSession& session, const std::string& output,
                    const std::string& addition);
-    // A finished answer: complete, failed or cut off.
+    // An ended answer: complete, failed, cut off or stopped.
     void showAnswer(AnswerPlace place, const AnswerUpdate& update);
-    // A stopped answer: the text the log gained (its lead included) replaces the live entry.
-    void showStopped(const std::string& gained);
     // An entry of the user's, after a blank line when the log is not empty.
     void appendEntry(const std::string& entry);
     void clearLog();

@@ -1,9 +1,32 @@
 #include "mainwindow/AnswerUpdate.h"
 
+#include "communication/JsonBody.h"
+#include "config/ConversationExport.h"
 #include "mainwindow/ChatTexts.h"
 #include "text/Placeholders.h"
 
+#include <glibmm/datetime.h>
+
 #include <utility>
+
+namespace {
+
+constexpr std::string_view cutMark = "(answer cut off: ";
+
+// What a cut off answer had brought before its mark.
+std::string beforeCutMark(const std::string& answer) {
+    const std::size_t mark = answer.rfind(cutMark);
+    if (mark == std::string::npos) {
+        return answer;
+    }
+    return mark >= 2 ? answer.substr(0, mark - 2) : std::string();
+}
+
+std::string aiHeader(const std::string& isoTime) {
+    return "AI (" + ConversationExport::readableTime(isoTime) + "):\n\n";
+}
+
+} // namespace
 
 SharedText shareText(std::string text) {
     return std::make_shared<const std::string>(std::move(text));
@@ -36,69 +59,128 @@ std::string AnswerUpdate::joinedEntry() const {
     return text;
 }
 
-AnswerUpdate composeTextAnswer(const CommunicationCallbackData& result, const AnswerWords& words) {
-    const RoleTraits& role = roleTraits(result.aiRole);
-    // Shared by the pane and the log.
-    const SharedText text = shareText(makeValidUtf8(result.text));
-    const SharedText addition = shareText(makeValidUtf8(result.addition));
-    const SharedText header = shareText("AI (" + words.timestamp + "):\n\n");
-    const SharedText explanationHeading = shareText("\n\n" + words.text("here_is_my_explanation") + ":\n\n");
-    const SharedText nothing = shareText({});
+std::string isoTimeNow() {
+    return Glib::DateTime::create_now_local().format("%Y-%m-%dT%H:%M:%S%:z").raw();
+}
 
+std::string userEntryOf(const ConversationExchange& exchange) {
+    return makeValidUtf8("User (" + ConversationExport::readableTime(exchange.time) + "):\n\n" + exchange.userText);
+}
+
+ConversationExchange finishedExchange(ConversationExchange started, const CommunicationCallbackData& result,
+                                      int language, const AnswerWords& words) {
+    ConversationExchange exchange = std::move(started);
+    exchange.answerTime = isoTimeNow();
+    exchange.language = language;
+    exchange.outcome = result.isCut()  ? ExchangeOutcome::CutOff
+                       : result.failed ? ExchangeOutcome::Failed
+                                       : ExchangeOutcome::Answered;
+    exchange.answer.clear();
+    exchange.explanation.clear();
+    exchange.outputFile.clear();
+    switch (roleTraits(result.aiRole).answerPlace) {
+    case AnswerPlace::Speech:
+        exchange.answer = result.failed ? makeValidUtf8(result.text) : std::string();
+        exchange.outputFile = result.failed ? std::string() : result.filePath;
+        break;
+    case AnswerPlace::Picture:
+        if (result.failed) {
+            // English, like the worker's message that follows it and the log's headers. The line about a model
+            // no longer offered is whole as it is, in the interface language.
+            exchange.answer =
+                makeValidUtf8(result.unavailableModel.empty() ? "Error generating image: " + result.text : result.text);
+        } else {
+            exchange.outputFile = result.filePath;
+            // Options the model refused are named, so that a picture without them is no surprise.
+            exchange.explanation = leftOutOptionsNote(result.leftOutOptions, words);
+        }
+        break;
+    default:
+        exchange.answer = makeValidUtf8(result.text);
+        if (!result.failed || result.isCut()) {
+            exchange.explanation = makeValidUtf8(result.addition);
+        }
+        break;
+    }
+    return exchange;
+}
+
+AnswerUpdate composeAnswer(AiRole role, const ConversationExchange& exchange, const AnswerWords& words) {
+    const RoleTraits& traits = roleTraits(role);
+    const auto panes = answerPaneElements(traits.answerPlace);
     AnswerUpdate update;
+    const SharedText header = shareText(aiHeader(exchange.answerTime));
+
+    if (exchange.outcome == ExchangeOutcome::Stopped) {
+        // What a log-answering role had of the answer stays in the log with the note after it; the panes keep
+        // what arrived.
+        std::string body;
+        if (traits.answerPlace == AnswerPlace::LogOnly && !exchange.answer.empty()) {
+            body = exchange.answer + "\n\n";
+        }
+        update.entry = {header, shareText(body + words("request_stopped"))};
+        if (panes) {
+            update.setsPanes = true;
+            update.output = shareText(exchange.answer);
+            update.addition = shareText(exchange.explanation);
+        }
+        return update;
+    }
+    if (traits.answerPlace == AnswerPlace::Speech) {
+        const std::string body =
+            exchange.outcome == ExchangeOutcome::Answered
+                ? replacePlaceholder(words("audio_file_generated"), fileNameOf(exchange.outputFile))
+                : exchange.answer;
+        // A speech entry always starts on its own paragraph, even in an empty log.
+        update.entry = {shareText(makeValidUtf8("\n\n" + aiHeader(exchange.answerTime) + body))};
+        update.lead.clear();
+        return update;
+    }
+    if (traits.answerPlace == AnswerPlace::Picture) {
+        std::string body = exchange.answer;
+        if (exchange.outcome == ExchangeOutcome::Answered) {
+            body = words("image_generated_successfully");
+            if (!exchange.explanation.empty()) {
+                body += "\n" + exchange.explanation;
+            }
+        }
+        update.entry = {header, shareText(makeValidUtf8(body))};
+        return update;
+    }
+
+    // Shared by the pane and the log.
+    const bool cut = exchange.outcome == ExchangeOutcome::CutOff || exchange.outcome == ExchangeOutcome::Streaming;
+    const bool closed = exchange.closedWhileStreaming || exchange.outcome == ExchangeOutcome::Streaming;
+    const SharedText text = shareText(closed ? exchange.answer + (exchange.answer.empty() ? "" : "\n\n") +
+                                                   std::string(cutMark) + "the program was closed)"
+                                             : exchange.answer);
+    const SharedText addition = shareText(exchange.explanation);
+    const SharedText explanationHeading = shareText("\n\n" + words("here_is_my_explanation") + ":\n\n");
     update.entry = {header, text};
-    if (!answerPaneElements(role.answerPlace)) {
+    if (!panes) {
         // Programmer and custom role answer in the log only, failures alike.
         return update;
     }
     update.setsPanes = true;
-    if (result.isCut()) {
+    if (cut) {
         // A broken stream keeps what arrived: in the panes, and in the log with the mark after the output.
-        update.output = shareText(makeValidUtf8(result.partialOutput));
+        update.output = shareText(closed ? exchange.answer : beforeCutMark(exchange.answer));
         update.addition = addition;
         if (!addition->empty()) {
             update.entry.insert(update.entry.end(), {explanationHeading, addition});
         }
-    } else if (result.failed) {
+    } else if (exchange.outcome == ExchangeOutcome::Failed) {
         // No stale output next to the error; the translator's kind says it where the explanation goes.
-        update.output = nothing;
-        update.addition = role.answerPlace == AnswerPlace::OutputAndExplanation ? text : nothing;
+        update.output = shareText({});
+        update.addition = traits.answerPlace == AnswerPlace::OutputAndExplanation ? text : shareText({});
     } else {
         update.output = text;
         update.addition = addition;
         // The teacher's kind of output is the blackboard, which the log names as such.
-        const std::string heading = role.answerPlace == AnswerPlace::OutputAndExplanation
-                                        ? words.text("here_is_my") + words.text(std::string(role.outputKind))
-                                        : words.text("watch_blackboard");
+        const std::string heading = traits.answerPlace == AnswerPlace::OutputAndExplanation
+                                        ? words("here_is_my") + words(std::string(traits.outputKind))
+                                        : words("watch_blackboard");
         update.entry = {header, shareText(heading + ":\n\n"), text, explanationHeading, addition};
     }
-    return update;
-}
-
-AnswerUpdate composeSpeechAnswer(const CommunicationCallbackData& result, const AnswerWords& words) {
-    const std::string body = result.failed
-                                 ? result.text
-                                 : replacePlaceholder(words.text("audio_file_generated"), fileNameOf(result.filePath));
-    AnswerUpdate update;
-    // A speech entry always starts on its own paragraph, even in an empty log.
-    update.entry = {shareText(makeValidUtf8("\n\nAI (" + words.timestamp + "):\n\n" + body))};
-    update.lead.clear();
-    return update;
-}
-
-AnswerUpdate composeImageAnswer(const CommunicationCallbackData& result, const AnswerWords& words) {
-    const bool available = !result.failed;
-    // English, like the worker's message that follows it and the log's headers. The line about a model no longer
-    // offered is whole as it is, in the interface language.
-    const std::string failure =
-        result.unavailableModel.empty() ? "Error generating image: " + result.text : result.text;
-    std::string entry =
-        "AI (" + words.timestamp + "):\n\n" + (available ? words.text("image_generated_successfully") : failure);
-    // Options the model refused are named, so that a picture without them is no surprise.
-    if (const std::string note = leftOutOptionsNote(result.leftOutOptions, words.text); available && !note.empty()) {
-        entry += "\n" + note;
-    }
-    AnswerUpdate update;
-    update.entry = {shareText(makeValidUtf8(entry))};
     return update;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "communication/CommunicationData.h"
+#include "config/ConversationRecord.h"
 #include "mainwindow/FormElement.h"
-#include "text/RoleTraits.h"
 
 #include <functional>
 #include <memory>
@@ -22,16 +22,13 @@ struct AnswerPaneElements {
 };
 std::optional<AnswerPaneElements> answerPaneElements(AnswerPlace place);
 
-// The interface's words a finished answer is written with, and the time it is stamped with.
-struct AnswerWords {
-    std::string timestamp;
-    // The interface text of a key, in the window's language.
-    std::function<std::string(const std::string&)> text;
-};
+// The interface texts an answer is headed with, in the language it was answered in.
+using AnswerWords = std::function<std::string(const std::string& key)>;
 
-// What one finished request changes: the role's two answer panes (when it has them and the answer sets them) and
+// What one exchange's answer changes: the role's two answer panes (when it has them and the answer sets them) and
 // the entry it adds to the log, after `lead` when the log is not empty. No GTK: the session takes it as it is,
-// and the panes draw the same.
+// and the panes draw the same. Drawn from the exchange alone, so a conversation read back from the store shows
+// what it showed when it was answered.
 struct AnswerUpdate {
     bool setsPanes = false;
     SharedText output;   // the upper pane: output or blackboard
@@ -43,9 +40,13 @@ struct AnswerUpdate {
     std::string joinedEntry() const;
 };
 
-// The update of a text role's result (text is the answer, or the failure's line), routed by the role's place.
-AnswerUpdate composeTextAnswer(const CommunicationCallbackData& result, const AnswerWords& words);
-// A speech result: its log line (the file made, or the failure).
-AnswerUpdate composeSpeechAnswer(const CommunicationCallbackData& result, const AnswerWords& words);
-// An image result: its log line, with the options the model left out.
-AnswerUpdate composeImageAnswer(const CommunicationCallbackData& result, const AnswerWords& words);
+// The local time now, ISO 8601 with its offset.
+std::string isoTimeNow();
+// The user's entry of an exchange in the log. The log's headers stay English in every language, as the log goes
+// back to the model as the conversation's context.
+std::string userEntryOf(const ConversationExchange& exchange);
+// The exchange a result ends: its outcome, answer, explanation and file, answered now in that language.
+ConversationExchange finishedExchange(ConversationExchange started, const CommunicationCallbackData& result,
+                                      int language, const AnswerWords& words);
+// What an ended exchange (answered, failed, cut off or stopped) of the role puts into the panes and the log.
+AnswerUpdate composeAnswer(AiRole role, const ConversationExchange& exchange, const AnswerWords& words);

@@ -29,7 +29,7 @@ void MainForm::buildWidgetTree() {
                            {&labelAIModel, &dropdownAIModel, 250},
                            {&buttonSettings, 120}});
     // The start hint is a line of its own under the top bar, shown only while something is missing.
-    Builder::addToBox(boxRoot, {&boxTopBar, &labelStartHint,
+    Builder::addToBox(boxRoot, {&boxTopBar, &labelStartHint, &labelNotice,
                                 Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL), &panedMain});
 
     panedMain.set_start_child(panedLeft);
@@ -76,6 +76,15 @@ void MainForm::configureWidgets() {
     labelStartHint.set_margin_end(10);
     labelStartHint.set_margin_bottom(8);
     labelStartHint.add_css_class("dim-label");
+    labelNotice.set_visible(false);
+    labelNotice.set_wrap(true);
+    labelNotice.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    labelNotice.set_xalign(0);
+    labelNotice.set_selectable(true);
+    labelNotice.set_margin_start(10);
+    labelNotice.set_margin_end(10);
+    labelNotice.set_margin_bottom(8);
+    labelNotice.add_css_class("warning");
     buttonSettings.set_margin_start(15);
     panedMain.set_vexpand(true);
     panedMain.set_margin(5);

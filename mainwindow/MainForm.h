@@ -76,6 +76,8 @@ public:
     Gtk::Label labelChatHistory;
     // Not a role's element: the role table never shows it; the start hints do.
     Gtk::Label labelStartHint;
+    // Said once: the kept conversations could not be read or written.
+    Gtk::Label labelNotice;
 
     Gtk::DropDown dropdownAIRole;
     Gtk::DropDown dropdownInterfaceLanguage;

@@ -5,6 +5,7 @@
 #include "layout/AccessibleNames.h"
 #include "layout/AppLayoutBuilder.h"
 #include "mainwindow/StartHints.h"
+#include "text/Placeholders.h"
 
 #include <glib.h>
 #include <glibmm/main.h>
@@ -46,6 +47,12 @@ MainWindow::MainWindow() {
 }
 
 MainWindow::~MainWindow() {
+    // The work on screen is kept before the widgets go.
+    keepShownInputs();
+    if (shownRole) {
+        archive.keepInputs(*shownRole);
+    }
+    archive.flush();
     // Before any member goes: nothing a worker posts may run from now on, and running requests end now.
     workerChannel.close();
     requests.stopAll();
@@ -74,10 +81,20 @@ void MainWindow::connectSignals() {
     form.buttonExplanationOrHistory.signal_clicked().connect(
         [this]() { showExplanationOrLog(!sessions[currentRole].showsExplanation(roleTraits(currentRole))); });
     form.buttonClearChatHistory.signal_clicked().connect([this]() {
-        sessions[currentRole].log.clear();
+        // The conversation is not lost: it becomes a past one.
+        sessions[currentRole].clearConversation();
+        archive.conversationCleared(currentRole);
         answerPanes.clearLog();
         updateClearChatHistoryButton();
     });
+    archive.signalWriteFailed.connect([this](const StoreFailure& failure) {
+        showNotice(fillPlaceholders(getText("conversations_not_saved"), {failure.detail}));
+    });
+    for (Gtk::TextView* input : {&form.textviewUserText, &form.textviewUserMessage}) {
+        input->get_buffer()->signal_changed().connect([this]() { archive.inputsChanged(currentRole); });
+    }
+    form.checkbuttonChatContext.signal_toggled().connect([this]() { archive.inputsChanged(currentRole); });
+    form.attachedFiles.signalFilesChanged.connect([this]() { archive.inputsChanged(currentRole); });
     form.textviewChatHistory.get_buffer()->signal_changed().connect([this]() {
         // After the view has laid out the new text, so the scroll range includes it.
         // Tracked: the window may be gone by then.
@@ -108,7 +125,9 @@ void MainWindow::resetSessionState() {
         speaker->resetSession();
     }
     sessions = RoleSessions();
+    shownRole.reset();
     form.attachedFiles.clearFiles();
+    restoreKeptWork();
     populateInterfaceLanguageDropdown();
     populateAIRoleDropdown();
     if (SpeakerArea* speaker = speakerAreaIfBuilt()) {
@@ -122,6 +141,12 @@ void MainWindow::resetSessionState() {
 }
 
 bool MainWindow::on_close_request() {
+    // Whatever was typed is kept, and every write is on disk before the window goes.
+    keepShownInputs();
+    if (shownRole) {
+        archive.keepInputs(*shownRole);
+    }
+    archive.flush();
     // GTK takes the widgets down with the window; results and playback ends still on their way must not reach
     // them, and running requests end now.
     workerChannel.close();
@@ -291,6 +316,29 @@ void MainWindow::updateStartHints() {
     form.buttonSubmit.set_tooltip_text(hint.text);
     if (SpeakerArea* speaker = speakerAreaIfBuilt()) {
         speaker->buttonProcessTTS.set_tooltip_text(hint.text);
+    }
+}
+
+void MainWindow::restoreKeptWork() {
+    archive.open(ConversationStore::defaultFolder(), appConfig.getKeepConversations());
+    // Each answer headed again in the language it was answered in.
+    archive.restore([this](int language) -> AnswerWords {
+        return [this, language](const std::string& key) { return appTexts.getText(language, key); };
+    });
+    if (const StoreOpening* opening = archive.opening()) {
+        if (!opening->movedAsidePath.empty()) {
+            showNotice(fillPlaceholders(getText("conversations_moved_aside"), {opening->movedAsidePath}));
+        } else if (!opening->available) {
+            showNotice(fillPlaceholders(getText("conversations_not_kept"), {opening->reason}));
+        }
+    }
+}
+
+void MainWindow::showNotice(const std::string& text) {
+    // Once: a second problem does not replace the first.
+    if (!form.labelNotice.get_visible()) {
+        form.labelNotice.set_text(text);
+        form.labelNotice.set_visible(true);
     }
 }
 

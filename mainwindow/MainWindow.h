@@ -7,6 +7,7 @@
 #include "mainwindow/AnswerPanes.h"
 #include "mainwindow/ImageOptionBar.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/RoleArchive.h"
 #include "mainwindow/RoleLayout.h"
 #include "mainwindow/RoleRequests.h"
 #include "mainwindow/RoleSession.h"
@@ -82,6 +83,9 @@ private:
     void adjustAreasToModel();
     void updateStartHints();
     void readKeyPresence();
+    // The kept conversations: read at start, and what went wrong with them said once.
+    void restoreKeptWork();
+    void showNotice(const std::string& text);
     std::string getText(const std::string& key) const;
 
     // Texts and the top bar's lists (MainWindowSelection.cpp).
@@ -151,6 +155,7 @@ private:
     MainForm form{areaContext, workerChannel, contextMenu};
     AnswerPanes answerPanes{form};
     RoleRequests requests{workerChannel};
+    RoleArchive archive{sessions, workerChannel, [this]() { keepShownInputs(); }};
     std::unique_ptr<SpeakerArea> builtSpeakerArea;
     std::unique_ptr<ImageOptionBar> builtImageOptionBar;
     std::unique_ptr<AppSettings> builtSettingsDialog;

@@ -33,14 +33,16 @@ void MainWindow::startRequest() {
     } else {
         body = getTextViewText(form.textviewUserMessage).raw();
     }
-    const std::string entry = makeValidUtf8("User (" + getCurrentTimestamp() + "):\n\n" + body);
-    session.appendLog(entry);
-    answerPanes.appendEntry(entry);
+    ConversationExchange exchange;
+    exchange.time = isoTimeNow();
+    exchange.model = getSelectedItemText(form.dropdownAIModel).raw();
+    exchange.userText = body;
+    exchange.language = interfaceLanguagePosition;
+    answerPanes.appendEntry(session.startExchange(exchange));
+    archive.exchangeStarted(currentRole);
     // The end of a long answer still being written goes in now: the request then sees the log complete.
     answerPanes.feeder().finish();
-    session.startAnswer();
-    requests.start(currentRole, getSelectedItemText(form.dropdownAIModel), collectRequestData(),
-                   form.attachedFiles.getFiles());
+    requests.start(currentRole, exchange.model, collectRequestData(), form.attachedFiles.getFiles());
     updateRequestWaitBars();
     updateActions();
 }
@@ -80,12 +82,13 @@ CommunicationRequestData MainWindow::collectRequestData() const {
 }
 
 AnswerWords MainWindow::answerWords() const {
-    return {getCurrentTimestamp(), [this](const std::string& key) { return getText(key); }};
+    return [this](const std::string& key) { return getText(key); };
 }
 
 void MainWindow::whenPiece(AiRole role, const std::string& output, const std::string& addition) {
     const AnswerPlace place = roleTraits(role).answerPlace;
-    sessions[role].addPiece(place, output, addition, getCurrentTimestamp());
+    sessions[role].addPiece(place, output, addition, isoTimeNow());
+    archive.exchangeGrew(role);
     if (role == currentRole) {
         answerPanes.showPiece(place, sessions[role], output, addition);
     }
@@ -101,23 +104,20 @@ void MainWindow::whenFinished(AiRole role, CommunicationCallbackData result) {
     // The role that asked gets the answer, shown or not.
     RoleSession& session = sessions[role];
     const AnswerPlace place = roleTraits(role).answerPlace;
-    AnswerUpdate update;
-    switch (place) {
-    case AnswerPlace::Speech:
-        update = composeSpeechAnswer(result, answerWords());
+    ConversationExchange running;
+    if (!session.exchanges.empty() && session.exchanges.back().outcome == ExchangeOutcome::Streaming) {
+        running = session.exchanges.back();
+    }
+    const AnswerUpdate update = session.finishExchange(
+        role, finishedExchange(running, result, interfaceLanguagePosition, answerWords()), answerWords());
+    if (place == AnswerPlace::Speech) {
         session.lastAudioFile = result.failed ? std::string() : result.filePath;
         speakerArea().setLastAudioFile(session.lastAudioFile);
-        break;
-    case AnswerPlace::Picture:
-        update = composeImageAnswer(result, answerWords());
+    } else if (place == AnswerPlace::Picture) {
         session.pictureAvailable = !result.failed;
         session.lastPicture = result.failed ? std::string() : result.filePath;
-        break;
-    default:
-        update = composeTextAnswer(result, answerWords());
-        break;
     }
-    session.finishAnswer(place, update);
+    archive.exchangeEnded(role);
     if (role == currentRole) {
         answerPanes.showAnswer(place, update);
         if (place == AnswerPlace::Speech) {
@@ -136,8 +136,10 @@ bool MainWindow::stopShownRequest() {
     if (!requests.stop(currentRole)) {
         return false;
     }
-    answerPanes.showStopped(sessions[currentRole].stopAnswer(roleTraits(currentRole).answerPlace,
-                                                             getText("request_stopped"), getCurrentTimestamp()));
+    const AnswerUpdate update =
+        sessions[currentRole].stopExchange(currentRole, interfaceLanguagePosition, answerWords());
+    answerPanes.showAnswer(roleTraits(currentRole).answerPlace, update);
+    archive.exchangeEnded(currentRole);
     updateRequestWaitBars();
     updateActions();
     return true;

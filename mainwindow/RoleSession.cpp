@@ -25,17 +25,22 @@ std::string* RoleSession::paneText(FormElement pane) {
     }
 }
 
-void RoleSession::startAnswer() {
+std::string RoleSession::startExchange(ConversationExchange exchange) {
     live = LiveAnswer();
     live.running = true;
+    exchange.outcome = ExchangeOutcome::Streaming;
+    const std::string entry = userEntryOf(exchange);
+    exchanges.push_back(std::move(exchange));
+    appendLog(entry);
+    return entry;
 }
 
 void RoleSession::addPiece(AnswerPlace place, const std::string& outputPiece, const std::string& additionPiece,
-                           const std::string& timestamp) {
+                           const std::string& isoTime) {
     const auto panes = answerPaneElements(place);
     if (!live.started) {
         live.started = true;
-        live.timestamp = timestamp;
+        live.isoTime = isoTime;
         if (panes) {
             paneText(panes->upper)->clear();
             paneText(panes->lower)->clear();
@@ -48,30 +53,102 @@ void RoleSession::addPiece(AnswerPlace place, const std::string& outputPiece, co
         *paneText(panes->upper) += makeValidUtf8(outputPiece);
         *paneText(panes->lower) += makeValidUtf8(additionPiece);
     }
+    if (!exchanges.empty() && exchanges.back().outcome == ExchangeOutcome::Streaming) {
+        exchanges.back().answer = makeValidUtf8(live.output);
+        exchanges.back().explanation = makeValidUtf8(live.addition);
+    }
 }
 
-void RoleSession::finishAnswer(AnswerPlace place, const AnswerUpdate& update) {
+AnswerUpdate RoleSession::finishExchange(AiRole role, const ConversationExchange& finished, const AnswerWords& words) {
     live = LiveAnswer();
-    if (const auto panes = answerPaneElements(place); panes && update.setsPanes) {
+    // The exchange it ends, unless Clear started a new conversation meanwhile: then it opens that one.
+    if (!exchanges.empty() && exchanges.back().outcome == ExchangeOutcome::Streaming) {
+        exchanges.back() = finished;
+    } else {
+        exchanges.push_back(finished);
+    }
+    const AnswerUpdate update = composeAnswer(role, finished, words);
+    if (const auto panes = answerPaneElements(roleTraits(role).answerPlace); panes && update.setsPanes) {
         *paneText(panes->upper) = *update.output;
         *paneText(panes->lower) = *update.addition;
     }
     appendLog(update.joinedEntry(), update.lead);
+    return update;
 }
 
-std::string RoleSession::stopAnswer(AnswerPlace place, const std::string& note, const std::string& timestamp) {
-    std::string added;
-    if (place == AnswerPlace::LogOnly && live.started) {
-        // What the answer brought stays, under the time its first piece came.
-        const std::string output = makeValidUtf8(live.output);
-        added = "AI (" + live.timestamp + "):\n\n" + output + (output.empty() ? "" : "\n\n") + note;
-    } else {
-        added = "AI (" + timestamp + "):\n\n" + note;
+AnswerUpdate RoleSession::stopExchange(AiRole role, int language, const AnswerWords& words) {
+    ConversationExchange stopped;
+    if (!exchanges.empty() && exchanges.back().outcome == ExchangeOutcome::Streaming) {
+        stopped = exchanges.back();
     }
+    stopped.outcome = ExchangeOutcome::Stopped;
+    stopped.language = language;
+    stopped.answer = makeValidUtf8(live.output);
+    stopped.explanation = makeValidUtf8(live.addition);
+    // What a log-answering role had of the answer stays under the time its first piece came.
+    stopped.answerTime =
+        roleTraits(role).answerPlace == AnswerPlace::LogOnly && live.started ? live.isoTime : isoTimeNow();
+    return finishExchange(role, stopped, words);
+}
+
+void RoleSession::clearConversation() {
+    // A running exchange stays: its answer is still to come, and opens the new conversation.
+    std::vector<ConversationExchange> running;
+    if (!exchanges.empty() && exchanges.back().outcome == ExchangeOutcome::Streaming) {
+        running.push_back(exchanges.back());
+    }
+    exchanges = std::move(running);
+    log.clear();
+}
+
+void RoleSession::restore(AiRole role, const RoleInputs& inputs, const Conversation& conversation,
+                          const std::function<AnswerWords(int language)>& wordsOf) {
+    userText = inputs.userText;
+    message = inputs.message;
+    speakerInstruction = inputs.speakerInstruction;
+    chatContext = inputs.chatContext;
+    explanationShown = inputs.explanationShown;
+    attachedFiles.clear();
+    for (const AttachedFileRecord& file : inputs.attachedFiles) {
+        attachedFiles.push_back({file.path, file.displayName});
+    }
+    // The model, the voice and the image options start from the settings, which keep them per type, list and
+    // option as the user last chose them.
+    lastPicture = inputs.lastPicturePath;
+    pictureAvailable = !lastPicture.empty();
+    lastAudioFile = inputs.lastAudioPath;
+
+    exchanges.clear();
+    log.clear();
     live = LiveAnswer();
-    std::string gained = log.empty() ? std::string() : std::string("\n\n");
-    appendLog(added);
-    return gained + added;
+    for (const ConversationExchange& exchange : conversation.exchanges) {
+        exchanges.push_back(exchange);
+        appendLog(userEntryOf(exchange));
+        const AnswerUpdate update = composeAnswer(role, exchange, wordsOf(exchange.language));
+        if (const auto panes = answerPaneElements(roleTraits(role).answerPlace); panes && update.setsPanes) {
+            *paneText(panes->upper) = *update.output;
+            *paneText(panes->lower) = *update.addition;
+        }
+        appendLog(update.joinedEntry(), update.lead);
+    }
+}
+
+RoleInputs RoleSession::inputs(AiRole role) const {
+    RoleInputs kept;
+    kept.userText = userText;
+    kept.message = message;
+    kept.speakerInstruction = speakerInstruction;
+    kept.chatContext = chatContext;
+    kept.explanationShown = showsExplanation(roleTraits(role));
+    for (const SelectedFileInfo& file : attachedFiles) {
+        kept.attachedFiles.push_back({file.fullPath, file.displayName});
+    }
+    kept.imageOptions = imageChoices;
+    kept.model = model;
+    kept.voice = voice;
+    kept.lastPicturePath = pictureAvailable ? lastPicture : std::string();
+    kept.lastAudioPath = lastAudioFile;
+    return kept;
 }
 
 void RoleSession::appendLog(const std::string& entry, const std::string& lead) {

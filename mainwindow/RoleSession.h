@@ -1,10 +1,12 @@
 #pragma once
 
+#include "config/ConversationRecord.h"
 #include "mainwindow/AnswerUpdate.h"
 #include "mainwindow/SelectedFileInfo.h"
 #include "text/RoleTraits.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,7 +17,7 @@ struct LiveAnswer {
     bool running = false;
     // Whether any piece came; its time heads the answer in the log of a role that answers there.
     bool started = false;
-    std::string timestamp;
+    std::string isoTime;
     std::string output;
     std::string addition;
 };
@@ -49,22 +51,30 @@ struct RoleSession {
     bool pictureAvailable = false;
     std::string lastAudioFile;
     LiveAnswer live;
+    // The current conversation; the log is drawn from it. While a request runs, its exchange is the last one.
+    std::vector<ConversationExchange> exchanges;
 
     // The text of a pane the session holds (user text, message, the four answer panes, the log); null for any
     // other element.
     std::string* paneText(FormElement pane);
     const std::string* paneText(FormElement pane) const { return const_cast<RoleSession*>(this)->paneText(pane); }
 
-    // A request starts: nothing of an answer yet.
-    void startAnswer();
+    // A request starts: its exchange joins the conversation and its user entry the log (returned).
+    std::string startExchange(ConversationExchange exchange);
     // A streamed piece: panes that show the answer as it comes start afresh with the first piece.
     void addPiece(AnswerPlace place, const std::string& output, const std::string& addition,
-                  const std::string& timestamp);
-    // The finished answer: its panes and its log entry; the live answer is over.
-    void finishAnswer(AnswerPlace place, const AnswerUpdate& update);
-    // Stopped by the user: what a log-answering role has of the answer stays in the log with the note after it;
-    // the other roles log the note alone. Gives the text the log gained, with its lead.
-    std::string stopAnswer(AnswerPlace place, const std::string& note, const std::string& timestamp);
+                  const std::string& isoTime);
+    // The running exchange ends as `finished`: its panes and its log entry; the live answer is over.
+    AnswerUpdate finishExchange(AiRole role, const ConversationExchange& finished, const AnswerWords& words);
+    // Stopped by the user, now, in that language.
+    AnswerUpdate stopExchange(AiRole role, int language, const AnswerWords& words);
+    // Clear: a new conversation.
+    void clearConversation();
+    // The role's work as the store kept it: the inputs, and the conversation with its log and panes drawn again.
+    void restore(AiRole role, const RoleInputs& inputs, const Conversation& conversation,
+                 const std::function<AnswerWords(int language)>& wordsOf);
+    // The inputs to keep.
+    RoleInputs inputs(AiRole role) const;
     // Adds an entry to the log, after `lead` when the log is not empty.
     void appendLog(const std::string& entry, const std::string& lead = "\n\n");
     // Whether the lower pane shows the explanation, for a role of these traits.

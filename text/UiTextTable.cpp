@@ -283,6 +283,18 @@ constexpr UiTextRow rows[] = {
     {"conversation_export_closed", "Cut off: the program was closed", "Przerwane: program został zamknięty",
      "已中断：程序已关闭"},
     {"conversation_export_streaming", "Still arriving", "Jeszcze napływa", "仍在接收"},
+    // Said once in the main window when the kept conversations cannot be used; {0} is where the old file now lies,
+    // or the reason.
+    {"conversations_moved_aside",
+     "Your kept conversations could not be read. The file was set aside as {0}; Parlavox starts with none.",
+     "Nie udało się odczytać zachowanych rozmów. Plik odłożono jako {0}; Parlavox zaczyna bez nich.",
+     "无法读取已保存的对话。该文件已另存为 {0}；Parlavox 将从空白开始。"},
+    {"conversations_not_kept", "Conversations cannot be kept on this computer ({0}). Your work stays open until you close Parlavox.",
+     "Rozmów nie można zachować na tym komputerze ({0}). Twoja praca zostaje otwarta do zamknięcia programu Parlavox.",
+     "无法在此计算机上保存对话（{0}）。在关闭 Parlavox 之前，你的工作仍然保留。"},
+    {"conversations_not_saved", "Conversations cannot be saved: {0}. Your work stays open until you close Parlavox.",
+     "Nie można zapisać rozmów: {0}. Twoja praca zostaje otwarta do zamknięcia programu Parlavox.",
+     "无法保存对话：{0}。在关闭 Parlavox 之前，你的工作仍然保留。"},
 };
 
 #undef MIT_LICENSE_TEXT

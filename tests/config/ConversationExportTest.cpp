@@ -15,12 +15,12 @@ Conversation sample() {
     conversation.started = "2026-03-07T14:05:09+01:00";
     conversation.exchanges = {
         {1, "2026-03-07T14:05:09+01:00", "GPT-4o", "Why does this crash?\n```cpp\nint* p = nullptr;\n```",
-         "Because `p` is null.\n\n# Fix\n\n* check it first", "", ExchangeOutcome::Answered, false, ""},
+         "Because `p` is null.\n\n# Fix\n\n* check it first", "", ExchangeOutcome::Answered, false, "", "", 0},
         {2, "2026-03-07T14:06:00+01:00", "GPT-4o", "And now?", "Invalid API key.", "", ExchangeOutcome::Failed, false,
-         ""},
-        {3, "2026-03-07T14:07:00+01:00", "Claude", "Longer, please", "It starts", "", ExchangeOutcome::CutOff, true,
-         ""},
-        {4, "2026-03-07T14:08:00+01:00", "Claude", "Stop", "", "", ExchangeOutcome::Stopped, false, ""},
+         "", "", 0},
+        {3, "2026-03-07T14:07:00+01:00", "Claude", "Longer, please", "It starts", "", ExchangeOutcome::CutOff, true, "",
+         "", 0},
+        {4, "2026-03-07T14:08:00+01:00", "Claude", "Stop", "", "", ExchangeOutcome::Stopped, false, "", "", 0},
     };
     return conversation;
 }
@@ -33,7 +33,7 @@ TEST(ConversationExport, MarkdownAndPlainTextAreWrittenAsExpected) {
     withFile.role = AiRole::ImageGeneration;
     withFile.started = "2026-03-08T09:00:00Z";
     withFile.exchanges = {{1, "2026-03-08T09:00:00Z", "gpt-image-1", "A fox", "", "Drawn in watercolour",
-                           ExchangeOutcome::Answered, false, "/home/u/Pictures/fox.png"}};
+                           ExchangeOutcome::Answered, false, "/home/u/Pictures/fox.png", "", 0}};
 
     const struct {
         Conversation conversation;

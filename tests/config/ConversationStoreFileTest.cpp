@@ -88,7 +88,7 @@ TEST_F(StoreFiles, AFirstVersionFileIsReadAndBroughtUpToDate) {
         EXPECT_EQ(found[0].id, 7);
         // New ids follow the file's own.
         EXPECT_EQ(store.addExchange(AiRole::Teacher, {0, "2026-01-07T10:00:00+01:00", "GPT-4o", "More", "", "",
-                                                      ExchangeOutcome::Answered, false, ""}),
+                                                      ExchangeOutcome::Answered, false, "", "", 0}),
                   22);
     }
     RawSqlite file(storePath(folder));
@@ -153,7 +153,7 @@ TEST_F(StoreFiles, AnUnusableFileIsMovedAsideUnchangedAndAnEmptyStoreMade) {
                 EXPECT_EQ(moved.value("SELECT x FROM future"), "kept in the log");
             }
             store.addExchange(AiRole::Writer, {0, "2026-02-01T09:00:00Z", "Claude", "Write", "Written", "",
-                                               ExchangeOutcome::Answered, false, ""});
+                                               ExchangeOutcome::Answered, false, "", "", 0});
         }
         ConversationStore reopened(sub);
         EXPECT_EQ(reopened.opening().movedAsidePath, "");

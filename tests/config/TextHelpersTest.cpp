@@ -41,9 +41,9 @@ TEST(TextHelpers, TrimTextRemovesUnicodeWhiteSpaceAtBothEnds) {
         {"a b", "a b"},
         {"\u3000\u00a0zh\u2003", "zh"}, // ideographic, no-break and em space
         {" \xe6\xb1\x89\xe8\xaf\xad ", "\xe6\xb1\x89\xe8\xaf\xad"},
-        {" \xff broken\xc3 ", "\xff broken\xc3"}, // invalid UTF-8 bytes are kept, not trimmed
-        {"x\xe3\x80\x80", "x"},                 // a multi-byte space at the very end
-        {"x\xe3\x80", "x\xe3\x80"},             // a cut-off space is no space
+        {" \xff broken\xc3 ", "\xff broken\xc3"},    // invalid UTF-8 bytes are kept, not trimmed
+        {"x\xe3\x80\x80", "x"},                      // a multi-byte space at the very end
+        {"x\xe3\x80", "x\xe3\x80"},                  // a cut-off space is no space
         {"x\x80\x80\x80\x80 ", "x\x80\x80\x80\x80"}, // stray continuation bytes before a space
     };
     for (const auto& [text, trimmed] : cases) {

@@ -25,6 +25,8 @@ class PrivateConfigListener : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override {
         folder = parlavox_test::makeTempFolder("parlavox-config-");
         g_setenv("XDG_CONFIG_HOME", folder.c_str(), TRUE);
+        // Kept conversations too: no test sees another's.
+        g_setenv("XDG_DATA_HOME", (folder + "/data").c_str(), TRUE);
     }
     void OnTestEnd(const testing::TestInfo&) override {
         parlavox_test::removeTree(folder);
@@ -50,6 +52,7 @@ int main(int argc, char** argv) {
     if (!onlyListing(argc, argv)) {
         std::string base = parlavox_test::makeTempFolder("parlavox-test-");
         g_setenv("XDG_CONFIG_HOME", base.c_str(), TRUE);
+        g_setenv("XDG_DATA_HOME", (base + "/data").c_str(), TRUE);
 #ifdef PARLAVOX_TEST_GTK
         // A child test that starts GTK itself, the way the program does, asks for no display up front.
         if (g_getenv("PARLAVOX_TEST_GTK_STARTS_LATER") == nullptr) {

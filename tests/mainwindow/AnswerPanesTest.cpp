@@ -2,6 +2,7 @@
 // answer puts into which pane, and what the log gains. The panes must end up showing what the session holds.
 #include "mainwindow/AnswerPanes.h"
 
+#include "config/ConversationExport.h"
 #include "contextmenu/AppContextMenu.h"
 #include "support/TestEnvironment.h"
 
@@ -43,7 +44,7 @@ TEST(AnswerPanes, EachPlaceGetsEachKindOfAnswerInItsPanesAndLog) {
         {AiRole::Teacher, Kind::Stopped},   {AiRole::Programmer, Kind::Piece},    {AiRole::Programmer, Kind::Complete},
         {AiRole::Programmer, Kind::Failed}, {AiRole::Programmer, Kind::Cut},      {AiRole::Programmer, Kind::Stopped},
     };
-    const AnswerWords words{"10:00", [](const std::string& key) { return "<" + key + ">"; }};
+    const AnswerWords words = [](const std::string& key) { return "<" + key + ">"; };
     for (const auto& row : rows) {
         const RoleTraits& traits = roleTraits(row.role);
         SCOPED_TRACE(std::string(traits.id) + " kind " + std::to_string(static_cast<int>(row.kind)));
@@ -54,13 +55,23 @@ TEST(AnswerPanes, EachPlaceGetsEachKindOfAnswerInItsPanesAndLog) {
         session.teacherExplanation = "old teacher";
         session.log = "User (09:59):\n\nHi";
         panes.draw(traits.answerPlace, session);
-        session.startAnswer();
-        session.addPiece(traits.answerPlace, "Dzie", "wh", "09:59");
+        ConversationExchange exchange;
+        exchange.time = "2026-12-18T09:58:00+00:00";
+        session.exchanges = {exchange};
+        session.exchanges.back().outcome = ExchangeOutcome::Streaming;
+        session.live.running = true;
+        session.addPiece(traits.answerPlace, "Dzie", "wh", "2026-12-18T09:59:00+00:00");
         panes.showPiece(traits.answerPlace, session, "Dzie", "wh");
-        session.addPiece(traits.answerPlace, "ń", "y", "09:59");
+        session.addPiece(traits.answerPlace, "ń", "y", "2026-12-18T09:59:00+00:00");
         panes.showPiece(traits.answerPlace, session, "ń", "y");
 
         const AiRole id = traits.role;
+        // Every ending is stamped 10:00.
+        const auto ended = [&](const CommunicationCallbackData& result) {
+            ConversationExchange finished = finishedExchange(session.exchanges.back(), result, 0, words);
+            finished.answerTime = "2026-12-18T10:00:00+00:00";
+            return finished;
+        };
         AnswerUpdate update;
         std::string upper;
         std::string lower;
@@ -70,40 +81,42 @@ TEST(AnswerPanes, EachPlaceGetsEachKindOfAnswerInItsPanesAndLog) {
             upper = "Dzień";
             lower = "why";
             // A log-answering role shows the answer so far at the log's end, outside the session's log.
-            logEnd = traits.answerPlace == AnswerPlace::LogOnly ? "\n\nAI (09:59):\n\nDzień" : "";
+            logEnd = traits.answerPlace == AnswerPlace::LogOnly ? "\n\nAI (2026-12-18 09:59:00 +00:00):\n\nDzień" : "";
             break;
         case Kind::Complete:
-            update = composeTextAnswer(CommunicationCallbackData::answer(id, "Dzień dobry", "why"), words);
+            update =
+                session.finishExchange(id, ended(CommunicationCallbackData::answer(id, "Dzień dobry", "why")), words);
             upper = "Dzień dobry";
             lower = "why";
             logEnd = "\n\n" + update.joinedEntry();
             break;
         case Kind::Failed:
-            update = composeTextAnswer(CommunicationCallbackData::failure(id, "boom"), words);
+            update = session.finishExchange(id, ended(CommunicationCallbackData::failure(id, "boom")), words);
             upper = "";
             lower = traits.answerPlace == AnswerPlace::OutputAndExplanation ? "boom" : "";
-            logEnd = "\n\nAI (10:00):\n\nboom";
+            logEnd = "\n\nAI (2026-12-18 10:00:00 +00:00):\n\nboom";
             break;
         case Kind::Cut:
-            update = composeTextAnswer(CommunicationCallbackData::cut(id, "Dzień", "why", "length"), words);
+            update =
+                session.finishExchange(id, ended(CommunicationCallbackData::cut(id, "Dzień", "why", "length")), words);
             upper = "Dzień";
             lower = "why";
             logEnd =
-                "\n\nAI (10:00):\n\nDzień\n\n(answer cut off: length)" +
+                "\n\nAI (2026-12-18 10:00:00 +00:00):\n\nDzień\n\n(answer cut off: length)" +
                 std::string(traits.answerPlace == AnswerPlace::LogOnly ? "" : "\n\n<here_is_my_explanation>:\n\nwhy");
             break;
         case Kind::Stopped:
             // The panes keep what arrived; a log-answering role keeps it in the log with the note.
             upper = "Dzień";
             lower = "why";
-            logEnd = traits.answerPlace == AnswerPlace::LogOnly ? "\n\nAI (09:59):\n\nDzień\n\n<stopped>"
-                                                                : "\n\nAI (10:00):\n\n<stopped>";
+            update = session.stopExchange(id, 0, words);
+            logEnd = traits.answerPlace == AnswerPlace::LogOnly
+                         ? "\n\nAI (2026-12-18 09:59:00 +00:00):\n\nDzień\n\n<request_stopped>"
+                         : "\n\nAI (" + ConversationExport::readableTime(session.exchanges.back().answerTime) +
+                               "):\n\n<request_stopped>";
             break;
         }
-        if (row.kind == Kind::Stopped) {
-            panes.showStopped(session.stopAnswer(traits.answerPlace, "<stopped>", "10:00"));
-        } else if (row.kind != Kind::Piece) {
-            session.finishAnswer(traits.answerPlace, update);
+        if (row.kind != Kind::Piece) {
             panes.showAnswer(traits.answerPlace, update);
         }
         panes.feeder().finish();

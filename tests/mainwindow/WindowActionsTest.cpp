@@ -38,8 +38,8 @@ TEST_F(WindowActionsTest, RoleModelInputsAndRunningRequestDecideWhatCanBeDone) {
             for (std::size_t step = 0; step < count; ++step) {
                 const Row& row = rows[step];
                 SCOPED_TRACE(role + " row " + std::to_string(step));
-                // A role is shown with empty inputs.
-                if (step == 0 ? row.inputs : row.inputs != rows[step - 1].inputs) {
+                // A role starts from the inputs it kept from the first window: the first row sets them.
+                if (step == 0 || row.inputs != rows[step - 1].inputs) {
                     for (const char* input : {"scrolledwindowUserText", "scrolledwindowUserMessage"}) {
                         textView(input).get_buffer()->set_text(row.inputs ? "Good morning" : "");
                     }

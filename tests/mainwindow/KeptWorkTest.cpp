@@ -1,0 +1,108 @@
+// Each role's work outlives the window: what was typed and answered is there again after the window is closed and
+// the program started anew, down to the byte of the log that goes back to the model as context.
+#include "TextWorkflowSupport.h"
+
+#include "config/ConversationStore.h"
+
+#include <map>
+
+using namespace parlavox_test;
+
+class KeptWorkTest : public TextWorkflowFixture {
+protected:
+    struct Shown {
+        std::string userText;
+        std::string message;
+        std::string output;
+        std::string explanation;
+        std::string blackboard;
+        std::string log;
+        bool operator==(const Shown&) const = default;
+    };
+
+    Shown shown() {
+        return {textOf("scrolledwindowUserText"),   textOf("scrolledwindowUserMessage"),
+                textOf("scrolledwindowAIText"),     textOf("scrolledwindowAIExplanation"),
+                textOf("scrolledwindowBlackboard"), history()};
+    }
+
+    void restart() {
+        window->close();
+        iterateFor(std::chrono::milliseconds(20));
+        window.reset();
+        openWindow();
+    }
+};
+
+TEST_F(KeptWorkTest, EveryRoleIsBackAsItWasLeftAfterARestart) {
+    answerWith("Dzień dobry", "A greeting.");
+    openWindow();
+    const struct {
+        const char* role;
+        const char* input;
+        const char* text;
+        bool send;
+    } work[] = {
+        {"translator", "scrolledwindowUserText", "Good morning", true},
+        {"teacher", "scrolledwindowUserMessage", "Explain greetings", true},
+        {"programmer", "scrolledwindowUserMessage", "Review this", true},
+        // Typed, never sent.
+        {"writer", "scrolledwindowUserText", "A draft the user left", false},
+    };
+    std::map<std::string, Shown> before;
+    for (const auto& step : work) {
+        SCOPED_TRACE(step.role);
+        selectRole(step.role);
+        typeAndWaitFor(step.input, step.text);
+        if (step.send) {
+            submitAndWait();
+            // Twice, so the log holds more than one exchange.
+            submitAndWait();
+        }
+        settle();
+        before[step.role] = shown();
+    }
+    // The last role's typing is kept too, though the window closes within the second it waits.
+    type("scrolledwindowUserMessage", "Typed just before closing");
+    before["writer"] = shown();
+
+    restart();
+    for (const auto& step : work) {
+        SCOPED_TRACE(step.role);
+        selectRole(step.role);
+        settle();
+        EXPECT_EQ(shown(), before[step.role]);
+    }
+}
+
+TEST_F(KeptWorkTest, ClearKeepsTheConversationAsAPastOneAndNothingIsKeptWhenKeepingIsOff) {
+    answerWith("Dzień dobry", "A greeting.");
+    openWindow();
+    selectRole("programmer");
+    typeAndWaitFor("scrolledwindowUserMessage", "Review this carefully");
+    submitAndWait();
+    settle();
+    click("buttonClearChatHistory");
+    settle();
+    EXPECT_EQ(history(), "");
+    restart();
+    selectRole("programmer");
+    EXPECT_EQ(history(), "");
+    {
+        ConversationStore store(ConversationStore::defaultFolder());
+        const auto past = store.search(AiRole::Programmer, "carefully");
+        ASSERT_EQ(past.size(), 1u);
+        EXPECT_EQ(past[0].firstLine, "Review this carefully");
+    }
+
+    config.setValue("keep_conversations", "false");
+    restart();
+    selectRole("programmer");
+    typeAndWaitFor("scrolledwindowUserMessage", "Not to be kept");
+    submitAndWait();
+    settle();
+    restart();
+    selectRole("programmer");
+    EXPECT_EQ(history(), "");
+    EXPECT_EQ(textOf("scrolledwindowUserMessage"), "");
+}
