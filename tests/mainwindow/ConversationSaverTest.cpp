@@ -9,6 +9,8 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace parlavox_test;
@@ -175,20 +177,35 @@ TEST_F(ConversationSaverTest, ANameNobodyAskedAboutIsReplacedOnlyAfterOurQuestio
 TEST_F(ConversationSaverTest, AFailureIsSaidInOneLineAndLeavesNoFile) {
     const std::string folderNamedLikeTheFile = folder + "/folder.md";
     ASSERT_EQ(mkdir(folderNamedLikeTheFile.c_str(), 0700), 0);
+    const std::string kept = folder + "/kept.md";
+    writeFile(kept, "mine");
     struct Case {
         std::string path;
+        bool diskFull;
         std::string message;
     };
     const Case cases[] = {
-        {folder + "/missing/x.md",
+        {folder + "/missing/x.md", false,
          "The conversation could not be saved to “" + folder + "/missing/x.md”: No such file or directory"},
-        // The chooser asked about the name; a folder is still never replaced.
-        {folderNamedLikeTheFile,
+        // The chooser asked about these names; a folder is still never replaced, and a file only by a whole one.
+        {folderNamedLikeTheFile, false,
          "The conversation could not be saved to “" + folderNamedLikeTheFile + "”: Is a directory"},
+        {kept, true, "The conversation could not be saved to “" + kept + "”: File too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        if (c.diskFull) {
+            // No file of the process may grow past a few bytes: the disk is as good as full.
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit tight = old;
+            tight.rlim_cur = 16;
+            setrlimit(RLIMIT_FSIZE, &tight);
+        }
         saver.saveChosen(parent, conversation, c.path, false);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, SIG_DFL);
         QuestionDialog* message = saver.getMessage();
         ASSERT_NE(message, nullptr);
         EXPECT_TRUE(message->get_visible());
@@ -197,8 +214,9 @@ TEST_F(ConversationSaverTest, AFailureIsSaidInOneLineAndLeavesNoFile) {
         EXPECT_EQ(message->buttonCancel.get_label(), "Close");
         click(message->buttonCancel);
         EXPECT_FALSE(message->get_visible());
-        EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"folder.md"});
+        EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"folder.md", "kept.md"}));
         EXPECT_EQ(folderEntries(folderNamedLikeTheFile), std::vector<std::string>{});
+        EXPECT_EQ(readFile(kept), "mine");
     }
     EXPECT_TRUE(saved.empty());
 }

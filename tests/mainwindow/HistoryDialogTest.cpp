@@ -38,11 +38,13 @@ class HistoryDialogTest : public TempFolderTest {
 protected:
     AppTexts texts;
     std::unique_ptr<ConversationStore> store;
-    Gtk::Window parent;
+    // Made in SetUp: the first widget of the process picks its accessibility backend.
+    std::unique_ptr<Gtk::Window> parent;
     std::int64_t fox = 0;
     std::int64_t greeting = 0;
 
     void SetUp() override {
+        parent = std::make_unique<Gtk::Window>();
         store = std::make_unique<ConversationStore>(folder);
         ASSERT_TRUE(store->opening().available) << store->opening().reason;
         fox = pastConversation(AiRole::Translator,
@@ -82,9 +84,9 @@ protected:
 
 TEST_F(HistoryDialogTest, ListsTheRolesPastConversationsAndFindsThemByAWord) {
     HistoryDialog dialog(*store, texts, 0);
-    dialog.showRole(parent, AiRole::Translator);
+    dialog.showRole(*parent, AiRole::Translator);
     EXPECT_TRUE(dialog.get_visible());
-    EXPECT_EQ(dialog.get_transient_for(), &parent);
+    EXPECT_EQ(dialog.get_transient_for(), parent.get());
     EXPECT_EQ(dialog.get_title(), "History: Translator");
     // The most recently used first.
     EXPECT_EQ(dialog.listedConversations(), (std::vector<std::int64_t>{greeting, fox}));
@@ -121,7 +123,7 @@ TEST_F(HistoryDialogTest, ListsTheRolesPastConversationsAndFindsThemByAWord) {
     // Another role shows its own, with the search emptied; in Polish the window speaks Polish.
     dialog.entrySearch.set_text("fox");
     dialog.applyInterfaceTexts(1);
-    dialog.showRole(parent, AiRole::Programmer);
+    dialog.showRole(*parent, AiRole::Programmer);
     EXPECT_EQ(dialog.entrySearch.get_text(), "");
     EXPECT_EQ(dialog.listedConversations().size(), 1u);
     EXPECT_EQ(dialog.get_title(), "Historia: Programista");
@@ -132,7 +134,7 @@ TEST_F(HistoryDialogTest, ContinueHandsTheConversationBackAndCloses) {
     HistoryDialog dialog(*store, texts, 0);
     std::vector<std::int64_t> continued;
     dialog.signalContinue.connect([&](std::int64_t id) { continued.push_back(id); });
-    dialog.showRole(parent, AiRole::Translator);
+    dialog.showRole(*parent, AiRole::Translator);
     ASSERT_TRUE(dialog.choose(fox));
     click(dialog.buttonContinue);
     EXPECT_EQ(continued, (std::vector<std::int64_t>{fox}));
@@ -141,7 +143,7 @@ TEST_F(HistoryDialogTest, ContinueHandsTheConversationBackAndCloses) {
 
 TEST_F(HistoryDialogTest, DeleteAsksFirstAndRemovesTheConversationForGood) {
     HistoryDialog dialog(*store, texts, 0);
-    dialog.showRole(parent, AiRole::Translator);
+    dialog.showRole(*parent, AiRole::Translator);
     ASSERT_TRUE(dialog.choose(fox));
 
     // Cancelled: nothing changes.
@@ -172,7 +174,7 @@ TEST_F(HistoryDialogTest, EnterOnARowMovesToItsTextAndEscapeCloses) {
         GTEST_SKIP() << "needs an X display with the XTEST extension (libXtst.so.6)";
     }
     HistoryDialog dialog(*store, texts, 0);
-    dialog.showRole(parent, AiRole::Translator);
+    dialog.showRole(*parent, AiRole::Translator);
     takeKeyboard(dialog);
 
     dialog.listConversations.get_row_at_index(1)->grab_focus();
@@ -184,7 +186,7 @@ TEST_F(HistoryDialogTest, EnterOnARowMovesToItsTextAndEscapeCloses) {
     EXPECT_TRUE(iterateUntil([&]() { return !dialog.get_visible(); }));
 
     // In the search field, Escape first empties a search.
-    dialog.showRole(parent, AiRole::Translator);
+    dialog.showRole(*parent, AiRole::Translator);
     takeKeyboard(dialog);
     dialog.entrySearch.set_text("fox");
     ASSERT_TRUE(iterateUntil([&]() { return dialog.listedConversations().size() == 1; }));
@@ -193,4 +195,86 @@ TEST_F(HistoryDialogTest, EnterOnARowMovesToItsTextAndEscapeCloses) {
     EXPECT_TRUE(dialog.get_visible());
     input.pressKeys({GDK_KEY_Escape});
     EXPECT_TRUE(iterateUntil([&]() { return !dialog.get_visible(); }));
+}
+
+// Screen readers get a name for every control, in the interface language. GTK keeps the names where a test can
+// read them only with its test backend, picked once per process: run on its own (as CTest does), or skipped.
+class HistoryDialogAccessibilityTest : public HistoryDialogTest {
+protected:
+    std::string previousBackend;
+    GPrintFunc previousPrint = nullptr;
+
+    void SetUp() override {
+        if (const char* backend = g_getenv("GTK_A11Y")) {
+            previousBackend = backend;
+        }
+        g_setenv("GTK_A11Y", "test", TRUE);
+        Gtk::Label probe;
+        GtkATContext* context =
+            gtk_at_context_create(GTK_ACCESSIBLE_ROLE_LABEL, GTK_ACCESSIBLE(probe.gobj()), gdk_display_get_default());
+        if (context == nullptr) {
+            GTEST_SKIP() << "accessibility is off in this process; run this test on its own";
+        }
+        g_object_unref(context);
+        // The test backend prints every change.
+        previousPrint = g_set_print_handler([](const char*) {});
+        HistoryDialogTest::SetUp();
+    }
+
+    void TearDown() override {
+        if (previousPrint != nullptr) {
+            g_set_print_handler(previousPrint);
+        }
+        if (previousBackend.empty()) {
+            g_unsetenv("GTK_A11Y");
+        } else {
+            g_setenv("GTK_A11Y", previousBackend.c_str(), TRUE);
+        }
+        HistoryDialogTest::TearDown();
+    }
+
+    static std::string wrongLabel(Gtk::Widget& widget, const std::string& expected) {
+        g_autofree char* wrong = gtk_test_accessible_check_property(GTK_ACCESSIBLE(widget.gobj()),
+                                                                    GTK_ACCESSIBLE_PROPERTY_LABEL, expected.c_str());
+        return wrong != nullptr ? wrong : "";
+    }
+};
+
+TEST_F(HistoryDialogAccessibilityTest, EveryControlIsNamedInTheInterfaceLanguage) {
+    HistoryDialog dialog(*store, texts, 0);
+    dialog.showRole(*parent, AiRole::Translator);
+    struct Case {
+        int language;
+        std::vector<std::pair<Gtk::Widget*, std::string>> names;
+    };
+    const Case cases[] = {
+        {0,
+         {{&dialog.entrySearch, "Search past conversations"},
+          {&dialog.listConversations, "Past conversations"},
+          {&dialog.textviewConversation, "Chosen conversation"},
+          {&dialog.buttonContinue, "Continue"},
+          {&dialog.buttonExport, "Export…"},
+          {&dialog.buttonDelete, "Delete"},
+          {&dialog.buttonClose, "Close"}}},
+        {1,
+         {{&dialog.entrySearch, "Szukaj we wcześniejszych rozmowach"},
+          {&dialog.listConversations, "Wcześniejsze rozmowy"},
+          {&dialog.textviewConversation, "Wybrana rozmowa"},
+          {&dialog.buttonContinue, "Kontynuuj"},
+          {&dialog.buttonExport, "Eksportuj…"},
+          {&dialog.buttonDelete, "Usuń"},
+          {&dialog.buttonClose, "Zamknij"}}},
+    };
+    for (const Case& c : cases) {
+        dialog.applyInterfaceTexts(c.language);
+        for (const auto& [widget, name] : c.names) {
+            SCOPED_TRACE(name);
+            ASSERT_NE(widget, nullptr);
+            EXPECT_EQ(wrongLabel(*widget, name), "");
+        }
+        // A row is named by what it shows (the rows are made anew with the texts).
+        Gtk::ListBoxRow* row = dialog.listConversations.get_row_at_index(1);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(wrongLabel(*row, "2026-03-01 10:00:00 +01:00 · GPT-4o: Le renard brun"), "");
+    }
 }
