@@ -295,6 +295,38 @@ constexpr UiTextRow rows[] = {
     {"conversations_not_saved", "Conversations cannot be saved: {0}. Your work stays open until you close Parlavox.",
      "Nie można zapisać rozmów: {0}. Twoja praca zostaje otwarta do zamknięcia programu Parlavox.",
      "无法保存对话：{0}。在关闭 Parlavox 之前，你的工作仍然保留。"},
+    // The window of a role's past conversations; {0} is the role's name.
+    {"history_title", "History: {0}", "Historia: {0}", "历史记录：{0}"},
+    {"history_search", "Search past conversations", "Szukaj we wcześniejszych rozmowach", "搜索以往的对话"},
+    {"history_list", "Past conversations", "Wcześniejsze rozmowy", "以往的对话"},
+    {"history_reading", "Chosen conversation", "Wybrana rozmowa", "所选对话"},
+    {"history_none", "No past conversations yet.", "Nie ma jeszcze wcześniejszych rozmów.", "还没有以往的对话。"},
+    {"history_no_match", "No past conversation holds these words.", "Żadna wcześniejsza rozmowa nie zawiera tych słów.",
+     "没有包含这些词语的以往对话。"},
+    {"history_unreadable", "The past conversations cannot be read.", "Nie można odczytać wcześniejszych rozmów.",
+     "无法读取以往的对话。"},
+    {"history_continue", "Continue", "Kontynuuj", "继续"},
+    {"history_export", "Export…", "Eksportuj…", "导出…"},
+    {"history_delete", "Delete", "Usuń", "删除"},
+    {"close", "Close", "Zamknij", "关闭"},
+    // Asked before a past conversation is removed; in the detail, {0} is its first line.
+    {"history_delete_question", "Delete this conversation for good?", "Usunąć tę rozmowę na zawsze?",
+     "要永久删除此对话吗？"},
+    {"history_delete_detail", "“{0}” cannot be brought back afterwards.", "Rozmowy „{0}” nie da się potem przywrócić.",
+     "“{0}”删除后无法恢复。"},
+    // Saving a conversation to a file of the user's choice.
+    {"save_conversation", "Save Conversation", "Zapisz rozmowę", "保存对话"},
+    {"save_conversation_markdown", "Markdown (*.md)", "Markdown (*.md)", "Markdown (*.md)"},
+    {"save_conversation_plain_text", "Plain text (*.txt)", "Zwykły tekst (*.txt)", "纯文本 (*.txt)"},
+    // {0} is the file's name, {1} its folder.
+    {"save_conversation_replace_question", "A file named “{0}” already exists. Replace it?",
+     "Plik o nazwie „{0}” już istnieje. Zastąpić go?", "名为“{0}”的文件已存在。要替换它吗？"},
+    {"save_conversation_replace_detail", "Its content in “{1}” will be lost.",
+     "Jego zawartość w „{1}” zostanie utracona.", "“{1}”中该文件的内容将会丢失。"},
+    {"save_conversation_replace", "Replace", "Zastąp", "替换"},
+    // {0} is the file's full path, {1} what the system said.
+    {"save_conversation_failed", "The conversation could not be saved to “{0}”: {1}",
+     "Nie udało się zapisać rozmowy w „{0}”: {1}", "无法将对话保存到“{0}”：{1}"},
 };
 
 #undef MIT_LICENSE_TEXT
