@@ -30,6 +30,11 @@ ParlavoxApplication::~ParlavoxApplication() {
 }
 
 void ParlavoxApplication::on_activate() {
+    // One window per user: another start brings it forward, and the kept conversations are opened once.
+    if (!windows.empty()) {
+        windows.front()->present();
+        return;
+    }
     Gtk::Window::set_default_icon_name("com.parlavox.app");
     auto window = std::make_unique<MainWindow>();
     MainWindow& shown = *window;

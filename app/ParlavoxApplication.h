@@ -7,8 +7,9 @@
 
 class MainWindow;
 
-// The program's application: its start-up choices, the action app.quit, and the main windows, one more on every
-// activation. It owns the windows and deletes each once it has left the application (closed), so a window's
+// The program's application: its start-up choices, the action app.quit, and the main window, made on the first
+// activation and brought forward by every later one (a second start of the program activates the first). It owns
+// the windows and deletes each once it has left the application (closed), so a window's
 // destructor always runs: when it is closed, or at the latest when the application shuts down.
 class ParlavoxApplication : public Gtk::Application {
 public:

@@ -34,6 +34,7 @@ constexpr std::array<std::string_view, formElementCount> names = {
     "buttonExplanationOrHistory",
     "buttonClearChatHistory",
     "buttonShowImage",
+    "buttonHistory",
     "scrolledwindowUserText",
     "scrolledwindowBlackboard",
     "scrolledwindowAIText",

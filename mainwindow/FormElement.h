@@ -35,6 +35,7 @@ enum class FormElement {
     ButtonExplanationOrHistory,
     ButtonClearChatHistory,
     ButtonShowImage,
+    ButtonHistory,
     ScrolledwindowUserText,
     ScrolledwindowBlackboard,
     ScrolledwindowAIText,

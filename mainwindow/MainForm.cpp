@@ -60,7 +60,7 @@ void MainForm::buildWidgetTree() {
     Builder::addToBox(containerMainRightUpper, {&boxUserMessageHeader, &attachedFiles, &scrolledwindowUserMessage});
 
     Builder::addToBox(boxAIExplanationHeader, {&labelAIExplanation, &labelChatHistory, makeSpacer(),
-                                               &buttonExplanationOrHistory, &buttonClearChatHistory});
+                                               &buttonExplanationOrHistory, &buttonHistory, &buttonClearChatHistory});
     Builder::addToBox(containerMainRightLower,
                       {&boxAIExplanationHeader, &scrolledwindowAIExplanation, &scrolledwindowChatHistory});
 }
@@ -111,6 +111,10 @@ void MainForm::configureWidgets() {
 
     buttonExplanationOrHistory.set_size_request(140, -1);
     buttonClearChatHistory.set_size_request(100, -1);
+    buttonHistory.set_action_name("win.history");
+    buttonHistory.set_visible(false);
+    buttonClearChatHistory.property_visible().signal_changed().connect(
+        [this]() { buttonHistory.set_visible(buttonClearChatHistory.get_visible()); });
 
     setUpScrolledTextView(scrolledwindowUserText, textviewUserText, true, false);
     setUpScrolledTextView(scrolledwindowBlackboard, textviewBlackboard, false, false);
@@ -152,6 +156,7 @@ void MainForm::registerElements() {
         {"buttonExplanationOrHistory", &buttonExplanationOrHistory},
         {"buttonClearChatHistory", &buttonClearChatHistory},
         {"buttonShowImage", &buttonShowImage},
+        {"buttonHistory", &buttonHistory},
         {"scrolledwindowUserText", &scrolledwindowUserText},
         {"scrolledwindowBlackboard", &scrolledwindowBlackboard},
         {"scrolledwindowAIText", &scrolledwindowAIText},
@@ -216,6 +221,7 @@ void MainForm::applyInterfaceTexts() {
     attachedFiles.updateSelectedFilesPanel();
     labelUserMessage.set_text(context.text("user_message"));
     buttonClearChatHistory.set_label(context.text("clear"));
+    buttonHistory.set_label(context.text("history_button"));
     labelAIExplanation.set_text(context.text("explanation"));
     labelChatHistory.set_text(context.text("chat_history"));
 }

@@ -88,6 +88,8 @@ public:
     Gtk::Button buttonSubmit;
     Gtk::Button buttonExplanationOrHistory;
     Gtk::Button buttonClearChatHistory;
+    // Shown with Clear: the past conversations Clear keeps.
+    Gtk::Button buttonHistory;
     Gtk::Button buttonShowImage;
 
     Gtk::CheckButton checkbuttonChatContext;

@@ -86,6 +86,7 @@ void MainWindow::connectSignals() {
         archive.conversationCleared(currentRole);
         answerPanes.clearLog();
         updateClearChatHistoryButton();
+        updateActions();
     });
     archive.signalWriteFailed.connect([this](const StoreFailure& failure) {
         showNotice(fillPlaceholders(getText("conversations_not_saved"), {failure.detail}));
@@ -322,9 +323,7 @@ void MainWindow::updateStartHints() {
 void MainWindow::restoreKeptWork() {
     archive.open(ConversationStore::defaultFolder(), appConfig.getKeepConversations());
     // Each answer headed again in the language it was answered in.
-    archive.restore([this](int language) -> AnswerWords {
-        return [this, language](const std::string& key) { return appTexts.getText(language, key); };
-    });
+    archive.restore(wordsByLanguage());
     if (const StoreOpening* opening = archive.opening()) {
         if (!opening->movedAsidePath.empty()) {
             showNotice(fillPlaceholders(getText("conversations_moved_aside"), {opening->movedAsidePath}));

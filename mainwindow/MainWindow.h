@@ -5,6 +5,8 @@
 #include "contextmenu/AppContextMenu.h"
 #include "layout/UpdateBlocker.h"
 #include "mainwindow/AnswerPanes.h"
+#include "mainwindow/ConversationSaver.h"
+#include "mainwindow/HistoryDialog.h"
 #include "mainwindow/ImageOptionBar.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/RoleArchive.h"
@@ -112,6 +114,11 @@ private:
     void layoutPanesForRole();
     void updateControlsSensitivity();
     void updateImagePreview();
+    // The past conversations (Ctrl+H), one continued, and the shown one saved to a file (Ctrl+S).
+    void showHistory();
+    void continueConversation(std::int64_t id);
+    void saveConversation();
+    std::function<AnswerWords(int language)> wordsByLanguage() const;
 
     // What can be done, and the keys (MainWindowActions.cpp).
     void installActions();
@@ -168,6 +175,10 @@ private:
 
     Glib::RefPtr<Gio::SimpleAction> startRequestAction;
     Glib::RefPtr<Gio::SimpleAction> stopRequestAction;
+    Glib::RefPtr<Gio::SimpleAction> historyAction;
+    Glib::RefPtr<Gio::SimpleAction> saveConversationAction;
+    std::unique_ptr<HistoryDialog> historyDialog;
+    ConversationSaver conversationSaver{appTexts, 0};
     sigc::connection actionsUpdateTimer;
     // An update waits for the answer being written.
     bool actionsUpdateAfterWriting = false;

@@ -26,6 +26,8 @@ void MainWindow::installActions() {
     startRequestAction = add_action("start-request", sigc::mem_fun(*this, &MainWindow::startRequest));
     stopRequestAction = add_action("stop-request", [this]() { stopShownRequest(); });
     add_action("settings", sigc::mem_fun(*this, &MainWindow::whenButtonSettingsClicked));
+    historyAction = add_action("history", sigc::mem_fun(*this, &MainWindow::showHistory));
+    saveConversationAction = add_action("save-conversation", sigc::mem_fun(*this, &MainWindow::saveConversation));
     form.buttonSubmit.set_action_name("win.start-request");
     form.submitWaitBar.buttonStop.set_action_name("win.stop-request");
     form.buttonSettings.set_action_name("win.settings");
@@ -62,6 +64,9 @@ void MainWindow::updateActions() {
     // Speech starts with Process, every other role with Submit; both activate the same action.
     startRequestAction->set_enabled(modelSelected && inputs && !running && !writing);
     stopRequestAction->set_enabled(running);
+    // Past conversations only where they are kept; a conversation to save once it has an exchange.
+    historyAction->set_enabled(archive.getStore() != nullptr && archive.getStore()->opening().available);
+    saveConversationAction->set_enabled(!sessions[currentRole].exchanges.empty());
 }
 
 void MainWindow::scheduleActionsUpdate() {
@@ -80,6 +85,10 @@ void MainWindow::setUpKeyboardShortcuts() {
     windowShortcuts->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     windowShortcuts->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string("<Control>comma"),
                                                         Gtk::NamedAction::create("win.settings")));
+    windowShortcuts->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string("<Control>h"),
+                                                        Gtk::NamedAction::create("win.history")));
+    windowShortcuts->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string("<Control>s"),
+                                                        Gtk::NamedAction::create("win.save-conversation")));
     // Quits the application; a window on its own goes the same way out as its title bar's close button (the
     // scratch folder is cleared, late results dropped).
     windowShortcuts->add_shortcut(makeShortcut("<Control>q", [this]() {

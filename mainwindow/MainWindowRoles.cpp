@@ -3,6 +3,7 @@
 #include "layout/DropDownItems.h"
 #include "mainwindow/WidgetValues.h"
 
+#include <glibmm/fileutils.h>
 #include <glibmm/main.h>
 
 #include <algorithm>
@@ -77,6 +78,20 @@ void MainWindow::drawSession() {
     }
     form.checkbuttonChatContext.set_active(session.chatContext);
     form.attachedFiles.setFiles(session.attachedFiles);
+    // A kept file that has gone away stays in the list, marked, rather than silently dropped.
+    std::vector<FileReadReport> gone;
+    for (const SelectedFileInfo& file : session.attachedFiles) {
+        if (!Glib::file_test(file.fullPath, Glib::FileTest::EXISTS)) {
+            gone.push_back({file.fullPath, "The file is no longer there.", false});
+        }
+    }
+    if (!gone.empty()) {
+        form.attachedFiles.applyFileReadReports(gone);
+    }
+    if (SpeakerArea* speaker = speakerAreaIfBuilt(); speaker != nullptr && currentRole == AiRole::Speaker) {
+        speaker->setLastAudioFile(session.lastAudioFile);
+        speaker->showReadButton();
+    }
     if (ImageOptionBar* bar = imageOptionBarIfBuilt()) {
         bar->showKeptEntries();
     }
@@ -223,4 +238,52 @@ void MainWindow::updateImagePreview() {
         widget->set_visible(shown);
     }
     schedulePaneLayout();
+}
+
+std::function<AnswerWords(int language)> MainWindow::wordsByLanguage() const {
+    // Each answer headed in the language it was answered in.
+    return [this](int language) -> AnswerWords {
+        return [this, language](const std::string& key) { return appTexts.getText(language, key); };
+    };
+}
+
+void MainWindow::showHistory() {
+    ConversationStore* store = archive.getStore();
+    if (store == nullptr) {
+        return;
+    }
+    if (!historyDialog) {
+        historyDialog = std::make_unique<HistoryDialog>(*store, appTexts, interfaceLanguagePosition);
+        historyDialog->signalContinue.connect(sigc::mem_fun(*this, &MainWindow::continueConversation));
+    }
+    historyDialog->applyInterfaceTexts(interfaceLanguagePosition);
+    historyDialog->showRole(*this, currentRole);
+}
+
+void MainWindow::continueConversation(std::int64_t id) {
+    const AiRole role = historyDialog->getRole();
+    ConversationStore* store = archive.getStore();
+    // A conversation whose answer is still coming stays until it has come.
+    if (store == nullptr || requests.isRunning(role)) {
+        return;
+    }
+    if (const auto conversation = store->continueConversation(role, id)) {
+        sessions[role].restoreConversation(role, *conversation, wordsByLanguage());
+        if (role == currentRole) {
+            adjustAIRoleInterface();
+        }
+    }
+}
+
+void MainWindow::saveConversation() {
+    const RoleSession& session = sessions[currentRole];
+    if (session.exchanges.empty()) {
+        return;
+    }
+    Conversation conversation;
+    conversation.role = currentRole;
+    conversation.started = session.exchanges.front().time;
+    conversation.exchanges = session.exchanges;
+    conversationSaver.applyInterfaceTexts(interfaceLanguagePosition);
+    conversationSaver.save(*this, conversation);
 }

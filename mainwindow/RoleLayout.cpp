@@ -49,6 +49,7 @@ std::array<std::vector<RoleElement>, 8> buildTable() {
                                                               {E::LabelChatHistory, W::LogShown},
                                                               {E::ScrolledwindowChatHistory, W::LogShown},
                                                               {E::ButtonClearChatHistory, W::LogShown},
+                                                              {E::ButtonHistory, W::LogShown},
                                                           });
     const std::vector<RoleElement> translator =
         with(textRole, {{E::LabelTranslationLanguage, W::Always}, {E::DropdownTranslationLanguage, W::Always}});
@@ -63,6 +64,7 @@ std::array<std::vector<RoleElement>, 8> buildTable() {
                                                                   {E::LabelChatHistory, W::Always},
                                                                   {E::ScrolledwindowChatHistory, W::Always},
                                                                   {E::ButtonClearChatHistory, W::Always},
+                                                                  {E::ButtonHistory, W::Always},
                                                               });
     const std::vector<RoleElement> teacher = with(conversation, {
                                                                     {E::ContainerMainLeftUpper, W::Always},
@@ -88,6 +90,7 @@ std::array<std::vector<RoleElement>, 8> buildTable() {
                         {E::LabelChatHistory, W::Always},
                         {E::ScrolledwindowChatHistory, W::Always},
                         {E::ButtonClearChatHistory, W::Always},
+                        {E::ButtonHistory, W::Always},
                         {E::LabelSpeakerInstruction, W::Always},
                         // Every speech model has voices and Process; the speaker area leaves out the instruction where
                         // a model takes none.
@@ -108,6 +111,7 @@ std::array<std::vector<RoleElement>, 8> buildTable() {
                         {E::LabelChatHistory, W::Always},
                         {E::ScrolledwindowChatHistory, W::Always},
                         {E::ButtonClearChatHistory, W::Always},
+                        {E::ButtonHistory, W::Always},
                         {E::BoxToolBarImageGeneration, W::Always},
                         {E::ButtonShowImage, W::PictureAvailable},
                         // The last picture, in the left column, once there is one.

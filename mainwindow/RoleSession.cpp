@@ -2,6 +2,8 @@
 
 #include "communication/JsonBody.h"
 
+#include <filesystem>
+
 std::string* RoleSession::paneText(FormElement pane) {
     switch (pane) {
     case FormElement::ScrolledwindowUserText:
@@ -115,9 +117,13 @@ void RoleSession::restore(AiRole role, const RoleInputs& inputs, const Conversat
     // The model, the voice and the image options start from the settings, which keep them per type, list and
     // option as the user last chose them.
     lastPicture = inputs.lastPicturePath;
-    pictureAvailable = !lastPicture.empty();
+    pictureAvailable = !lastPicture.empty() && std::filesystem::exists(std::filesystem::path(lastPicture));
     lastAudioFile = inputs.lastAudioPath;
+    restoreConversation(role, conversation, wordsOf);
+}
 
+void RoleSession::restoreConversation(AiRole role, const Conversation& conversation,
+                                      const std::function<AnswerWords(int language)>& wordsOf) {
     exchanges.clear();
     log.clear();
     live = LiveAnswer();

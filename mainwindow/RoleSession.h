@@ -73,6 +73,9 @@ struct RoleSession {
     // The role's work as the store kept it: the inputs, and the conversation with its log and panes drawn again.
     void restore(AiRole role, const RoleInputs& inputs, const Conversation& conversation,
                  const std::function<AnswerWords(int language)>& wordsOf);
+    // A kept conversation becomes the current one again: its log and panes drawn from it.
+    void restoreConversation(AiRole role, const Conversation& conversation,
+                             const std::function<AnswerWords(int language)>& wordsOf);
     // The inputs to keep.
     RoleInputs inputs(AiRole role) const;
     // Adds an entry to the log, after `lead` when the log is not empty.

@@ -297,6 +297,8 @@ constexpr UiTextRow rows[] = {
      "无法保存对话：{0}。在关闭 Parlavox 之前，你的工作仍然保留。"},
     // The window of a role's past conversations; {0} is the role's name.
     {"history_title", "History: {0}", "Historia: {0}", "历史记录：{0}"},
+    // Opens the shown role's past conversations (Ctrl+H).
+    {"history_button", "History…", "Historia…", "历史记录…"},
     {"history_search", "Search past conversations", "Szukaj we wcześniejszych rozmowach", "搜索以往的对话"},
     {"history_list", "Past conversations", "Wcześniejsze rozmowy", "以往的对话"},
     {"history_reading", "Chosen conversation", "Wybrana rozmowa", "所选对话"},

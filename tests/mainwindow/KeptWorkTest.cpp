@@ -3,6 +3,7 @@
 #include "TextWorkflowSupport.h"
 
 #include "config/ConversationStore.h"
+#include "mainwindow/HistoryDialog.h"
 
 #include <map>
 
@@ -105,4 +106,48 @@ TEST_F(KeptWorkTest, ClearKeepsTheConversationAsAPastOneAndNothingIsKeptWhenKeep
     selectRole("programmer");
     EXPECT_EQ(history(), "");
     EXPECT_EQ(textOf("scrolledwindowUserMessage"), "");
+}
+
+TEST_F(KeptWorkTest, AClearedConversationIsFoundInHistoryAndContinuedWithTheSameContext) {
+    answerWith("Dzień dobry", "A greeting.");
+    openWindow();
+    selectRole("programmer");
+    widget<Gtk::CheckButton>("checkbuttonChatContext").set_active(true);
+    typeAndWaitFor("scrolledwindowUserMessage", "Review the parser");
+    submitAndWait();
+    settle();
+    const std::string before = history();
+    click("buttonClearChatHistory");
+    settle();
+    restart();
+    selectRole("programmer");
+    EXPECT_EQ(history(), "");
+
+    ASSERT_TRUE(window->activate_action("win.history"));
+    HistoryDialog* dialog = nullptr;
+    for (Gtk::Window* shown : Gtk::Window::list_toplevels()) {
+        if (auto* found = dynamic_cast<HistoryDialog*>(shown)) {
+            dialog = found;
+        }
+    }
+    ASSERT_NE(dialog, nullptr);
+    dialog->entrySearch.set_text("parser");
+    ASSERT_TRUE(iterateUntil([&]() { return dialog->listedConversations().size() == 1; }));
+    ASSERT_TRUE(dialog->choose(dialog->listedConversations().front()));
+    g_signal_emit_by_name(dialog->buttonContinue.gobj(), "clicked");
+    settle();
+    EXPECT_EQ(history(), before);
+
+    // The next request carries the old conversation as its context, byte for byte.
+    widget<Gtk::CheckButton>("checkbuttonChatContext").set_active(true);
+    typeAndWaitFor("scrolledwindowUserMessage", "And the lexer?");
+    submitAndWait();
+    const std::string body = server.requests().back().body;
+    JsonParser* parser = json_parser_new();
+    ASSERT_TRUE(json_parser_load_from_data(parser, body.data(), static_cast<gssize>(body.size()), nullptr));
+    JsonArray* messages = json_object_get_array_member(json_node_get_object(json_parser_get_root(parser)), "messages");
+    const std::string instruction =
+        json_object_get_string_member(json_array_get_object_element(messages, 0), "content");
+    g_object_unref(parser);
+    EXPECT_NE(instruction.find(">" + before + "\n\nUser ("), std::string::npos) << instruction;
 }

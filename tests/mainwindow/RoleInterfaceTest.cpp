@@ -24,7 +24,7 @@ const Names frame = {"panedMain",
                      "dropdownAIModel",
                      "buttonSettings",
                      "dropdownInterfaceLanguage"};
-const Names history = {"labelChatHistory", "scrolledwindowChatHistory", "buttonClearChatHistory"};
+const Names history = {"labelChatHistory", "scrolledwindowChatHistory", "buttonClearChatHistory", "buttonHistory"};
 const Names message = {"containerMainRightUpper", "labelUserMessage", "scrolledwindowUserMessage", "buttonSubmit"};
 const Names chatContext = {"labelChatContext", "checkbuttonChatContext"};
 const Names textRole = unite(unite(unite(frame, message), chatContext),

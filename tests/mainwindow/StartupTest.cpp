@@ -136,35 +136,28 @@ TEST_F(StartupWithOpenGL, DISABLED_OpenGLIsKeptWhereTheDisplayHasIt) {
     EXPECT_EQ(g_getenv("GSK_RENDERER"), nullptr);
 }
 
-TEST_F(StartupTest, EveryActivationOpensAnotherPresentedWindow) {
+TEST_F(StartupTest, ALaterActivationBringsTheOneWindowForward) {
     auto application = ParlavoxApplication::create("com.parlavox.test", Gio::Application::Flags::NON_UNIQUE);
     ASSERT_TRUE(application->register_application());
     application->activate();
+    ASSERT_EQ(application->get_windows().size(), 1u);
+    Gtk::Window* window = const_cast<Gtk::Window*>(application->get_windows().front());
+    EXPECT_FALSE(window->get_visible());
+    EXPECT_TRUE(parlavox_test::iterateUntil([window]() { return window->get_mapped(); }));
+    // Another start of the program: the same window, and with it the one store of kept conversations.
     application->activate();
-    std::vector<Gtk::Window*> windows;
-    for (const Gtk::Window* shown : application->get_windows()) {
-        windows.push_back(const_cast<Gtk::Window*>(shown));
-    }
-    ASSERT_EQ(windows.size(), 2u);
-    EXPECT_NE(windows[0], windows[1]);
-    for (Gtk::Window* opened : windows) {
-        EXPECT_FALSE(opened->get_visible());
-    }
-    EXPECT_TRUE(parlavox_test::iterateUntil([&windows]() {
-        return std::all_of(windows.begin(), windows.end(), [](Gtk::Window* w) { return w->get_mapped(); });
-    }));
+    ASSERT_EQ(application->get_windows().size(), 1u);
+    EXPECT_EQ(application->get_windows().front(), window);
 
-    // Quitting closes every window, and the application deletes each one it opened.
+    // Quitting closes the window, and the application deletes it.
     struct Deletions : sigc::notifiable {
         int count = 0;
     } deleted;
-    for (Gtk::Window* opened : windows) {
-        opened->add_destroy_notify_callback(&deleted,
-                                            [](sigc::notifiable* data) { ++static_cast<Deletions*>(data)->count; });
-    }
+    window->add_destroy_notify_callback(&deleted,
+                                        [](sigc::notifiable* data) { ++static_cast<Deletions*>(data)->count; });
     application->activate_action("quit");
     EXPECT_TRUE(application->get_windows().empty());
-    EXPECT_TRUE(parlavox_test::iterateUntil([&deleted]() { return deleted.count == 2; }));
+    EXPECT_TRUE(parlavox_test::iterateUntil([&deleted]() { return deleted.count == 1; }));
 }
 
 // Run alone (tests/CMakeLists.txt), with GTK not started yet and the user's XDG_CONFIG_DIRS set, as the program
