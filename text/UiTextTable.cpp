@@ -273,6 +273,13 @@ constexpr UiTextRow rows[] = {
     {"image_options_left_out", "The model did not accept these options, so the picture was made without them: {0}.",
      "Model nie przyjął tych opcji, więc obraz powstał bez nich: {0}.",
      "模型不接受以下选项，因此生成图像时未使用它们：{0}。"},
+    // The button over a code block in an answer that copies the block's code.
+    {"code_block_copy", "Copy", "Kopiuj", "复制"},
+    // What screen readers say for that button: {0} is the block's number in the answer, {1} its language.
+    {"code_block_copy_name", "Copy code block {0} ({1})", "Kopiuj blok kodu {0} ({1})", "复制代码块 {0}（{1}）"},
+    {"code_block_copy_name_plain", "Copy code block {0}", "Kopiuj blok kodu {0}", "复制代码块 {0}"},
+    // The header of a code block whose fence names no language.
+    {"code_block_no_language", "Code", "Kod", "代码"},
 };
 
 #undef MIT_LICENSE_TEXT
