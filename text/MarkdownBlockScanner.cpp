@@ -53,7 +53,10 @@ std::size_t fenceRun(std::string_view line, char& character) {
     while (at + length < line.size() && line[at + length] == character) {
         ++length;
     }
-    return length >= 3 ? length : 0;
+    if (length < 3 || (character == '`' && line.find('`', at + length) != std::string_view::npos)) {
+        return 0; // a back-tick fence's info string holds no back-tick
+    }
+    return length;
 }
 
 } // namespace

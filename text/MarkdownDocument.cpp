@@ -100,6 +100,7 @@ std::size_t displayWidth(std::string_view text) {
 class MarkdownBuilder {
 public:
     MarkdownDocument document;
+    std::string_view source;
 
     static int enterBlock(MD_BLOCKTYPE type, void* detail, void* self) {
         static_cast<MarkdownBuilder*>(self)->enter(type, detail);
@@ -113,8 +114,8 @@ public:
         static_cast<MarkdownBuilder*>(self)->enterSpan(type, detail);
         return 0;
     }
-    static int leaveSpan(MD_SPANTYPE, void*, void* self) {
-        static_cast<MarkdownBuilder*>(self)->closeRun();
+    static int leaveSpan(MD_SPANTYPE type, void*, void* self) {
+        static_cast<MarkdownBuilder*>(self)->leaveSpan(type);
         return 0;
     }
     static int text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* self) {
@@ -146,7 +147,8 @@ private:
         std::vector<std::vector<Cell>> rows;
     };
 
-    std::vector<std::size_t> open; // indexes of the runs not yet closed
+    std::vector<std::size_t> open;       // indexes of the runs not yet closed
+    std::vector<std::size_t> blockMarks; // how many runs were open when each open block began
     std::vector<List> lists;
     std::vector<bool> containers; // true for a list item in a tight list
     int quoteDepth = 0;
@@ -155,6 +157,7 @@ private:
     std::string code;
     std::vector<Table> tables;
     bool inHeader = false;
+    std::size_t pendingIndent = 0;
 
     std::string& visible() { return document.visible; }
 
@@ -210,7 +213,43 @@ private:
         closeRun();
     }
 
+    static bool hasRun(MD_BLOCKTYPE type) {
+        return type == MD_BLOCK_QUOTE || type == MD_BLOCK_LI || type == MD_BLOCK_H || type == MD_BLOCK_CODE ||
+               type == MD_BLOCK_TABLE;
+    }
+
+    static MarkdownKind spanKind(MD_SPANTYPE type) {
+        switch (type) {
+        case MD_SPAN_STRONG:
+            return MarkdownKind::Strong;
+        case MD_SPAN_DEL:
+            return MarkdownKind::Strikethrough;
+        case MD_SPAN_CODE:
+            return MarkdownKind::InlineCode;
+        case MD_SPAN_A:
+        case MD_SPAN_IMG:
+            return MarkdownKind::Link;
+        default:
+            return MarkdownKind::Emphasis;
+        }
+    }
+
+    // md4c does not always pair its span events (seen by fuzzing): a span closes the spans opened inside it, and a
+    // block closes every span opened inside it.
+    void leaveSpan(MD_SPANTYPE type) {
+        const std::size_t floor = blockMarks.empty() ? 0 : blockMarks.back();
+        for (std::size_t depth = open.size(); depth > floor; --depth) {
+            if (document.spans[open[depth - 1]].kind == spanKind(type)) {
+                while (open.size() >= depth) {
+                    closeRun();
+                }
+                return;
+            }
+        }
+    }
+
     void enter(MD_BLOCKTYPE type, void* detail) {
+        blockMarks.push_back(open.size());
         switch (type) {
         case MD_BLOCK_QUOTE:
             openRun(MarkdownKind::BlockQuote).level = ++quoteDepth;
@@ -290,6 +329,13 @@ private:
     }
 
     void leave(MD_BLOCKTYPE type, void*) {
+        if (!blockMarks.empty()) {
+            const std::size_t keep = blockMarks.back() + (hasRun(type) ? 1 : 0);
+            blockMarks.pop_back();
+            while (open.size() > keep) {
+                closeRun();
+            }
+        }
         switch (type) {
         case MD_BLOCK_QUOTE:
             closeRun();
@@ -317,6 +363,8 @@ private:
             break;
         case MD_BLOCK_CODE: {
             inCode = false;
+            code.append(pendingIndent, ' ');
+            pendingIndent = 0;
             MarkdownRun& run = document.spans[open.back()];
             // md4c ends every line with a line feed, even the last one of an unclosed fence; the one that ends the
             // last line is left out, so the code only grows while a fence streams in.
@@ -405,10 +453,54 @@ private:
             break;
         }
         if (inCode) {
-            code += text;
+            addCode(text);
         } else {
             put(text);
         }
+    }
+
+    // md4c hands a code line's indentation over as spaces of its own, outside the source, even where the source has
+    // tabs. The source's own bytes are taken instead, so the code is kept byte for byte.
+    void addCode(std::string_view text) {
+        const bool fromSource = text.data() >= source.data() && text.data() < source.data() + source.size();
+        if (!fromSource && !text.empty() && text.find_first_not_of(' ') == std::string_view::npos) {
+            pendingIndent += text.size();
+            return;
+        }
+        if (pendingIndent > 0) {
+            code += fromSource ? indentBefore(text.data(), pendingIndent) : std::string(pendingIndent, ' ');
+            pendingIndent = 0;
+        }
+        code += text;
+    }
+
+    // The source bytes that make up the last columns of indentation before a place; a tab only partly inside them
+    // gives spaces for its part, as CommonMark says.
+    std::string indentBefore(const char* place, std::size_t columns) const {
+        const std::size_t end = static_cast<std::size_t>(place - source.data());
+        const std::size_t lineFeed = source.rfind('\n', end == 0 ? 0 : end - 1);
+        const std::size_t lineStart = lineFeed == std::string_view::npos || lineFeed >= end ? 0 : lineFeed + 1;
+        std::size_t endColumn = 0;
+        for (std::size_t i = lineStart; i < end; ++i) {
+            endColumn = source[i] == '\t' ? (endColumn / 4 + 1) * 4 : endColumn + 1;
+        }
+        if (endColumn < columns) {
+            return std::string(columns, ' ');
+        }
+        const std::size_t first = endColumn - columns;
+        std::string indent;
+        std::size_t column = 0;
+        for (std::size_t i = lineStart; i < end; ++i) {
+            const std::size_t next = source[i] == '\t' ? (column / 4 + 1) * 4 : column + 1;
+            if (next > first) {
+                if (source[i] != ' ' && source[i] != '\t') {
+                    return std::string(columns, ' ');
+                }
+                indent += column >= first ? std::string(1, source[i]) : std::string(next - first, ' ');
+            }
+            column = next;
+        }
+        return indent;
     }
 
     // Pads every cell to its column's width, as the column is aligned, and puts separators between cells and under
@@ -512,6 +604,7 @@ MarkdownDocument MarkdownDocument::parse(std::string_view markdown) {
     parser.leave_span = &MarkdownBuilder::leaveSpan;
     parser.text = &MarkdownBuilder::text;
     MarkdownBuilder builder;
+    builder.source = markdown;
     md_parse(markdown.data(), static_cast<MD_SIZE>(std::min<std::size_t>(markdown.size(), UINT32_MAX)), &parser,
              &builder);
     return std::move(builder.document);

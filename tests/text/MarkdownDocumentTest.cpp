@@ -65,6 +65,11 @@ TEST(MarkdownDocument, EveryConstructBecomesVisibleTextAndRuns) {
          {"block '" + mark + "' [python] print(1)  \n\n  x", "block '" + mark + "' [] indented",
           "block '" + mark + "' [js] let x"}},
         {"~~~no-such-language\nx\n~~~", mark, {"block '" + mark + "' [no-such-language] x"}},
+        // Tabs stay tabs (md4c hands indentation over as spaces), inside a list item too.
+        {"```make\nall:\n\tcc  -o x x.c\n```\n\n- item\n\n  ```\n  \t\tdeep\n  ```",
+         mark + "\n\n• item\n\n" + mark,
+         {"block '" + mark + "' [make] all:\n\tcc  -o x x.c", "item1 '• item\n\n" + mark + "'",
+          "block '" + mark + "' [] \t\tdeep"}},
         // HTML is never interpreted; entities are.
         {"<script>alert(1)</script>\n\n<b>bold</b> &amp; &#x41; &#0; &nosuch;",
          "<script>alert(1)</script>\n\n<b>bold</b> & A \uFFFD &nosuch;",
