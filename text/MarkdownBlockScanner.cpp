@@ -23,20 +23,9 @@ bool startsListItem(std::string_view line) {
     return at == line.size() || line[at] == ' ' || line[at] == '\t' || line[at] == '\r';
 }
 
-// "[label]:" after blanks, quote marks and a list marker: a definition that links elsewhere may point to.
+// A definition's label may run over several lines, but its "]:" stays on one: a line that has it may define one.
 bool mayDefineReference(std::string_view line) {
-    std::size_t at = line.find_first_not_of(" \t>");
-    if (at == std::string_view::npos) {
-        return false;
-    }
-    line.remove_prefix(at);
-    if (startsListItem(line)) {
-        line.remove_prefix(line.find_first_of(" \t\r") == std::string_view::npos ? line.size()
-                                                                                 : line.find_first_of(" \t\r"));
-        at = line.find_first_not_of(" \t");
-        line.remove_prefix(at == std::string_view::npos ? line.size() : at);
-    }
-    return !line.empty() && line[0] == '[' && line.find("]:") != std::string_view::npos;
+    return line.find("]:") != std::string_view::npos;
 }
 
 // The fence character and length of a fence line indented by at most three blanks, or 0.
