@@ -74,8 +74,7 @@ struct Whole {
     double longestMs = 0; // longest turn after the call
 };
 
-template <typename Draw> Whole drawWhole(Draw draw) {
-    View view;
+template <typename Draw> Whole drawWhole(View& view, Draw draw) {
     bench::MainLoopProbe probe;
     settle(probe);
     probe.reset();
@@ -99,14 +98,19 @@ int main() {
         const AppTexts texts;
         std::printf("Markdown answer of %zu bytes\n", answer.size());
 
-        const Whole floor =
-            drawWhole([&](Gtk::TextView& view) { view.get_buffer()->insert(view.get_buffer()->end(), answer); });
-        std::unique_ptr<FormattedText> kept;
-        const Whole formatted = drawWhole([&](Gtk::TextView& view) {
-            kept = std::make_unique<FormattedText>(view, texts, 0);
-            kept->setText(answer);
-        });
-        kept.reset();
+        Whole floor;
+        {
+            View view;
+            floor = drawWhole(
+                view, [&](Gtk::TextView& text) { text.get_buffer()->insert(text.get_buffer()->end(), answer); });
+        }
+        Whole formatted;
+        {
+            // The renderer goes before its view.
+            View view;
+            FormattedText drawn(view.text, texts, 0);
+            formatted = drawWhole(view, [&](Gtk::TextView&) { drawn.setText(answer); });
+        }
         std::printf("  raw insert:        call %.1f ms, until calm %.1f ms, longest turn after %.1f ms\n", floor.callMs,
                     floor.calmMs, floor.longestMs);
         std::printf("  formatted at once: call %.1f ms, until calm %.1f ms, longest turn after %.1f ms\n",
