@@ -329,6 +329,13 @@ constexpr UiTextRow rows[] = {
     // {0} is the file's full path, {1} what the system said.
     {"save_conversation_failed", "The conversation could not be saved to “{0}”: {1}",
      "Nie udało się zapisać rozmowy w „{0}”: {1}", "无法将对话保存到“{0}”：{1}"},
+    // The button over a code block in an answer that copies the block's code.
+    {"code_block_copy", "Copy", "Kopiuj", "复制"},
+    // What screen readers say for that button: {0} is the block's number in the answer, {1} its language.
+    {"code_block_copy_name", "Copy code block {0} ({1})", "Kopiuj blok kodu {0} ({1})", "复制代码块 {0}（{1}）"},
+    {"code_block_copy_name_plain", "Copy code block {0}", "Kopiuj blok kodu {0}", "复制代码块 {0}"},
+    // The header of a code block whose fence names no language.
+    {"code_block_no_language", "Code", "Kod", "代码"},
 };
 
 #undef MIT_LICENSE_TEXT

@@ -1,0 +1,133 @@
+#include "layout/CodeBlockView.h"
+
+#include "layout/AccessibleNames.h"
+#include "text/AppTexts.h"
+#include "text/Placeholders.h"
+
+#include <gdkmm/clipboard.h>
+#include <glibmm/ustring.h>
+#include <gtksourceview/gtksource.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+// What answers write after the fence, mapped to GtkSourceView's language ids where the two differ and a file name
+// would not find it.
+GtkSourceLanguage* languageFor(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (name.empty()) {
+        return nullptr;
+    }
+    static constexpr std::pair<const char*, const char*> aliases[] = {
+        {"js", "js"},          {"javascript", "js"}, {"ts", "typescript"},
+        {"shell", "sh"},       {"bash", "sh"},       {"zsh", "sh"},
+        {"console", "sh"},     {"c++", "cpp"},       {"py", "python3"},
+        {"python", "python3"}, {"rb", "ruby"},       {"rs", "rust"},
+        {"yml", "yaml"},       {"md", "markdown"},   {"cs", "c-sharp"},
+        {"csharp", "c-sharp"}, {"golang", "go"},     {"kt", "kotlin"},
+        {"html", "html"},      {"patch", "diff"},    {"dockerfile", "docker"},
+        {"make", "makefile"},  {"objc", "objc"},     {"tex", "latex"},
+        {"ps1", "powershell"},
+    };
+    for (const auto& [alias, id] : aliases) {
+        if (name == alias) {
+            name = id;
+            break;
+        }
+    }
+    GtkSourceLanguageManager* manager = gtk_source_language_manager_get_default();
+    if (GtkSourceLanguage* found = gtk_source_language_manager_get_language(manager, name.c_str())) {
+        return found;
+    }
+    const std::string fileName = "code." + name;
+    return gtk_source_language_manager_guess_language(manager, fileName.c_str(), nullptr);
+}
+
+} // namespace
+
+CodeBlockView::CodeBlockView(const std::string& language, int number)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), language(language), number(number) {
+    add_css_class("card");
+    set_overflow(Gtk::Overflow::HIDDEN);
+    header.set_spacing(6);
+    header.set_margin(4);
+    labelLanguage.set_text(language);
+    labelLanguage.set_hexpand(true);
+    labelLanguage.set_xalign(0);
+    labelLanguage.set_ellipsize(Pango::EllipsizeMode::END);
+    labelLanguage.add_css_class("dim-label");
+    buttonCopy.add_css_class("flat");
+    buttonCopy.signal_clicked().connect(sigc::mem_fun(*this, &CodeBlockView::whenButtonCopyClicked));
+    header.append(labelLanguage);
+    header.append(buttonCopy);
+    append(header);
+
+    sourceBuffer = gtk_source_buffer_new(nullptr);
+    if (GtkSourceLanguage* found = languageFor(language)) {
+        gtk_source_buffer_set_language(sourceBuffer, found);
+    }
+    GtkWidget* sourceView = gtk_source_view_new_with_buffer(sourceBuffer);
+    GtkTextView* textView = GTK_TEXT_VIEW(sourceView);
+    gtk_text_view_set_monospace(textView, TRUE);
+    gtk_text_view_set_editable(textView, FALSE);
+    gtk_text_view_set_cursor_visible(textView, FALSE);
+    gtk_text_view_set_wrap_mode(textView, GTK_WRAP_NONE);
+    gtk_text_view_set_left_margin(textView, 8);
+    gtk_text_view_set_right_margin(textView, 8);
+    gtk_text_view_set_top_margin(textView, 6);
+    gtk_text_view_set_bottom_margin(textView, 6);
+    // Sideways for long lines; downwards only past a screenful, so a short block shows whole.
+    scroller.set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::AUTOMATIC);
+    scroller.set_propagate_natural_height(true);
+    scroller.set_max_content_height(480);
+    scroller.set_child(*Glib::wrap(sourceView));
+    append(scroller);
+}
+
+CodeBlockView::~CodeBlockView() {
+    g_object_unref(sourceBuffer);
+}
+
+void CodeBlockView::setCode(const std::string& code) {
+    GtkTextBuffer* buffer = GTK_TEXT_BUFFER(sourceBuffer);
+    if (code.size() >= shownCode.size() && code.compare(0, shownCode.size(), shownCode) == 0) {
+        GtkTextIter end;
+        gtk_text_buffer_get_end_iter(buffer, &end);
+        gtk_text_buffer_insert(buffer, &end, code.data() + shownCode.size(),
+                               static_cast<int>(code.size() - shownCode.size()));
+    } else {
+        gtk_text_buffer_set_text(buffer, code.data(), static_cast<int>(code.size()));
+    }
+    shownCode = code;
+}
+
+void CodeBlockView::setTexts(const AppTexts& texts, int languagePosition) {
+    buttonCopy.set_label(texts.getText(languagePosition, "code_block_copy"));
+    const std::string name =
+        language.empty()
+            ? fillPlaceholders(texts.getText(languagePosition, "code_block_copy_name_plain"), {std::to_string(number)})
+            : fillPlaceholders(texts.getText(languagePosition, "code_block_copy_name"),
+                               {std::to_string(number), language});
+    setAccessibleLabel(buttonCopy, name);
+    if (language.empty()) {
+        labelLanguage.set_text(texts.getText(languagePosition, "code_block_no_language"));
+    }
+}
+
+void CodeBlockView::setDark(bool dark) {
+    GtkSourceStyleSchemeManager* schemes = gtk_source_style_scheme_manager_get_default();
+    GtkSourceStyleScheme* scheme =
+        gtk_source_style_scheme_manager_get_scheme(schemes, dark ? "Adwaita-dark" : "Adwaita");
+    if (scheme == nullptr) {
+        scheme = gtk_source_style_scheme_manager_get_scheme(schemes, dark ? "classic-dark" : "classic");
+    }
+    if (scheme != nullptr) {
+        gtk_source_buffer_set_style_scheme(sourceBuffer, scheme);
+    }
+}
+
+void CodeBlockView::whenButtonCopyClicked() {
+    get_clipboard()->set_text(Glib::ustring(shownCode));
+}

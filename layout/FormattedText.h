@@ -1,0 +1,106 @@
+#pragma once
+
+#include "text/MarkdownBlockScanner.h"
+#include "text/MarkdownDocument.h"
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/textbuffer.h>
+#include <gtkmm/textview.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+class AppTexts;
+class CodeBlockView;
+
+// Draws one answer, whose raw Markdown stays the truth, into a text view: formatted (text tags for each run, a
+// code block view or a rule where the document has an object mark) or plain (the raw text as it is). It owns the
+// stretch of the buffer from where the buffer ended when it was made, so a view may hold other text before it.
+//
+// Streaming: append() takes each piece as it arrives (a piece may end inside a character or inside a code fence)
+// and redraws only from the last top-level block that may still change; finish() ends the answer. The view then
+// equals what setText() draws for the whole answer at once.
+class FormattedText {
+public:
+    FormattedText(Gtk::TextView& view, const AppTexts& texts, int languagePosition);
+    ~FormattedText();
+    FormattedText(const FormattedText&) = delete;
+    FormattedText& operator=(const FormattedText&) = delete;
+
+    void setText(const std::string& raw);
+    void append(const std::string& piece);
+    void finish();
+    void clear();
+    const std::string& rawText() const { return raw; }
+
+    // Off draws the raw text; switching redraws what there is.
+    void setFormatted(bool on);
+    bool formatted() const { return formatting; }
+    void setLanguage(int languagePosition);
+
+    // Follows the link at the place, when it is one with an http or https address; other schemes are never
+    // opened. Says whether a link was opened. Clicks on the view come here.
+    bool followLinkAt(const Gtk::TextIter& place);
+    // Where links go; the desktop's launcher unless a caller says otherwise.
+    void setLinkOpener(std::function<void(const std::string& url)> opener);
+
+    std::size_t codeBlockCount() const;
+    CodeBlockView& codeBlock(std::size_t index);
+
+private:
+    struct Placed {
+        MarkdownKind kind;
+        Gtk::Widget* widget; // owned by the view through its anchor
+        int indent;
+    };
+
+    Gtk::TextIter startIter();
+    Gtk::TextIter endIter();
+    std::size_t parseEnd(bool all) const;
+    void redraw();
+    void drawPlain(std::size_t upTo);
+    void drawFormatted(bool all);
+    void replaceTail(const MarkdownDocument& tail);
+    void insertTail(std::size_t fromByte, std::size_t fromChar, std::size_t fromRun);
+    void applyRun(const MarkdownRun& run, std::size_t fromChar);
+    Gtk::Widget* makeObject(const MarkdownRun& run);
+    void resetShown();
+    void createTags();
+    void fitObjects();
+    void followTheme();
+    bool prefersDark() const;
+    void whenViewReleased(int presses, double x, double y);
+
+    Gtk::TextView& view;
+    Glib::RefPtr<Gtk::TextBuffer> buffer;
+    Glib::RefPtr<Gtk::TextMark> startMark; // left gravity: text inserted before the answer stays before it
+    Glib::RefPtr<Gtk::TextMark> endMark;   // left gravity too: moved by hand after each insert
+    const AppTexts& texts;
+    int languagePosition;
+    bool formatting = true;
+    bool finished = false;
+    std::function<void(const std::string&)> openLink;
+
+    std::string raw;
+    std::size_t drawnRaw = 0; // plain: raw bytes drawn so far
+    MarkdownBlockScanner scanner;
+    std::size_t stableRaw = 0; // raw offset where the part that may still change begins
+    // What the buffer shows, as one document: the settled part ends at tailByte/tailChar/tailRun.
+    std::string shownText;
+    std::size_t shownChars = 0;
+    std::vector<MarkdownRun> shownRuns;
+    std::size_t tailByte = 0;
+    std::size_t tailChar = 0;
+    std::size_t tailRun = 0;
+    std::vector<Placed> objects; // one per object run, in order
+    std::vector<CodeBlockView*> codeBlocks;
+
+    Glib::RefPtr<Gtk::GestureClick> click;
+    sigc::connection adjustmentWatch;
+    sigc::connection adjustmentChange;
+    sigc::connection darkWatch;
+    sigc::connection themeWatch;
+};
