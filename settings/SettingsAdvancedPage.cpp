@@ -18,7 +18,6 @@ SettingsAdvancedPage::SettingsAdvancedPage(SettingsContext& context, Gtk::Window
     checkbuttonKeepConversations.set_margin_top(15);
     append(checkbuttonKeepConversations);
     buttonDeleteConversations.set_halign(Gtk::Align::START);
-    buttonDeleteConversations.add_css_class("destructive-action");
     append(buttonDeleteConversations);
     labelBaseUrlNote.set_xalign(0.0f);
     labelBaseUrlNote.set_wrap(true);
