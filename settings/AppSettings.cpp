@@ -15,6 +15,9 @@ AppSettings::AppSettings() : context(signalSettingsChanged) {
 SettingsPages& AppSettings::ensurePages() {
     if (!pages) {
         pages = std::make_unique<SettingsPages>(*this, context);
+        pages->advancedPage.signalKeepConversationsChanged.connect(
+            [this](bool keep) { signalKeepConversationsChanged.emit(keep); });
+        pages->advancedPage.signalDeleteAllConversations.connect([this] { signalDeleteAllConversations.emit(); });
         if (textsPending)
             updateTexts();
     }

@@ -22,6 +22,11 @@ public:
     // Emitted after an output path, the role, a model or an API key was stored: the main window reloads its model
     // list and the speaker tooltip.
     sigc::signal<void()> signalSettingsChanged;
+    // From the advanced page, each after the user confirmed where it asks: keeping conversations after closing was
+    // turned on or off (off comes right after signalDeleteAllConversations, and the setting is written once both
+    // have run), and every kept conversation is to go.
+    sigc::signal<void(bool keep)> signalKeepConversationsChanged;
+    sigc::signal<void()> signalDeleteAllConversations;
 
     // Run by the main window before it shows the dialog: takes over its interface language and role, then reloads
     // every page. The model id is not used: the output sections follow the model chosen for the speaker and for the

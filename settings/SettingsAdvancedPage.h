@@ -2,22 +2,27 @@
 
 #include "config/SettingsKeys.h"
 #include "layout/UpdateBlocker.h"
+#include "mainwindow/QuestionDialog.h"
 #include "settings/SettingsContext.h"
 #include "text/ProviderTraits.h"
 
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/sizegroup.h>
 
 #include <array>
+#include <functional>
+#include <memory>
 
-// Switches few users need: the Imagen watermark parameter and the addresses the three services are reached at.
-// Written the moment they change.
+// Switches few users need: the Imagen watermark parameter, whether conversations are kept after closing, and the
+// addresses the three services are reached at. Written the moment they change. Turning keeping off and deleting
+// the kept conversations ask first, over the parent window.
 class SettingsAdvancedPage : public Gtk::Box {
 public:
-    explicit SettingsAdvancedPage(SettingsContext& context);
+    SettingsAdvancedPage(SettingsContext& context, Gtk::Window& parent);
 
     void connectHandlers();
 
@@ -29,6 +34,17 @@ public:
     void whenWatermarkToggled();
     void whenStreamAnswersToggled();
     void whenBaseUrlChanged(int service);
+    void whenKeepConversationsToggled();
+    void whenButtonDeleteConversationsClicked();
+
+    // The question now asked (hidden once answered), if any.
+    QuestionDialog* getQuestion() const { return question.get(); }
+
+    // Keeping was turned on (true) or, after the question, off (false). Off comes right after
+    // signalDeleteAllConversations, and the setting is written once both have run.
+    sigc::signal<void(bool keep)> signalKeepConversationsChanged;
+    // The user confirmed that every kept conversation goes.
+    sigc::signal<void()> signalDeleteAllConversations;
 
     struct BaseUrlRow {
         BaseUrlRow(settings_keys::TextKey key, std::string defaultUrl) : key(key), defaultUrl(std::move(defaultUrl)) {}
@@ -41,13 +57,19 @@ public:
 
     Gtk::CheckButton checkbuttonWatermark;
     Gtk::CheckButton checkbuttonStreamAnswers;
+    Gtk::CheckButton checkbuttonKeepConversations;
+    Gtk::Button buttonDeleteConversations;
     Gtk::Label labelBaseUrlNote;
     std::array<BaseUrlRow, 3> baseUrlRows;
 
 private:
     void markUnusable(BaseUrlRow& row);
+    void ask(const std::string& messageKey, const std::string& detailKey, const std::string& acceptKey,
+             std::function<void(bool accepted)> whenAnswered);
 
     SettingsContext& context;
+    Gtk::Window& parent;
+    std::unique_ptr<QuestionDialog> question;
     Glib::RefPtr<Gtk::SizeGroup> captionSizes;
     UpdateBlocker loadingBaseUrls;
 };

@@ -1,8 +1,8 @@
 #include "settings/SettingsPages.h"
 
 SettingsPages::SettingsPages(Gtk::Dialog& dialog, SettingsContext& context)
-    : modelConfigPage(context), modelsPage(context), apiKeysPage(context), advancedPage(context), aboutPage(context),
-      contextMenu(dialog) {
+    : modelConfigPage(context), modelsPage(context), apiKeysPage(context), advancedPage(context, dialog),
+      aboutPage(context), contextMenu(dialog) {
     boxMain.set_margin(10);
     boxMain.set_vexpand(true);
     scrolledwindowStack.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);

@@ -336,6 +336,26 @@ constexpr UiTextRow rows[] = {
     {"code_block_copy_name_plain", "Copy code block {0}", "Kopiuj blok kodu {0}", "复制代码块 {0}"},
     // The header of a code block whose fence names no language.
     {"code_block_no_language", "Code", "Kod", "代码"},
+    // Settings → Advanced: keeping each role's work after the program closes, and removing all of it.
+    {"keep_conversations", "Keep conversations after closing", "Zachowuj rozmowy po zamknięciu programu",
+     "关闭程序后保留对话"},
+    {"delete_all_conversations", "Delete All Conversations…", "Usuń wszystkie rozmowy…", "删除所有对话…"},
+    {"keep_conversations_off_question", "Turn off keeping conversations?", "Wyłączyć zachowywanie rozmów?",
+     "要关闭保留对话吗？"},
+    {"keep_conversations_off_detail",
+     "Every kept conversation is deleted from this computer, and nothing is kept until you turn this on again.",
+     "Wszystkie zachowane rozmowy zostaną usunięte z tego komputera i nic nie będzie zachowywane, dopóki nie "
+     "włączysz tego ponownie.",
+     "所有已保留的对话都将从此计算机中删除，在你重新开启此选项之前不会保留任何内容。"},
+    {"keep_conversations_off", "Turn Off and Delete", "Wyłącz i usuń", "关闭并删除"},
+    {"delete_all_conversations_question", "Delete all kept conversations?", "Usunąć wszystkie zachowane rozmowy?",
+     "要删除所有已保留的对话吗？"},
+    {"delete_all_conversations_detail",
+     "Every role's kept work and all past conversations are removed from this computer. This cannot be undone.",
+     "Zachowana praca wszystkich ról i wszystkie wcześniejsze rozmowy zostaną usunięte z tego komputera. Tego nie "
+     "można cofnąć.",
+     "所有角色已保留的工作和全部以往对话都将从此计算机中删除。此操作无法撤销。"},
+    {"delete_all_conversations_confirm", "Delete All", "Usuń wszystko", "全部删除"},
 };
 
 #undef MIT_LICENSE_TEXT

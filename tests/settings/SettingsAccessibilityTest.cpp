@@ -81,6 +81,8 @@ TEST(SettingsAccessibility, EveryInputIsNamedByItsCaptionOrWhatItHolds) {
             EXPECT_EQ(checkLabel(roles.speechSection.dropdownFileType, text("output_file_type")), "");
             EXPECT_EQ(checkLabel(models.dropdownModels, text("ai_models")), "");
             EXPECT_EQ(checkLabel(keys.dropdownKeyName, text("api_keys")), "");
+            EXPECT_EQ(checkLabel(advanced.checkbuttonKeepConversations, text("keep_conversations")), "");
+            EXPECT_EQ(checkLabel(advanced.buttonDeleteConversations, text("delete_all_conversations")), "");
             for (int position = 0; position < 3; ++position) {
                 keys.dropdownKeyName.set_selected(position);
                 EXPECT_EQ(checkLabel(keys.entryKey, AppTexts().getLocalizedApiKeyNames(language)[position]), "")
