@@ -208,6 +208,27 @@ AppSettings& MainWindow::settingsDialog() {
         signalInterfaceLanguageChanged.connect(sigc::mem_fun(dialog, &AppSettings::whenInterfaceLanguageChanged));
         dialog.signalSettingsChanged.connect(sigc::mem_fun(*this, &MainWindow::populateAIModelDropdown));
         dialog.signalSettingsChanged.connect(sigc::mem_fun(*this, &MainWindow::updateSpeakerConfigurationTooltip));
+        dialog.signalDeleteAllConversations.connect([this]() {
+            if (ConversationStore* store = archive.getStore()) {
+                store->deleteAll();
+            }
+            // What is on screen goes too: the past and the current conversations alike.
+            historyDialog.reset();
+            for (const RoleTraits& traits : allRoleTraits()) {
+                sessions[traits.role].clearConversation();
+            }
+            adjustAIRoleInterface();
+        });
+        dialog.signalKeepConversationsChanged.connect([this](bool keep) {
+            historyDialog.reset();
+            if (!keep) {
+                archive.close();
+            } else {
+                archive.open(ConversationStore::defaultFolder(), true);
+                archive.keepEverything();
+            }
+            updateActions();
+        });
     }
     return *builtSettingsDialog;
 }

@@ -25,7 +25,7 @@ RoleArchive::~RoleArchive() {
 }
 
 void RoleArchive::open(const std::string& folder, bool keep) {
-    store.reset();
+    close();
     if (!keep) {
         return;
     }
@@ -33,6 +33,32 @@ void RoleArchive::open(const std::string& folder, bool keep) {
     store = std::make_unique<ConversationStore>(folder, [sender = channel.sender(), this](const StoreFailure& failure) {
         sender.post([this, failure]() { signalWriteFailed.emit(failure); });
     });
+}
+
+void RoleArchive::close() {
+    // A waiting timer would write through the store that is gone.
+    for (auto& timer : inputTimers) {
+        timer.disconnect();
+    }
+    for (auto& timer : streamTimers) {
+        timer.disconnect();
+    }
+    // Its destructor finishes what was posted first.
+    store.reset();
+}
+
+void RoleArchive::keepEverything() {
+    if (!store) {
+        return;
+    }
+    captureShown();
+    for (const RoleTraits& traits : allRoleTraits()) {
+        // Ids of an earlier store mean nothing in this one.
+        for (ConversationExchange& exchange : sessions[traits.role].exchanges) {
+            exchange.id = store->addExchange(traits.role, exchange);
+        }
+        keepInputs(traits.role);
+    }
 }
 
 void RoleArchive::restore(const std::function<AnswerWords(int language)>& wordsOf) {

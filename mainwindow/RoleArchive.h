@@ -28,6 +28,10 @@ public:
 
     // Opens the store in the folder, unless keeping is off: then nothing is written or read.
     void open(const std::string& folder, bool keep);
+    // Keeping was turned off: nothing waiting is written, and the store closes once what was posted is done.
+    void close();
+    // Keeping was turned on while the window runs: every role's inputs and exchanges are kept from now on.
+    void keepEverything();
     // Every role's kept work into its session.
     void restore(const std::function<AnswerWords(int language)>& wordsOf);
     // What the store found at start, for the window to say once.

@@ -4,6 +4,7 @@
 
 #include "config/ConversationStore.h"
 #include "mainwindow/HistoryDialog.h"
+#include "mainwindow/QuestionDialog.h"
 
 #include <map>
 
@@ -150,4 +151,39 @@ TEST_F(KeptWorkTest, AClearedConversationIsFoundInHistoryAndContinuedWithTheSame
         json_object_get_string_member(json_array_get_object_element(messages, 0), "content");
     g_object_unref(parser);
     EXPECT_NE(instruction.find(">" + before + "\n\nUser ("), std::string::npos) << instruction;
+}
+
+TEST_F(KeptWorkTest, TurningKeepingOffInSettingsEmptiesTheStoreAndKeepsNothingMore) {
+    answerWith("Dzień dobry", "A greeting.");
+    openWindow();
+    selectRole("programmer");
+    typeAndWaitFor("scrolledwindowUserMessage", "Something private");
+    submitAndWait();
+    settle();
+
+    ASSERT_TRUE(window->activate_action("win.settings"));
+    settle();
+    AppSettings& settings = window->getSettingsDialog();
+    auto& page = settings.getAdvancedPage();
+    page.checkbuttonKeepConversations.set_active(false);
+    QuestionDialog* question = page.getQuestion();
+    ASSERT_NE(question, nullptr);
+    g_signal_emit_by_name(question->buttonAccept.gobj(), "clicked");
+    settle();
+    EXPECT_EQ(history(), "");
+    {
+        ConversationStore store(ConversationStore::defaultFolder());
+        EXPECT_TRUE(store.search(AiRole::Programmer, "private").empty());
+        for (const StoredRole& role : store.loadAll()) {
+            EXPECT_TRUE(role.current.exchanges.empty()) << roleTraits(role.role).id;
+        }
+    }
+    settings.hide();
+
+    typeAndWaitFor("scrolledwindowUserMessage", "Not kept either");
+    submitAndWait();
+    restart();
+    selectRole("programmer");
+    EXPECT_EQ(history(), "");
+    EXPECT_EQ(textOf("scrolledwindowUserMessage"), "");
 }
