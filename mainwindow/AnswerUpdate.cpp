@@ -109,7 +109,11 @@ AnswerUpdate composeAnswer(AiRole role, const ConversationExchange& exchange, co
     const RoleTraits& traits = roleTraits(role);
     const auto panes = answerPaneElements(traits.answerPlace);
     AnswerUpdate update;
-    const SharedText header = shareText(aiHeader(exchange.answerTime));
+    // An answer the program was closed on has no time of its own: it stands under its question's.
+    const std::string& answerTime = exchange.answerTime.empty() ? exchange.time : exchange.answerTime;
+    const SharedText header = shareText(aiHeader(answerTime));
+    const bool closed = exchange.closedWhileStreaming || exchange.outcome == ExchangeOutcome::Streaming;
+    const std::string closedMark = std::string(cutMark) + "the program was closed)";
 
     if (exchange.outcome == ExchangeOutcome::Stopped) {
         // What a log-answering role had of the answer stays in the log with the note after it; the panes keep
@@ -128,16 +132,17 @@ AnswerUpdate composeAnswer(AiRole role, const ConversationExchange& exchange, co
     }
     if (traits.answerPlace == AnswerPlace::Speech) {
         const std::string body =
-            exchange.outcome == ExchangeOutcome::Answered
+            closed ? closedMark
+            : exchange.outcome == ExchangeOutcome::Answered
                 ? replacePlaceholder(words("audio_file_generated"), fileNameOf(exchange.outputFile))
                 : exchange.answer;
         // A speech entry always starts on its own paragraph, even in an empty log.
-        update.entry = {shareText(makeValidUtf8("\n\n" + aiHeader(exchange.answerTime) + body))};
+        update.entry = {shareText(makeValidUtf8("\n\n" + aiHeader(answerTime) + body))};
         update.lead.clear();
         return update;
     }
     if (traits.answerPlace == AnswerPlace::Picture) {
-        std::string body = exchange.answer;
+        std::string body = closed ? closedMark : exchange.answer;
         if (exchange.outcome == ExchangeOutcome::Answered) {
             body = words("image_generated_successfully");
             if (!exchange.explanation.empty()) {
@@ -150,10 +155,8 @@ AnswerUpdate composeAnswer(AiRole role, const ConversationExchange& exchange, co
 
     // Shared by the pane and the log.
     const bool cut = exchange.outcome == ExchangeOutcome::CutOff || exchange.outcome == ExchangeOutcome::Streaming;
-    const bool closed = exchange.closedWhileStreaming || exchange.outcome == ExchangeOutcome::Streaming;
-    const SharedText text = shareText(closed ? exchange.answer + (exchange.answer.empty() ? "" : "\n\n") +
-                                                   std::string(cutMark) + "the program was closed)"
-                                             : exchange.answer);
+    const SharedText text =
+        shareText(closed ? exchange.answer + (exchange.answer.empty() ? "" : "\n\n") + closedMark : exchange.answer);
     const SharedText addition = shareText(exchange.explanation);
     const SharedText explanationHeading = shareText("\n\n" + words("here_is_my_explanation") + ":\n\n");
     update.entry = {header, text};

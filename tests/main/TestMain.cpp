@@ -23,12 +23,21 @@ class PrivateConfigListener : public testing::EmptyTestEventListener {
     std::string folder;
 
     void OnTestStart(const testing::TestInfo&) override {
+        // A child process a test starts works in that test's folders, which the test removes.
+        if (const char* shared = g_getenv("PARLAVOX_TEST_FOLDERS")) {
+            g_setenv("XDG_CONFIG_HOME", shared, TRUE);
+            g_setenv("XDG_DATA_HOME", (std::string(shared) + "/data").c_str(), TRUE);
+            return;
+        }
         folder = parlavox_test::makeTempFolder("parlavox-config-");
         g_setenv("XDG_CONFIG_HOME", folder.c_str(), TRUE);
         // Kept conversations too: no test sees another's.
         g_setenv("XDG_DATA_HOME", (folder + "/data").c_str(), TRUE);
     }
     void OnTestEnd(const testing::TestInfo&) override {
+        if (folder.empty()) {
+            return;
+        }
         parlavox_test::removeTree(folder);
         folder.clear();
     }
