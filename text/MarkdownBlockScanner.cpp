@@ -51,10 +51,13 @@ std::size_t fenceRun(std::string_view line, char& character) {
 } // namespace
 
 void MarkdownBlockScanner::scan(std::string_view text) {
+    tailMayDefineReference = false;
     while (scanned < text.size()) {
         const std::size_t end = text.find('\n', scanned);
         if (end == std::string_view::npos) {
-            return; // the line is not complete yet
+            // The line is not complete yet, but what it holds already may define a reference.
+            tailMayDefineReference = !inFence && mayDefineReference(text.substr(scanned));
+            return;
         }
         scanLine(text.substr(scanned, end - scanned), scanned);
         scanned = end + 1;

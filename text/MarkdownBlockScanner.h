@@ -14,7 +14,8 @@ public:
 
     // The start of the last safe block found; 0 when there is none.
     std::size_t lastBlockStart() const { return lastSafe; }
-    bool referencesPossible() const { return referenceSeen; }
+    // Whether a reference definition may have arrived, in the complete lines or in the line still arriving.
+    bool referencesPossible() const { return referenceSeen || tailMayDefineReference; }
 
 private:
     void scanLine(std::string_view line, std::size_t at);
@@ -26,4 +27,5 @@ private:
     char fenceChar = 0;
     std::size_t fenceLength = 0;
     bool referenceSeen = false;
+    bool tailMayDefineReference = false;
 };
