@@ -47,17 +47,25 @@ void AppContextMenu::makeContextMenu() {
     box->append(buttonCopy);
     box->append(buttonPaste);
     box->append(buttonSelectAll);
+    box->append(buttonSaveConversation);
+    buttonSaveConversation.set_action_name("win.save-conversation");
+    buttonSaveConversation.set_visible(false);
     popover.set_child(*box);
 
     buttonCut.signal_clicked().connect(sigc::mem_fun(*this, &AppContextMenu::cutToClipboard));
     buttonCopy.signal_clicked().connect(sigc::mem_fun(*this, &AppContextMenu::copyToClipboard));
     buttonPaste.signal_clicked().connect(sigc::mem_fun(*this, &AppContextMenu::pasteFromClipboard));
     buttonSelectAll.signal_clicked().connect(sigc::mem_fun(*this, &AppContextMenu::selectAll));
+    buttonSaveConversation.signal_clicked().connect([this]() { popover.popdown(); });
     popover.signal_closed().connect([this]() { clipboardChanged.disconnect(); });
 }
 
 void AppContextMenu::applyContextMenu(Gtk::TextView& textView) {
     attach(textView);
+}
+
+void AppContextMenu::offerSavingConversation(Gtk::Widget& target) {
+    conversationTarget = &target;
 }
 
 void AppContextMenu::applyContextMenu(Gtk::Entry& entry) {
@@ -114,6 +122,7 @@ void AppContextMenu::applyMenuLanguage(int position) {
     }
     setMenuTexts(texts->getText(position, "context_cut"), texts->getText(position, "context_copy"),
                  texts->getText(position, "context_paste"), texts->getText(position, "context_select_all"));
+    buttonSaveConversation.set_label(texts->getText(position, "save_conversation_menu"));
 }
 
 void AppContextMenu::updateMenuSensitivity() {
@@ -146,6 +155,7 @@ void AppContextMenu::updateMenuSensitivity() {
 
 void AppContextMenu::popupAt(Gtk::Widget& target, double x, double y) {
     menuTarget = &target;
+    buttonSaveConversation.set_visible(&target == conversationTarget);
     if (texts != nullptr && languagePosition) {
         applyMenuLanguage(languagePosition());
     }

@@ -27,6 +27,8 @@ public:
     // Opens this menu on a secondary click (or the Menu key / Shift+F10) instead of the widget's own menu.
     void applyContextMenu(Gtk::TextView& textView);
     void applyContextMenu(Gtk::Entry& entry);
+    // The target's menu also offers "Save Conversation…" (the window's action win.save-conversation).
+    void offerSavingConversation(Gtk::Widget& target);
 
     // Sets the button captions as given; the windows use setTextSource instead.
     void setMenuTexts(const Glib::ustring& cut, const Glib::ustring& copy, const Glib::ustring& paste,
@@ -55,6 +57,7 @@ public:
     Gtk::Button& getCopyButton() { return buttonCopy; }
     Gtk::Button& getPasteButton() { return buttonPaste; }
     Gtk::Button& getSelectAllButton() { return buttonSelectAll; }
+    Gtk::Button& getSaveConversationButton() { return buttonSaveConversation; }
     Gtk::Widget* getMenuTarget() const { return menuTarget; }
 
 private:
@@ -72,6 +75,8 @@ private:
     Gtk::Button buttonCopy;
     Gtk::Button buttonPaste;
     Gtk::Button buttonSelectAll;
+    Gtk::Button buttonSaveConversation;
+    Gtk::Widget* conversationTarget = nullptr;
     Gtk::Widget* menuTarget = nullptr;
 
     const AppTexts* texts = nullptr;

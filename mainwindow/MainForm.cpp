@@ -17,6 +17,7 @@ MainForm::MainForm(WindowAreaContext& context, WorkerChannel& channel, AppContex
                                 &textviewTeacherExplanation, &textviewAIExplanation, &textviewChatHistory}) {
         contextMenu.applyContextMenu(*view);
     }
+    contextMenu.offerSavingConversation(textviewChatHistory);
 }
 
 void MainForm::buildWidgetTree() {

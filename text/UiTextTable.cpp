@@ -318,6 +318,8 @@ constexpr UiTextRow rows[] = {
      "“{0}”删除后无法恢复。"},
     // Saving a conversation to a file of the user's choice.
     {"save_conversation", "Save Conversation", "Zapisz rozmowę", "保存对话"},
+    // The chat history's context menu item (Ctrl+S).
+    {"save_conversation_menu", "Save Conversation…", "Zapisz rozmowę…", "保存对话…"},
     {"save_conversation_markdown", "Markdown (*.md)", "Markdown (*.md)", "Markdown (*.md)"},
     {"save_conversation_plain_text", "Plain text (*.txt)", "Zwykły tekst (*.txt)", "纯文本 (*.txt)"},
     // {0} is the file's name, {1} its folder.

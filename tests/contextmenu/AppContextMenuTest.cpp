@@ -321,3 +321,15 @@ TEST_F(ContextMenuWindow, entryPasteOfEmptyTextChangesNothing) {
     settle();
     EXPECT_EQ(entry.get_text(), "80");
 }
+
+TEST_F(ContextMenuWindow, onlyTheConversationsViewOffersToSaveIt) {
+    AppTexts texts;
+    menu->setTextSource(texts, [] { return 1; });
+    menu->offerSavingConversation(view);
+    menu->popupAt(entry, 1, 1);
+    EXPECT_FALSE(menu->getSaveConversationButton().get_visible());
+    menu->popupAt(view, 1, 1);
+    EXPECT_TRUE(menu->getSaveConversationButton().get_visible());
+    EXPECT_EQ(menu->getSaveConversationButton().get_label(), "Zapisz rozmowę…");
+    EXPECT_EQ(menu->getSaveConversationButton().get_action_name(), "win.save-conversation");
+}
