@@ -47,16 +47,8 @@ MainWindow::MainWindow() {
 }
 
 MainWindow::~MainWindow() {
-    // The work on screen is kept before the widgets go.
-    keepShownInputs();
-    if (shownRole) {
-        archive.keepInputs(*shownRole);
-    }
-    archive.flush();
-    // Before any member goes: nothing a worker posts may run from now on, and running requests end now.
-    workerChannel.close();
-    requests.stopAll();
-    form.attachedFiles.closeFileChooser();
+    // Before any member goes.
+    windUp();
     actionsUpdateTimer.disconnect();
     paneLayoutAfterFrame.disconnect();
     firstFrame.disconnect();
@@ -142,19 +134,23 @@ void MainWindow::resetSessionState() {
 }
 
 bool MainWindow::on_close_request() {
-    // Whatever was typed is kept, and every write is on disk before the window goes.
+    // GTK takes the widgets down with the window.
+    windUp();
+    appConfig.clearTempFolder();
+    return false;
+}
+
+void MainWindow::windUp() {
+    // Whatever was typed is kept, and every write is on disk, before the widgets go.
     keepShownInputs();
     if (shownRole) {
         archive.keepInputs(*shownRole);
     }
     archive.flush();
-    // GTK takes the widgets down with the window; results and playback ends still on their way must not reach
-    // them, and running requests end now.
+    // Results and playback ends still on their way must not reach the widgets, and running requests end now.
     workerChannel.close();
     requests.stopAll();
     form.attachedFiles.closeFileChooser();
-    appConfig.clearTempFolder();
-    return false;
 }
 
 void MainWindow::whenWindowRealized() {

@@ -72,6 +72,8 @@ private:
     // Frame, start-up and the areas built on first use (MainWindow.cpp).
     void resetSessionState();
     void connectSignals();
+    // The window goes: its work kept, its requests and workers ended.
+    void windUp();
     void whenWindowRealized();
     void whenFirstFramePainted();
     void whenButtonSettingsClicked();
