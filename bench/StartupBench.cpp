@@ -284,6 +284,19 @@ std::size_t prepareKeptHistory(const std::string& configHome, const std::string&
     return file;
 }
 
+// What reading the kept history costs the window's start on its own: opening the store and loading every role.
+double keptHistoryLoadMs(const std::string& dataHome) {
+    std::vector<double> times;
+    for (int i = 0; i < 5; ++i) {
+        const double start = monotonicMs();
+        ConversationStore store(dataHome + "/Parlavox");
+        store.loadAll();
+        times.push_back(monotonicMs() - start);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -309,8 +322,10 @@ int main(int argc, char** argv) {
     const std::string keptFolder = parlavox_test::makeTempFolder("parlavox-bench-startup-");
     const Environment keptEnvironment = {{"XDG_CONFIG_HOME", keptFolder + "/config"},
                                          {"XDG_DATA_HOME", keptFolder + "/data"}};
+    double loadMs = 0;
     try {
         prepareKeptHistory(keptFolder + "/config", keptFolder + "/data");
+        loadMs = keptHistoryLoadMs(keptFolder + "/data");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "the kept history could not be prepared: %s\n", error.what());
         parlavox_test::removeTree(keptFolder);
@@ -399,9 +414,10 @@ int main(int argc, char** argv) {
     met &= bench::reportRatio("startup_time_5MB_kept", ms[4], "ms", ms[1], 1.3);
     met &= bench::reportRatio("startup_time_5MB_kept_vs_dark_window", ms[4], "ms", ms[2], 1.1);
     met &= bench::reportRatio("startup_peak_rss_5MB_kept", mb[4], "MB", mb[1], 1.2);
-    bench::reportInfo("startup_time_5MB_kept_vs_empty_history", ms[4], "ms", ms[0]);
-    bench::reportInfo("startup_peak_rss_5MB_kept_vs_empty_history", mb[4], "MB", mb[0]);
-    met &= bench::reportBelow("kept_history_in_view_after_first_frame", median(whole), "ms", 100);
-    bench::reportInfo("kept_history_end_shown_after_first_frame", median(end), "ms");
+    bench::reportInfo("startup_time_5MB_kept_vs_empty", ms[4], "ms", ms[0]);
+    bench::reportInfo("startup_rss_5MB_kept_vs_empty", mb[4], "MB", mb[0]);
+    bench::reportInfo("store_open_and_load_kept_5MB", loadMs, "ms");
+    met &= bench::reportBelow("kept_history_in_view_after_1st_frame", median(whole), "ms", 100);
+    bench::reportInfo("kept_history_at_end_after_1st_frame", median(end), "ms");
     return met ? 0 : 1;
 }
