@@ -346,6 +346,11 @@ int main(int argc, char** argv) {
                 return 2;
             }
             samples[m].push_back(sample);
+            if (kept) {
+                // The kept history's run leaves the X server and the processors busy for a moment (its last frames,
+                // the process's exit), which would fall on the start-up that comes next.
+                g_usleep(300 * 1000);
+            }
         }
     }
     double ms[std::size(modes)];
