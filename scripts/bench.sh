@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 all=(StartupBench CommBench MediaBench AttachmentBench ReplyPresentationBench HistoryAppendBench StreamBench
-    ConversationStoreBench MarkdownBench)
+    ConversationStoreBench MarkdownBench KeptExchangeBench)
 if [ $# -gt 0 ]; then benches=("$@"); else benches=("${all[@]}"); fi
 build=${BUILD_DIR:-build-bench}
 jobs=${JOBS:-$(nproc)}
