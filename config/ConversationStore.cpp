@@ -221,18 +221,22 @@ std::vector<StoredRole> ConversationStore::loadAll() {
         transaction.emplace(reader.get());
     }
     for (const RoleTraits& traits : allRoleTraits()) {
-        StoredRole stored;
-        stored.role = traits.role;
-        stored.current.role = traits.role;
-        if (reader) {
-            stored.inputs = readInputs(reader.get(), std::string(traits.id), stored.hasInputs);
-            if (const std::int64_t id = currentConversation[traits.role]; id != 0) {
-                stored.current = conversation(id).value_or(stored.current);
-            }
-        }
-        roles.push_back(std::move(stored));
+        roles.push_back(loadRole(traits.role));
     }
     return roles;
+}
+
+StoredRole ConversationStore::loadRole(AiRole role) {
+    StoredRole stored;
+    stored.role = role;
+    stored.current.role = role;
+    if (reader) {
+        stored.inputs = readInputs(reader.get(), std::string(roleTraits(role).id), stored.hasInputs);
+        if (const std::int64_t id = currentConversation[role]; id != 0) {
+            stored.current = conversation(id).value_or(stored.current);
+        }
+    }
+    return stored;
 }
 
 std::vector<PastConversation> ConversationStore::listConversations(AiRole role,

@@ -42,6 +42,8 @@ public:
 
     // Every role, in the order of allRoleTraits(): its inputs and its current conversation.
     std::vector<StoredRole> loadAll();
+    // One role's inputs and current conversation.
+    StoredRole loadRole(AiRole role);
     // The role's past conversations, the most recently used first.
     std::vector<PastConversation> pastConversations(AiRole role);
     // The role's past conversations holding every one of the words (or words starting with them) in the user

@@ -120,7 +120,6 @@ void MainWindow::resetSessionState() {
     sessions = RoleSessions();
     shownRole.reset();
     form.attachedFiles.clearFiles();
-    restoreKeptWork();
     populateInterfaceLanguageDropdown();
     populateAIRoleDropdown();
     if (SpeakerArea* speaker = speakerAreaIfBuilt()) {
@@ -170,6 +169,11 @@ void MainWindow::whenWindowRealized() {
 void MainWindow::whenFirstFramePainted() {
     firstFrame.disconnect();
     firstFramePainted = true;
+    // The kept work is read once the window is on screen, which a long history would otherwise hold up; the shown
+    // role's work follows within the next frames, before the user can have typed a word.
+    restoreKeptWork();
+    shownRole.reset();
+    adjustAIRoleInterface();
     if (keyPresenceWanted) {
         readKeyPresence();
     }
@@ -208,6 +212,7 @@ AppSettings& MainWindow::settingsDialog() {
             if (ConversationStore* store = archive.getStore()) {
                 store->deleteAll();
             }
+            archive.forgetKept();
             // What is on screen goes too: the past and the current conversations alike.
             historyDialog.reset();
             for (const RoleTraits& traits : allRoleTraits()) {
@@ -339,8 +344,6 @@ void MainWindow::updateStartHints() {
 
 void MainWindow::restoreKeptWork() {
     archive.open(ConversationStore::defaultFolder(), appConfig.getKeepConversations());
-    // Each answer headed again in the language it was answered in.
-    archive.restore(wordsByLanguage());
     if (const StoreOpening* opening = archive.opening()) {
         if (!opening->movedAsidePath.empty()) {
             showNotice(fillPlaceholders(getText("conversations_moved_aside"), {opening->movedAsidePath}));

@@ -26,6 +26,8 @@ void MainWindow::adjustAIRoleInterface() {
     for (const auto& [element, widget] : form.elements()) {
         widget->set_visible(false);
     }
+    // Each answer headed again in the language it was answered in.
+    archive.restore(currentRole, wordsByLanguage());
     drawSession();
     for (const RoleElement& shown : roleLayout(currentRole)) {
         if (isShown(shown.when)) {

@@ -26,6 +26,7 @@ RoleArchive::~RoleArchive() {
 
 void RoleArchive::open(const std::string& folder, bool keep) {
     close();
+    restored.fill(false);
     if (!keep) {
         return;
     }
@@ -51,6 +52,8 @@ void RoleArchive::keepEverything() {
     if (!store) {
         return;
     }
+    // The store is new: what it had is not read into the work on screen.
+    forgetKept();
     captureShown();
     for (const RoleTraits& traits : allRoleTraits()) {
         // Ids of an earlier store mean nothing in this one.
@@ -61,19 +64,19 @@ void RoleArchive::keepEverything() {
     }
 }
 
-void RoleArchive::restore(const std::function<AnswerWords(int language)>& wordsOf) {
-    if (!store || !store->opening().available) {
+void RoleArchive::restore(AiRole role, const std::function<AnswerWords(int language)>& wordsOf) {
+    if (!store || !store->opening().available || restored[indexOf(role)]) {
         return;
     }
+    restored[indexOf(role)] = true;
     try {
-        for (const StoredRole& kept : store->loadAll()) {
-            if (kept.hasInputs || !kept.current.exchanges.empty()) {
-                sessions[kept.role].restore(kept.role, kept.inputs, kept.current, wordsOf);
-            }
+        const StoredRole kept = store->loadRole(role);
+        if (kept.hasInputs || !kept.current.exchanges.empty()) {
+            sessions[role].restore(role, kept.inputs, kept.current, wordsOf);
         }
     } catch (const SqliteError& error) {
-        // What could not be read stays on disk; the window starts empty and keeps writing.
-        g_warning("Cannot read the kept conversations: %s", error.what());
+        // What could not be read stays on disk; the role starts empty and keeps writing.
+        g_warning("Cannot read the kept conversation: %s", error.what());
     }
 }
 

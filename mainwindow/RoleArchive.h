@@ -32,8 +32,11 @@ public:
     void close();
     // Keeping was turned on while the window runs: every role's inputs and exchanges are kept from now on.
     void keepEverything();
-    // Every role's kept work into its session.
-    void restore(const std::function<AnswerWords(int language)>& wordsOf);
+    // The role's kept work into its session, the first time the role is shown (a role's conversation can be long:
+    // only the roles the user goes to are read).
+    void restore(AiRole role, const std::function<AnswerWords(int language)>& wordsOf);
+    // Whatever the store held is gone (deleted, or a new store): nothing more to read.
+    void forgetKept() { restored.fill(true); }
     // What the store found at start, for the window to say once.
     const StoreOpening* opening() const { return store ? &store->opening() : nullptr; }
 
@@ -62,4 +65,5 @@ private:
     std::unique_ptr<ConversationStore> store;
     std::array<sigc::connection, 8> inputTimers;
     std::array<sigc::connection, 8> streamTimers;
+    std::array<bool, 8> restored{};
 };
