@@ -169,11 +169,16 @@ void MainWindow::whenWindowRealized() {
 void MainWindow::whenFirstFramePainted() {
     firstFrame.disconnect();
     firstFramePainted = true;
-    // The kept work is read once the window is on screen, which a long history would otherwise hold up; the shown
+    // The kept work is read once the first frame is out, which a long history would otherwise hold up; the shown
     // role's work follows within the next frames, before the user can have typed a word.
-    restoreKeptWork();
-    shownRole.reset();
-    adjustAIRoleInterface();
+    Glib::signal_idle().connect_once(sigc::track_obj(
+                                         [this]() {
+                                             restoreKeptWork();
+                                             shownRole.reset();
+                                             adjustAIRoleInterface();
+                                         },
+                                         *this),
+                                     G_PRIORITY_HIGH_IDLE);
     if (keyPresenceWanted) {
         readKeyPresence();
     }
