@@ -26,12 +26,17 @@ void click(Gtk::Button& button) {
 
 // The shown toplevel of a GTK type, e.g. the chooser's own dialog; nullptr when there is none.
 GtkWindow* shownWindowOfType(GType type) {
-    for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
-        if (G_TYPE_CHECK_INSTANCE_TYPE(window->gobj(), type) && window->get_visible()) {
-            return window->gobj();
+    // Through GTK's own list: gtkmm's would wrap GTK's internal dialogs, and those wrappers outlive the test.
+    GtkWindow* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* at = windows; at != nullptr && found == nullptr; at = at->next) {
+        auto* window = GTK_WINDOW(at->data);
+        if (G_TYPE_CHECK_INSTANCE_TYPE(window, type) && gtk_widget_get_visible(GTK_WIDGET(window))) {
+            found = window;
         }
     }
-    return nullptr;
+    g_list_free(windows);
+    return found;
 }
 
 } // namespace

@@ -125,12 +125,15 @@ TEST_F(KeptWorkTest, AClearedConversationIsFoundInHistoryAndContinuedWithTheSame
     EXPECT_EQ(history(), "");
 
     ASSERT_TRUE(window->activate_action("win.history"));
+    // Through GTK's own list, taking only windows the program made (gtkmm's list would wrap GTK's own).
     HistoryDialog* dialog = nullptr;
-    for (Gtk::Window* shown : Gtk::Window::list_toplevels()) {
-        if (auto* found = dynamic_cast<HistoryDialog*>(shown)) {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* at = windows; at != nullptr; at = at->next) {
+        if (auto* found = dynamic_cast<HistoryDialog*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(at->data)))) {
             dialog = found;
         }
     }
+    g_list_free(windows);
     ASSERT_NE(dialog, nullptr);
     dialog->entrySearch.set_text("parser");
     ASSERT_TRUE(iterateUntil([&]() { return dialog->listedConversations().size() == 1; }));
