@@ -203,11 +203,16 @@ TEST_F(TextWorkflowTest, TheWindowsTextViewsAndEntriesOpenTheProgramsMenu) {
         std::vector<std::string> labels;
         ASSERT_NE(menu->get_child(), nullptr);
         for (Gtk::Widget* item = menu->get_child()->get_first_child(); item; item = item->get_next_sibling()) {
-            if (auto* button = dynamic_cast<Gtk::Button*>(item)) {
+            if (auto* button = dynamic_cast<Gtk::Button*>(item); button && button->get_visible()) {
                 labels.push_back(button->get_label());
             }
         }
-        EXPECT_EQ(labels, (std::vector<std::string>{"Cut", "Copy", "Paste", "Select All"}));
+        // The chat history's menu also saves the conversation.
+        std::vector<std::string> expected{"Cut", "Copy", "Paste", "Select All"};
+        if (target == &textView("scrolledwindowChatHistory")) {
+            expected.push_back("Save Conversation…");
+        }
+        EXPECT_EQ(labels, expected);
         menu->popdown();
         settle();
     }
