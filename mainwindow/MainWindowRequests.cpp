@@ -112,7 +112,6 @@ void MainWindow::whenFinished(AiRole role, CommunicationCallbackData result) {
         role, finishedExchange(running, result, interfaceLanguagePosition, answerWords()), answerWords());
     if (place == AnswerPlace::Speech) {
         session.lastAudioFile = result.failed ? std::string() : result.filePath;
-        speakerArea().setLastAudioFile(session.lastAudioFile);
     } else if (place == AnswerPlace::Picture) {
         session.pictureAvailable = !result.failed;
         session.lastPicture = result.failed ? std::string() : result.filePath;

@@ -91,7 +91,6 @@ void MainWindow::drawSession() {
         form.attachedFiles.applyFileReadReports(gone);
     }
     if (SpeakerArea* speaker = speakerAreaIfBuilt(); speaker != nullptr && currentRole == AiRole::Speaker) {
-        speaker->setLastAudioFile(session.lastAudioFile);
         speaker->showReadButton();
     }
     if (ImageOptionBar* bar = imageOptionBarIfBuilt()) {

@@ -55,9 +55,10 @@ void RoleSession::addPiece(AnswerPlace place, const std::string& outputPiece, co
         *paneText(panes->upper) += makeValidUtf8(outputPiece);
         *paneText(panes->lower) += makeValidUtf8(additionPiece);
     }
+    // Only the piece: going through the whole answer again for every piece would grow with its square.
     if (!exchanges.empty() && exchanges.back().outcome == ExchangeOutcome::Streaming) {
-        exchanges.back().answer = makeValidUtf8(live.output);
-        exchanges.back().explanation = makeValidUtf8(live.addition);
+        exchanges.back().answer += makeValidUtf8(outputPiece);
+        exchanges.back().explanation += makeValidUtf8(additionPiece);
     }
 }
 

@@ -90,7 +90,6 @@ bool SpeakerArea::ownsWidget(std::string_view name) {
 
 void SpeakerArea::resetSession() {
     audioPlayedOnce = false;
-    lastAudioFilePath.clear();
 }
 
 VoiceList SpeakerArea::currentVoiceList() const {
@@ -165,7 +164,8 @@ void SpeakerArea::updateSpeakerConfigurationTooltip() {
 }
 
 bool SpeakerArea::lastAudioFileExists() const {
-    return !lastAudioFilePath.empty() && Glib::file_test(lastAudioFilePath, Glib::FileTest::EXISTS);
+    const std::string& file = getLastAudioFile();
+    return !file.empty() && Glib::file_test(file, Glib::FileTest::EXISTS);
 }
 
 void SpeakerArea::showReadButton() {

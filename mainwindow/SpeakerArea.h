@@ -18,8 +18,9 @@
 
 // The speaker role's area below the user text: the speaking instruction, the voice list of the current model (its
 // provider's, or the Realtime one; each list remembers its own voice), Process and Read, and the button to the
-// speaker settings. It keeps the last audio file and whether it is being played. What the buttons start (a
-// request, a playback, the settings dialog) is the window's; the window tells the area when a playback has ended.
+// speaker settings. It keeps whether the last audio file (the speaker session's) is being played. What the buttons
+// start (a request, a playback, the settings dialog) is the window's; the window tells the area when a playback has
+// ended.
 class SpeakerArea : public Gtk::Box {
 public:
     explicit SpeakerArea(WindowAreaContext& context);
@@ -46,9 +47,9 @@ public:
     // The voice id a request carries.
     const std::string& getVoice() const { return ttsVoice; }
 
-    // The last audio file: set by each speech result ("" after a failure).
-    void setLastAudioFile(const std::string& path) { lastAudioFilePath = path; }
-    const std::string& getLastAudioFile() const { return lastAudioFilePath; }
+    // The last audio file: set by each speech result ("" after a failure), in the speaker's session.
+    // The speaker's session holds it.
+    const std::string& getLastAudioFile() const { return context.sessions[AiRole::Speaker].lastAudioFile; }
     bool lastAudioFileExists() const;
     // Read shown when the last audio file exists, and sensitive unless it is being played.
     void showReadButton();
@@ -87,5 +88,4 @@ private:
     bool audioPlayedOnce = false;
     // From a click on Read until the playback has ended: Read stays insensitive meanwhile.
     bool audioPlaying = false;
-    std::string lastAudioFilePath;
 };
