@@ -1,5 +1,6 @@
 #pragma once
 
+#include "communication/Attachment.h"
 #include "text/RoleTraits.h"
 
 #include <cstdint>
@@ -21,6 +22,7 @@ struct CommunicationRequestData {
     std::string userMessage;         // text roles: the current message; speaker: instruction; image: prompt
     std::string chatHistory;         // empty when the chat context is off
     std::string attachedFilesText;   // contents of the attached files, already joined
+    std::vector<Attachment> attachments; // pictures and PDFs, in the order attached; an image request edits the first picture
     std::string imageSize;
     std::string imageQuality;
     std::string imageStyle;
