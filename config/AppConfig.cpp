@@ -185,6 +185,14 @@ bool AppConfig::getKeepConversations() const {
     return getValue(settings_keys::keepConversations) != "false";
 }
 
+bool AppConfig::getShowFormattedAnswers() const {
+    return getValue(settings_keys::showFormattedAnswers) != "false";
+}
+
+void AppConfig::setShowFormattedAnswers(bool on) const {
+    setValue(settings_keys::showFormattedAnswers, on ? "true" : "false");
+}
+
 void AppConfig::setStreamAnswers(bool on) const {
     setValue(settings_keys::streamAnswers, on ? "true" : "false");
 }

@@ -124,6 +124,8 @@ public:
     // Whether text answers are shown while they are written (stream_answers; on unless it reads "false").
     bool getStreamAnswers() const;
     bool getKeepConversations() const;
+    bool getShowFormattedAnswers() const;
+    void setShowFormattedAnswers(bool on) const;
     void setStreamAnswers(bool on) const;
     // A stored position in a list of `count` items, as parsePosition reads it, and its writer.
     int getPosition(settings_keys::PositionKey key, int count) const;

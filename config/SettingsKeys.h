@@ -48,6 +48,8 @@ inline constexpr FlagKey enableImagenWatermark{"enable_imagen_watermark"};
 inline constexpr TextKey streamAnswers{"stream_answers"};
 // Each role's work is kept on disk after closing, unless it reads "false" (AppConfig::getKeepConversations).
 inline constexpr TextKey keepConversations{"keep_conversations"};
+// Answers are drawn formatted (Markdown) unless it reads "false" (AppConfig::getShowFormattedAnswers).
+inline constexpr TextKey showFormattedAnswers{"show_formatted_answers"};
 
 // Full paths of the output files; empty means the defaults in the user's folders.
 inline constexpr TextKey ttsAudioFilePath{"tts_audio_file_path"};

@@ -101,6 +101,24 @@ void CodeBlockView::setCode(const std::string& code) {
         gtk_text_buffer_set_text(buffer, code.data(), static_cast<int>(code.size()));
     }
     shownCode = code;
+    fitHeight();
+}
+
+void CodeBlockView::fitHeight() {
+    constexpr int margins = 12;
+    constexpr int mostHeight = 480;
+    Gtk::Widget* view = scroller.get_child();
+    auto layout = view->create_pango_layout("X");
+    auto font = layout->get_font_description();
+    font.set_family("monospace");
+    layout->set_font_description(font);
+    int width = 0;
+    int lineHeight = 0;
+    layout->get_pixel_size(width, lineHeight);
+    const auto lines = 1 + std::count(shownCode.begin(), shownCode.end(), '\n');
+    // Room for the sideways scroll bar too, so a long last line is not hidden under it.
+    const int height = static_cast<int>(std::min<long>(mostHeight, lines * lineHeight + margins + 8));
+    scroller.set_min_content_height(height);
 }
 
 void CodeBlockView::setTexts(const AppTexts& texts, int languagePosition) {

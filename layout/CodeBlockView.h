@@ -27,6 +27,10 @@ public:
     Gtk::Button& copyButton() { return buttonCopy; }
 
 private:
+    // The text view beside the block measures the block once, when its line is laid out, and a source view's
+    // own height is only known once it has laid out all its lines: the height comes from the line count instead.
+    void fitHeight();
+
     void whenButtonCopyClicked();
 
     std::string language;

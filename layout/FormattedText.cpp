@@ -309,6 +309,12 @@ void FormattedText::replaceTail(const MarkdownDocument& tail) {
             if (shown.code != runs[kept].code) {
                 codeBlocks[codeIndex]->setCode(runs[kept].code);
                 shown.code = runs[kept].code;
+                // The view measures an anchored widget only when the anchor's line is laid out again.
+                const int at = startIter().get_offset() + static_cast<int>(shown.beginChar);
+                const auto from = buffer->get_iter_at_offset(at);
+                const auto to = buffer->get_iter_at_offset(at + 1);
+                buffer->apply_tag_by_name("md-relayout", from, to);
+                buffer->remove_tag_by_name("md-relayout", from, to);
             }
             ++codeIndex;
         }
@@ -481,6 +487,7 @@ void FormattedText::createTags() {
     // Shown as the text it is, never as something to click.
     add("md-link-other")->property_foreground_rgba() = Gdk::RGBA("rgba(127,127,127,1)");
     add("md-object")->property_pixels_below_lines() = 4;
+    add("md-relayout");
     for (int depth = 0; depth <= deepestIndent; ++depth) {
         add("md-indent-" + std::to_string(depth))->property_left_margin() = depth * indentStep;
     }

@@ -35,6 +35,8 @@ public:
     void finish();
     void clear();
     const std::string& rawText() const { return raw; }
+    // Where the answer starts in the buffer, in characters.
+    int startOffset() const { return buffer->get_iter_at_mark(startMark).get_offset(); }
 
     // Off draws the raw text; switching redraws what there is.
     void setFormatted(bool on);

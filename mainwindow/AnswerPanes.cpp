@@ -3,17 +3,24 @@
 #include "communication/JsonBody.h"
 #include "config/ConversationExport.h"
 
+#include <algorithm>
+#include <tuple>
 #include <utility>
 
-namespace {
+AnswerPanes::AnswerPanes(MainForm& form)
+    : form(form), logView(form.textviewChatHistory, form.context.texts),
+      explanationView(form.textviewAIExplanation, form.context.texts),
+      blackboardView(form.textviewBlackboard, form.context.texts),
+      teacherExplanationView(form.textviewTeacherExplanation, form.context.texts) {}
 
-int characterCount(const std::string& text) {
-    return static_cast<int>(g_utf8_strlen(text.c_str(), static_cast<gssize>(text.size())));
+AnswerView* AnswerPanes::answerView(const Gtk::TextView* view) {
+    for (AnswerView* answers : {&logView, &explanationView, &blackboardView, &teacherExplanationView}) {
+        if (&answers->textView() == view) {
+            return answers;
+        }
+    }
+    return nullptr;
 }
-
-} // namespace
-
-AnswerPanes::AnswerPanes(MainForm& form) : form(form) {}
 
 std::optional<std::pair<Gtk::TextView*, Gtk::TextView*>> AnswerPanes::panesFor(AnswerPlace place) {
     if (const auto panes = answerPaneElements(place)) {
@@ -22,13 +29,52 @@ std::optional<std::pair<Gtk::TextView*, Gtk::TextView*>> AnswerPanes::panesFor(A
     return std::nullopt;
 }
 
+void AnswerPanes::drawPane(FormElement pane, const RoleSession& session) {
+    Gtk::TextView* view = form.paneView(pane);
+    const std::string& text = *session.paneText(pane);
+    if (AnswerView* answers = answerView(view)) {
+        textFeeder.setText(*answers, TextFeeder::share({}));
+        if (!text.empty()) {
+            textFeeder.appendAnswer(*answers, TextFeeder::share(text));
+        }
+        return;
+    }
+    textFeeder.setText(view->get_buffer(), TextFeeder::share(text));
+}
+
+void AnswerPanes::drawLog(const RoleSession& session) {
+    // The answers' stretches are drawn as answers, the rest (the user's words, headers, notes) as it is.
+    const std::string& log = session.log;
+    std::size_t at = 0;
+    bool first = true;
+    const auto plain = [&](std::size_t end) {
+        if (first) {
+            textFeeder.setText(logView, TextFeeder::share(log.substr(0, end)));
+            first = false;
+        } else if (end > at) {
+            textFeeder.append(logView.textView().get_buffer(), TextFeeder::share(log.substr(at, end - at)));
+        }
+        at = end;
+    };
+    for (const LogStretch& answer : session.logAnswers) {
+        if (answer.begin < at || answer.end > log.size()) {
+            break; // not the log's: what is left goes as it is
+        }
+        plain(answer.begin);
+        textFeeder.appendAnswer(logView, TextFeeder::share(log.substr(answer.begin, answer.end - answer.begin)));
+        at = answer.end;
+    }
+    plain(log.size());
+}
+
 void AnswerPanes::draw(AnswerPlace place, const RoleSession& session) {
     withdrawLive();
+    streamingUpper = streamingLower = nullptr;
     for (const FormElement pane : {FormElement::ScrolledwindowAIText, FormElement::ScrolledwindowAIExplanation,
-                                   FormElement::ScrolledwindowBlackboard, FormElement::ScrolledwindowTeacherExplanation,
-                                   FormElement::ScrolledwindowChatHistory}) {
-        textFeeder.setText(form.paneView(pane)->get_buffer(), TextFeeder::share(*session.paneText(pane)));
+                                   FormElement::ScrolledwindowBlackboard, FormElement::ScrolledwindowTeacherExplanation}) {
+        drawPane(pane, session);
     }
+    drawLog(session);
     if (place == AnswerPlace::LogOnly && session.live.started) {
         textFeeder.finish();
         drawLive(session.live);
@@ -47,12 +93,23 @@ void AnswerPanes::showPiece(AnswerPlace place, const RoleSession& session, const
         return;
     }
     const bool first = session.live.output.size() == output.size() && session.live.addition.size() == addition.size();
-    for (const auto& [view, text] : {std::pair{panes->first, &output}, std::pair{panes->second, &addition}}) {
+    for (const auto& [view, text, streaming] : {std::tuple{panes->first, &output, &streamingUpper},
+                                                std::tuple{panes->second, &addition, &streamingLower}}) {
         const auto buffer = view->get_buffer();
+        AnswerView* answers = answerView(view);
         if (first) {
+            if (answers != nullptr) {
+                answers->forgetFrom(0);
+            }
             buffer->set_text("");
+            *streaming = answers != nullptr ? &answers->addAnswer() : nullptr;
         }
-        if (!text->empty()) {
+        if (text->empty()) {
+            continue;
+        }
+        if (*streaming != nullptr) {
+            (*streaming)->append(*text);
+        } else {
             buffer->insert(buffer->end(), makeValidUtf8(*text));
         }
     }
@@ -61,22 +118,35 @@ void AnswerPanes::showPiece(AnswerPlace place, const RoleSession& session, const
 void AnswerPanes::showAnswer(AnswerPlace place, const AnswerUpdate& update) {
     withdrawLive();
     if (const auto panes = panesFor(place); panes && update.setsPanes) {
-        textFeeder.setText(panes->first->get_buffer(), update.output);
-        textFeeder.setText(panes->second->get_buffer(), update.addition);
+        for (const auto& [view, text, streaming] : {std::tuple{panes->first, &update.output, &streamingUpper},
+                                                    std::tuple{panes->second, &update.addition, &streamingLower}}) {
+            AnswerView* answers = answerView(view);
+            if (answers != nullptr && *streaming != nullptr && (*streaming)->rawText() == **text) {
+                // Drawn as it came: ending it gives what drawing it whole would.
+                (*streaming)->finish();
+            } else if (answers != nullptr) {
+                textFeeder.setText(*answers, TextFeeder::share({}));
+                if (!(*text)->empty()) {
+                    textFeeder.appendAnswer(*answers, *text);
+                }
+            } else {
+                textFeeder.setText(view->get_buffer(), *text);
+            }
+            *streaming = nullptr;
+        }
     }
     const auto log = form.textviewChatHistory.get_buffer();
-    std::size_t size = 0;
-    for (const auto& piece : update.entry) {
-        size += piece->size();
-    }
-    // A long answer is passed on as its own piece, so it is neither copied again nor written in one go.
-    if (size <= TextFeeder::sliceBytes) {
-        textFeeder.append(log, TextFeeder::share(update.joinedEntry()), update.lead);
-        return;
-    }
     std::string lead = update.lead;
-    for (const auto& piece : update.entry) {
-        textFeeder.append(log, piece, std::exchange(lead, std::string()));
+    for (std::size_t index = 0; index < update.entry.size(); ++index) {
+        const bool answer = std::find(update.answerPieces.begin(), update.answerPieces.end(), index) !=
+                            update.answerPieces.end();
+        if (answer) {
+            if (!update.entry[index]->empty()) {
+                textFeeder.appendAnswer(logView, update.entry[index], std::exchange(lead, std::string()));
+            }
+        } else {
+            textFeeder.append(log, update.entry[index], std::exchange(lead, std::string()));
+        }
     }
 }
 
@@ -88,7 +158,23 @@ void AnswerPanes::appendEntry(const std::string& entry) {
 void AnswerPanes::clearLog() {
     // After what is still being written into it, which belongs to the log being cleared; a long log goes in
     // slices too.
-    textFeeder.setText(form.textviewChatHistory.get_buffer(), TextFeeder::share({}));
+    textFeeder.setText(logView, TextFeeder::share({}));
+}
+
+void AnswerPanes::setFormatted(bool on) {
+    textFeeder.finish();
+    for (AnswerView* answers : {&logView, &explanationView, &blackboardView, &teacherExplanationView}) {
+        answers->setFormatted(on);
+    }
+    if (liveAnswer != nullptr && isLiveInLog()) {
+        liveChars = form.textviewChatHistory.get_buffer()->get_char_count() - liveStart;
+    }
+}
+
+void AnswerPanes::setLanguage(int languagePosition) {
+    for (AnswerView* answers : {&logView, &explanationView, &blackboardView, &teacherExplanationView}) {
+        answers->setLanguage(languagePosition);
+    }
 }
 
 bool AnswerPanes::isLiveInLog() const {
@@ -100,21 +186,22 @@ void AnswerPanes::drawLive(const LiveAnswer& live) {
     const auto buffer = form.textviewChatHistory.get_buffer();
     if (!isLiveInLog()) {
         // Not in the log (yet, or any more): the live entry starts afresh at its end.
+        if (liveStart >= 0) {
+            logView.forgetFrom(liveStart);
+        }
         liveStart = buffer->get_char_count();
         const std::string header = (liveStart > 0 ? "\n\n" : "") + std::string("AI (") +
                                    ConversationExport::readableTime(live.isoTime) + "):\n\n";
         buffer->insert(buffer->end(), header);
-        liveChars = characterCount(header);
+        liveAnswer = &logView.addAnswer();
         liveOutputBytes = 0;
     }
-    // Only what came since the last drawing, so a long answer is not gone through again for every piece (the
-    // pieces end on whole characters).
+    // Only what came since the last drawing, so a long answer is not gone through again for every piece.
     if (live.output.size() > liveOutputBytes) {
-        const std::string more = makeValidUtf8(live.output.substr(liveOutputBytes));
-        buffer->insert(buffer->end(), more);
-        liveChars += characterCount(more);
+        liveAnswer->append(live.output.substr(liveOutputBytes));
         liveOutputBytes = live.output.size();
     }
+    liveChars = buffer->get_char_count() - liveStart;
 }
 
 void AnswerPanes::withdrawLive() {
@@ -124,8 +211,10 @@ void AnswerPanes::withdrawLive() {
     textFeeder.finish();
     if (isLiveInLog()) {
         const auto buffer = form.textviewChatHistory.get_buffer();
+        logView.forgetFrom(liveStart);
         buffer->erase(buffer->get_iter_at_offset(liveStart), buffer->end());
     }
+    liveAnswer = nullptr;
     liveStart = -1;
     liveChars = 0;
     liveOutputBytes = 0;

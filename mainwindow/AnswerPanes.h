@@ -3,6 +3,7 @@
 #include "mainwindow/MainForm.h"
 #include "mainwindow/RoleSession.h"
 #include "mainwindow/TextFeeder.h"
+#include "layout/AnswerView.h"
 
 #include <gtkmm/textview.h>
 
@@ -39,12 +40,31 @@ public:
 
     TextFeeder& feeder() { return textFeeder; }
 
+    // Answers drawn formatted (Markdown) or as their raw text; the panes are drawn again.
+    void setFormatted(bool on);
+    void setLanguage(int languagePosition);
+    // The views whose answers are drawn formatted: the log, the explanation, the blackboard and the teacher's
+    // explanation (the output pane holds the product itself, plain). Null for any other view.
+    AnswerView* answerView(const Gtk::TextView* view);
+
 private:
     bool isLiveInLog() const;
     void drawLive(const LiveAnswer& live);
+    // The view's text as it stands in the session.
+    void drawPane(FormElement pane, const RoleSession& session);
+    void drawLog(const RoleSession& session);
 
     MainForm& form;
     TextFeeder textFeeder;
+    AnswerView logView;
+    AnswerView explanationView;
+    AnswerView blackboardView;
+    AnswerView teacherExplanationView;
+    // While a role that shows its answer in its panes streams: the answers being drawn there.
+    FormattedText* streamingUpper = nullptr;
+    FormattedText* streamingLower = nullptr;
+    // The live entry's answer in the log.
+    FormattedText* liveAnswer = nullptr;
     // Where the live entry stands in the log when it does: its first character, its length in characters and how
     // much of the live output it shows.
     int liveStart = -1;

@@ -118,11 +118,12 @@ AnswerUpdate composeAnswer(AiRole role, const ConversationExchange& exchange, co
     if (exchange.outcome == ExchangeOutcome::Stopped) {
         // What a log-answering role had of the answer stays in the log with the note after it; the panes keep
         // what arrived.
-        std::string body;
         if (traits.answerPlace == AnswerPlace::LogOnly && !exchange.answer.empty()) {
-            body = exchange.answer + "\n\n";
+            update.entry = {header, shareText(exchange.answer), shareText("\n\n" + words("request_stopped"))};
+            update.answerPieces = {1};
+        } else {
+            update.entry = {header, shareText(words("request_stopped"))};
         }
-        update.entry = {header, shareText(body + words("request_stopped"))};
         if (panes) {
             update.setsPanes = true;
             update.output = shareText(exchange.answer);
@@ -160,6 +161,10 @@ AnswerUpdate composeAnswer(AiRole role, const ConversationExchange& exchange, co
     const SharedText addition = shareText(exchange.explanation);
     const SharedText explanationHeading = shareText("\n\n" + words("here_is_my_explanation") + ":\n\n");
     update.entry = {header, text};
+    // A failure's message is the program's or the service's, not Markdown: it stays as it is.
+    if (exchange.outcome != ExchangeOutcome::Failed) {
+        update.answerPieces = {1};
+    }
     if (!panes) {
         // Programmer and custom role answer in the log only, failures alike.
         return update;
@@ -171,6 +176,7 @@ AnswerUpdate composeAnswer(AiRole role, const ConversationExchange& exchange, co
         update.addition = addition;
         if (!addition->empty()) {
             update.entry.insert(update.entry.end(), {explanationHeading, addition});
+            update.answerPieces.push_back(3);
         }
     } else if (exchange.outcome == ExchangeOutcome::Failed) {
         // No stale output next to the error; the translator's kind says it where the explanation goes.
@@ -184,6 +190,7 @@ AnswerUpdate composeAnswer(AiRole role, const ConversationExchange& exchange, co
                                         ? words("here_is_my") + words(std::string(traits.outputKind))
                                         : words("watch_blackboard");
         update.entry = {header, shareText(heading + ":\n\n"), text, explanationHeading, addition};
+        update.answerPieces = {2, 4};
     }
     return update;
 }

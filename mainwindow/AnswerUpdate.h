@@ -34,6 +34,8 @@ struct AnswerUpdate {
     SharedText output;   // the upper pane: output or blackboard
     SharedText addition; // the lower pane: explanation or the teacher's explanation
     std::vector<SharedText> entry;
+    // Which pieces of the entry are the answer's own words (drawn as Markdown); the rest is the log's frame.
+    std::vector<std::size_t> answerPieces;
     std::string lead = "\n\n";
 
     // The log entry as one text.

@@ -7,6 +7,7 @@
 #include "mainwindow/StartHints.h"
 #include "text/Placeholders.h"
 
+#include <memory>
 #include <glib.h>
 #include <glibmm/main.h>
 #include <sigc++/adaptors/track_obj.h>
@@ -55,6 +56,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::connectSignals() {
+    answerPanes.setFormatted(appConfig.getShowFormattedAnswers());
     auto onSelected = [this](Gtk::DropDown& dropDown, void (MainWindow::*handler)()) {
         dropDown.property_selected().signal_changed().connect(sigc::mem_fun(*this, handler));
     };
@@ -88,15 +90,21 @@ void MainWindow::connectSignals() {
     }
     form.checkbuttonChatContext.signal_toggled().connect([this]() { archive.inputsChanged(currentRole); });
     form.attachedFiles.signalFilesChanged.connect([this]() { archive.inputsChanged(currentRole); });
-    form.textviewChatHistory.get_buffer()->signal_changed().connect([this]() {
+    // A formatted answer changes the buffer many times per piece: one scroll follows them all.
+    const auto scrollPending = std::make_shared<bool>(false);
+    form.textviewChatHistory.get_buffer()->signal_changed().connect([this, scrollPending]() {
         // After the view has laid out the new text, so the scroll range includes it.
         // Tracked: the window may be gone by then.
-        Glib::signal_idle().connect_once(sigc::track_obj(
-            [this]() {
-                auto adjustment = form.scrolledwindowChatHistory.get_vadjustment();
-                adjustment->set_value(adjustment->get_upper());
-            },
-            *this));
+        if (!*scrollPending) {
+            *scrollPending = true;
+            Glib::signal_idle().connect_once(sigc::track_obj(
+                [this, scrollPending]() {
+                    *scrollPending = false;
+                    auto adjustment = form.scrolledwindowChatHistory.get_vadjustment();
+                    adjustment->set_value(adjustment->get_upper());
+                },
+                *this));
+        }
         updateClearChatHistoryButton();
     });
     requests.signalPiece.connect(sigc::mem_fun(*this, &MainWindow::whenPiece));
@@ -225,6 +233,7 @@ AppSettings& MainWindow::settingsDialog() {
             }
             adjustAIRoleInterface();
         });
+        dialog.signalShowFormattedChanged.connect([this](bool on) { answerPanes.setFormatted(on); });
         dialog.signalKeepConversationsChanged.connect([this](bool keep) {
             historyDialog.reset();
             if (!keep) {

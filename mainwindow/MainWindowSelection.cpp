@@ -6,6 +6,7 @@
 
 void MainWindow::applyInterfaceTexts() {
     form.applyInterfaceTexts();
+    answerPanes.setLanguage(interfaceLanguagePosition);
     // Only relabelled: the role stays the window's own. The saved role is not read again, because the settings
     // dialog rewrites it when the user picks a role there.
     {

@@ -1,5 +1,7 @@
 #include "mainwindow/RoleSession.h"
 
+#include <algorithm>
+
 #include "communication/JsonBody.h"
 
 #include <filesystem>
@@ -75,7 +77,7 @@ AnswerUpdate RoleSession::finishExchange(AiRole role, const ConversationExchange
         *paneText(panes->upper) = *update.output;
         *paneText(panes->lower) = *update.addition;
     }
-    appendLog(update.joinedEntry(), update.lead);
+    appendLog(update);
     return update;
 }
 
@@ -102,6 +104,7 @@ void RoleSession::clearConversation() {
     }
     exchanges = std::move(running);
     log.clear();
+    logAnswers.clear();
 }
 
 void RoleSession::restore(AiRole role, const RoleInputs& inputs, const Conversation& conversation,
@@ -127,6 +130,7 @@ void RoleSession::restoreConversation(AiRole role, const Conversation& conversat
                                       const std::function<AnswerWords(int language)>& wordsOf) {
     exchanges.clear();
     log.clear();
+    logAnswers.clear();
     live = LiveAnswer();
     for (const ConversationExchange& exchange : conversation.exchanges) {
         exchanges.push_back(exchange);
@@ -136,7 +140,7 @@ void RoleSession::restoreConversation(AiRole role, const Conversation& conversat
             *paneText(panes->upper) = *update.output;
             *paneText(panes->lower) = *update.addition;
         }
-        appendLog(update.joinedEntry(), update.lead);
+        appendLog(update);
     }
 }
 
@@ -163,4 +167,17 @@ void RoleSession::appendLog(const std::string& entry, const std::string& lead) {
         log += lead;
     }
     log += entry;
+}
+
+void RoleSession::appendLog(const AnswerUpdate& update) {
+    std::size_t at = log.size() + (log.empty() ? 0 : update.lead.size());
+    for (std::size_t index = 0; index < update.entry.size(); ++index) {
+        const std::size_t size = update.entry[index]->size();
+        if (size > 0 && std::find(update.answerPieces.begin(), update.answerPieces.end(), index) !=
+                            update.answerPieces.end()) {
+            logAnswers.push_back({at, at + size});
+        }
+        at += size;
+    }
+    appendLog(update.joinedEntry(), update.lead);
 }

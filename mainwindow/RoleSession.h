@@ -22,6 +22,12 @@ struct LiveAnswer {
     std::string addition;
 };
 
+// Where an answer's own words stand in the log, in bytes.
+struct LogStretch {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
 // One role's work: what the user typed and chose, what the answers put in the panes and the log, and the files
 // its requests made. A result updates it whether the role is shown or not; the window draws the shown role from
 // it and reads the user's inputs back into it when the role is left.
@@ -45,6 +51,8 @@ struct RoleSession {
     std::string blackboard;
     std::string teacherExplanation;
     std::string log;
+    // The answers' stretches of the log, in order: the view draws them formatted.
+    std::vector<LogStretch> logAnswers;
     // Whether the lower pane shows the explanation rather than the log; unset: the role's first choice.
     std::optional<bool> explanationShown;
     std::string lastPicture;
@@ -80,6 +88,8 @@ struct RoleSession {
     RoleInputs inputs(AiRole role) const;
     // Adds an entry to the log, after `lead` when the log is not empty.
     void appendLog(const std::string& entry, const std::string& lead = "\n\n");
+    // Adds an answer's entry, noting where its answer stands.
+    void appendLog(const AnswerUpdate& update);
     // Whether the lower pane shows the explanation, for a role of these traits.
     bool showsExplanation(const RoleTraits& traits) const {
         return explanationShown.value_or(traits.explanationShownFirst);

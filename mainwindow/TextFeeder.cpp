@@ -1,5 +1,7 @@
 #include "mainwindow/TextFeeder.h"
 
+#include "layout/AnswerView.h"
+
 #include <gdk/gdk.h>
 #include <glibmm/main.h>
 
@@ -12,8 +14,8 @@ namespace {
 constexpr int feedPriority = GDK_PRIORITY_REDRAW + 1;
 
 // Slice length from `offset`, shortened so that it ends on a character boundary.
-std::size_t sliceLength(const std::string& text, std::size_t offset) {
-    std::size_t length = std::min(TextFeeder::sliceBytes, text.size() - offset);
+std::size_t sliceLength(const std::string& text, std::size_t offset, std::size_t most = TextFeeder::sliceBytes) {
+    std::size_t length = std::min(most, text.size() - offset);
     while (offset + length < text.size() && length > 0 &&
            (static_cast<unsigned char>(text[offset + length]) & 0xC0) == 0x80) {
         --length;
@@ -29,7 +31,7 @@ TextFeeder::~TextFeeder() {
 
 bool TextFeeder::canWriteAtOnce(const Item& item) const {
     // Removing a long text costs as much as writing it.
-    return pending.empty() && item.text->size() <= sliceBytes &&
+    return pending.empty() && item.text->size() <= (item.answer ? answerSliceBytes : sliceBytes) &&
            (!item.replace || static_cast<std::size_t>(item.buffer->get_char_count()) <= sliceBytes);
 }
 
@@ -44,6 +46,25 @@ void TextFeeder::setText(const Glib::RefPtr<Gtk::TextBuffer>& buffer, Text text)
 void TextFeeder::append(const Glib::RefPtr<Gtk::TextBuffer>& buffer, Text text, std::string lead) {
     Item item;
     item.buffer = buffer;
+    item.text = text ? std::move(text) : share({});
+    item.lead = std::move(lead);
+    enqueue(std::move(item));
+}
+
+void TextFeeder::setText(AnswerView& view, Text text) {
+    Item item;
+    item.buffer = view.textView().get_buffer();
+    item.view = &view;
+    item.text = text ? std::move(text) : share({});
+    item.replace = true;
+    enqueue(std::move(item));
+}
+
+void TextFeeder::appendAnswer(AnswerView& view, Text text, std::string lead) {
+    Item item;
+    item.buffer = view.textView().get_buffer();
+    item.view = &view;
+    item.answer = true;
     item.text = text ? std::move(text) : share({});
     item.lead = std::move(lead);
     enqueue(std::move(item));
@@ -89,6 +110,10 @@ bool TextFeeder::writeSlice() {
         step();
         return !pending.empty();
     }
+    if (item.answer) {
+        writeAnswerSlice(item);
+        return !pending.empty();
+    }
     const auto& buffer = item.buffer;
     const std::string& text = *item.text;
     const std::size_t length = sliceLength(text, item.offset);
@@ -97,6 +122,9 @@ bool TextFeeder::writeSlice() {
         // An old long text goes in slices too, from its end.
         const int count = buffer->get_char_count();
         const int slice = static_cast<int>(sliceBytes);
+        if (item.view != nullptr) {
+            item.view->forgetFrom(std::max(0, count - slice));
+        }
         if (count > slice) {
             buffer->erase(buffer->get_iter_at_offset(count - slice), buffer->end());
             return true;
@@ -122,4 +150,26 @@ bool TextFeeder::writeSlice() {
         pending.pop_front();
     }
     return !pending.empty();
+}
+
+void TextFeeder::writeAnswerSlice(Item& item) {
+    const std::string& text = *item.text;
+    if (!item.started) {
+        const auto& buffer = item.buffer;
+        buffer->place_cursor(buffer->end());
+        if (!item.lead.empty() && buffer->get_char_count() > 0) {
+            buffer->insert(buffer->end(), item.lead);
+        }
+        item.drawing = &item.view->addAnswer();
+        item.started = true;
+    }
+    const std::size_t length = sliceLength(text, item.offset, answerSliceBytes);
+    if (length > 0) {
+        item.drawing->append(text.substr(item.offset, length));
+    }
+    item.offset += length;
+    if (item.offset >= text.size()) {
+        item.drawing->finish();
+        pending.pop_front();
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtkmm/textbuffer.h>
+#include <glibmm/refptr.h>
 #include <sigc++/connection.h>
 
 #include <cstddef>
@@ -13,12 +14,17 @@
 // GTK takes text in at tens of milliseconds per megabyte, so a long answer written at once would freeze the
 // window: large texts go in slices from idle callbacks that take turns with GTK's own layout work, while the
 // main loop keeps turning. Small texts go in at once when nothing is waiting, exactly as a direct write would.
+class AnswerView;
+class FormattedText;
+
 class TextFeeder {
 public:
     using Text = std::shared_ptr<const std::string>;
 
     // Bytes written per turn; a slice never splits a character.
     static constexpr std::size_t sliceBytes = 256 * 1024;
+    // An answer costs more per byte (parsing, tags, code blocks): smaller slices keep each turn within a frame.
+    static constexpr std::size_t answerSliceBytes = 16 * 1024;
 
     TextFeeder() = default;
     ~TextFeeder();
@@ -29,6 +35,10 @@ public:
     void setText(const Glib::RefPtr<Gtk::TextBuffer>& buffer, Text text);
     // Adds the text at the buffer's end, preceded by `lead` when the buffer is not empty at that moment.
     void append(const Glib::RefPtr<Gtk::TextBuffer>& buffer, Text text, std::string lead = {});
+    // The same for a view that holds answers: replacing its text forgets them.
+    void setText(AnswerView& view, Text text);
+    // Adds an answer at the view's end, drawn as the view draws answers, after `lead` when the buffer is not empty.
+    void appendAnswer(AnswerView& view, Text text, std::string lead = {});
     // Runs the step once everything asked for before it has been written.
     void then(std::function<void()> step);
 
@@ -41,6 +51,9 @@ public:
 private:
     struct Item {
         Glib::RefPtr<Gtk::TextBuffer> buffer;
+        AnswerView* view = nullptr;  // replace: the answers to forget; answer: where it is drawn
+        bool answer = false;
+        FormattedText* drawing = nullptr; // the answer being drawn, once started
         Text text;
         std::string lead;
         std::size_t offset = 0;
@@ -53,6 +66,7 @@ private:
     void enqueue(Item item);
     // One slice of the first item; false once nothing is waiting.
     bool writeSlice();
+    void writeAnswerSlice(Item& item);
 
     std::deque<Item> pending;
     sigc::connection idle;

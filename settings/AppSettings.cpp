@@ -17,6 +17,7 @@ SettingsPages& AppSettings::ensurePages() {
         pages = std::make_unique<SettingsPages>(*this, context);
         pages->advancedPage.signalKeepConversationsChanged.connect(
             [this](bool keep) { signalKeepConversationsChanged.emit(keep); });
+        pages->advancedPage.signalShowFormattedChanged.connect([this](bool on) { signalShowFormattedChanged.emit(on); });
         pages->advancedPage.signalDeleteAllConversations.connect([this] { signalDeleteAllConversations.emit(); });
         if (textsPending)
             updateTexts();

@@ -26,6 +26,7 @@ public:
     // turned on or off (off comes right after signalDeleteAllConversations, and the setting is written once both
     // have run), and every kept conversation is to go.
     sigc::signal<void(bool keep)> signalKeepConversationsChanged;
+    sigc::signal<void(bool on)> signalShowFormattedChanged;
     sigc::signal<void()> signalDeleteAllConversations;
 
     // Run by the main window before it shows the dialog: takes over its interface language and role, then reloads

@@ -15,6 +15,7 @@ SettingsAdvancedPage::SettingsAdvancedPage(SettingsContext& context, Gtk::Window
     set_margin(15);
     append(checkbuttonWatermark);
     append(checkbuttonStreamAnswers);
+    append(checkbuttonShowFormatted);
     checkbuttonKeepConversations.set_margin_top(15);
     append(checkbuttonKeepConversations);
     buttonDeleteConversations.set_halign(Gtk::Align::START);
@@ -38,6 +39,8 @@ void SettingsAdvancedPage::connectHandlers() {
     checkbuttonWatermark.signal_toggled().connect(sigc::mem_fun(*this, &SettingsAdvancedPage::whenWatermarkToggled));
     checkbuttonStreamAnswers.signal_toggled().connect(
         sigc::mem_fun(*this, &SettingsAdvancedPage::whenStreamAnswersToggled));
+    checkbuttonShowFormatted.signal_toggled().connect(
+        sigc::mem_fun(*this, &SettingsAdvancedPage::whenShowFormattedToggled));
     checkbuttonKeepConversations.signal_toggled().connect(
         sigc::mem_fun(*this, &SettingsAdvancedPage::whenKeepConversationsToggled));
     buttonDeleteConversations.signal_clicked().connect(
@@ -49,6 +52,7 @@ void SettingsAdvancedPage::connectHandlers() {
 void SettingsAdvancedPage::loadSettings() {
     checkbuttonWatermark.set_active(context.config.getFlag(settings_keys::enableImagenWatermark));
     checkbuttonStreamAnswers.set_active(context.config.getStreamAnswers());
+    checkbuttonShowFormatted.set_active(context.config.getShowFormattedAnswers());
     checkbuttonKeepConversations.set_active(context.config.getKeepConversations());
     const auto guard = loadingBaseUrls.block();
     for (auto& row : baseUrlRows) {
@@ -65,6 +69,14 @@ void SettingsAdvancedPage::whenStreamAnswersToggled() {
     // Loading the page sets the box too: only a change is written, so an untouched setting stays unwritten.
     if (checkbuttonStreamAnswers.get_active() != context.config.getStreamAnswers()) {
         context.config.setStreamAnswers(checkbuttonStreamAnswers.get_active());
+    }
+}
+
+void SettingsAdvancedPage::whenShowFormattedToggled() {
+    const bool on = checkbuttonShowFormatted.get_active();
+    if (on != context.config.getShowFormattedAnswers()) {
+        context.config.setShowFormattedAnswers(on);
+        signalShowFormattedChanged.emit(on);
     }
 }
 
@@ -134,6 +146,7 @@ void SettingsAdvancedPage::markUnusable(BaseUrlRow& row) {
 void SettingsAdvancedPage::updateTexts() {
     checkbuttonWatermark.set_label(context.text("enable_imagen_watermark"));
     checkbuttonStreamAnswers.set_label(context.text("stream_answers"));
+    checkbuttonShowFormatted.set_label(context.text("show_answers_formatted"));
     checkbuttonKeepConversations.set_label(context.text("keep_conversations"));
     setAccessibleLabel(checkbuttonKeepConversations, context.text("keep_conversations"));
     buttonDeleteConversations.set_label(context.text("delete_all_conversations"));

@@ -35,6 +35,7 @@ public:
     void whenStreamAnswersToggled();
     void whenBaseUrlChanged(int service);
     void whenKeepConversationsToggled();
+    void whenShowFormattedToggled();
     void whenButtonDeleteConversationsClicked();
 
     // The question now asked (hidden once answered), if any.
@@ -45,6 +46,8 @@ public:
     sigc::signal<void(bool keep)> signalKeepConversationsChanged;
     // The user confirmed that every kept conversation goes.
     sigc::signal<void()> signalDeleteAllConversations;
+    // Answers drawn formatted or raw from now on.
+    sigc::signal<void(bool on)> signalShowFormattedChanged;
 
     struct BaseUrlRow {
         BaseUrlRow(settings_keys::TextKey key, std::string defaultUrl) : key(key), defaultUrl(std::move(defaultUrl)) {}
@@ -57,6 +60,7 @@ public:
 
     Gtk::CheckButton checkbuttonWatermark;
     Gtk::CheckButton checkbuttonStreamAnswers;
+    Gtk::CheckButton checkbuttonShowFormatted;
     Gtk::CheckButton checkbuttonKeepConversations;
     Gtk::Button buttonDeleteConversations;
     Gtk::Label labelBaseUrlNote;

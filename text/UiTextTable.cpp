@@ -75,6 +75,7 @@ constexpr UiTextRow rows[] = {
     {"stop_request_tooltip", "Stop the request (Esc)", "Zatrzymaj żądanie (Esc)", "停止请求 (Esc)"},
     {"request_stopped", "Request stopped.", "Żądanie zatrzymane.", "请求已停止。"},
     {"stream_answers", "Show answers as they are written", "Pokazuj odpowiedzi w trakcie pisania", "边写边显示回答"},
+    {"show_answers_formatted", "Show answers formatted", "Pokazuj odpowiedzi sformatowane", "显示格式化的回答"},
     {"select_files", "Select Files", "Wybierz pliki", "选择文件"},
     {"speaker_settings", "Speaker Settings", "Ustawienia Mówcy", "朗读设置"},
     {"speaker_configuration_tooltip",

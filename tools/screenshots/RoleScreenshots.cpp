@@ -72,8 +72,9 @@ TEST_F(RoleScreenshotsText, Teacher) {
     preferDarkTheme();
     openWindow();
     selectRole("teacher");
-    answerWith("present perfect = have/has + past participle\n\n  I have lived here for ten years.\n  She has "
-               "just finished her homework.\n\npast simple = finished time\n\n  I lived there in 2015.",
+    answerWith("## Present perfect\n\n**have/has + past participle**\n\n- I *have lived* here for ten years.\n"
+               "- She *has just finished* her homework.\n\n## Past simple\n\n**a finished time**\n\n"
+               "- I *lived* there in 2015.",
                "Use the present perfect when the time is not finished or not said, and the result matters now: "
                "\"I have lived here for ten years\" (and I still do). Use the past simple for a finished time: "
                "\"in 2015\", \"yesterday\", \"last week\". Words like \"just\", \"already\" and \"yet\" usually "

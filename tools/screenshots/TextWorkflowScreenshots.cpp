@@ -49,8 +49,12 @@ TEST_F(TextWorkflowScreenshots, TranslatorAndProgrammer) {
     }
     choose(header);
     choose(source);
-    answerWith("The header declares exchange() but nothing includes it; the source should include its own header "
-               "first, so a missing declaration shows up at once.",
+    answerWith("## Review\n\nThe header declares `exchange()`, but **nothing includes it**. Two changes:\n\n"
+               "1. Include the header first in the source, so a missing declaration shows up at once.\n"
+               "2. Give the declaration its *return meaning* in a comment.\n\n"
+               "```cpp\n#include \"net/HttpExchange.h\"\n\nint exchange() {\n    return 0; // nothing sent yet\n}\n```"
+               "\n\nThen build once more:\n\n```sh\ncmake --build build -j2\n```\n\n"
+               "See [the include guide](https://gcc.gnu.org/onlinedocs/cpp/Header-Files.html).",
                "");
     typeAndWaitFor("scrolledwindowUserMessage", "Do these two files fit together?");
     submitAndWait();
