@@ -21,7 +21,7 @@ std::string extensionOf(const std::string& mimeType) {
 }
 
 bool isPlainNameCharacter(char c) {
-    return c > ' ' && c < 0x7F && c != '"' && c != '\\' && c != '/';
+    return c >= ' ' && c < 0x7F && c != '"' && c != '\\' && c != '/';
 }
 
 // The value of a member as form text; nothing for objects, arrays and null.

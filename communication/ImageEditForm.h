@@ -13,7 +13,7 @@
 // picture follows as the file field "image" with its MIME type and a file name (imageEditFileName).
 RequestBody imageEditForm(JsonNode* fields, const Attachment& picture);
 
-// The picture's file name as sent: the user's name when it is plain printable ASCII (no quotes, backslashes or
-// slashes), else "image"; with the extension of its MIME type (.png, .jpg, .webp, .gif), as a scaled picture
-// may have been encoded again in another format.
+// The picture's file name as sent: the user's name when it is plain printable ASCII (spaces too, but no quotes,
+// backslashes or slashes), else "image"; with the extension of its MIME type (.png, .jpg, .webp, .gif), as a scaled
+// picture may have been encoded again in another format.
 std::string imageEditFileName(const Attachment& picture);
