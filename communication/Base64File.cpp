@@ -81,3 +81,16 @@ bool decodeBase64Into(NewFileWriter& file, std::string_view text, std::uint64_t*
     }
     return true;
 }
+
+std::string encodeBase64(std::string_view bytes) {
+    std::string text;
+    // The room GLib asks for without line breaks; the text is cut to what was written.
+    text.resize((bytes.size() / 3 + 1) * 4 + 4);
+    gint state = 0;
+    gint save = 0;
+    const auto* data = reinterpret_cast<const guchar*>(bytes.data());
+    gsize length = g_base64_encode_step(data, bytes.size(), FALSE, text.data(), &state, &save);
+    length += g_base64_encode_close(FALSE, text.data() + length, &state, &save);
+    text.resize(length);
+    return text;
+}

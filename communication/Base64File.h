@@ -3,6 +3,7 @@
 #include "config/NewFileWriter.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Whether the text is standard base64: characters of the standard alphabet (A-Z, a-z, 0-9, "+", "/") in
@@ -14,3 +15,6 @@ bool isValidBase64(std::string_view text);
 // Decodes base64 text that passed isValidBase64 into the file, in chunks, without holding the decoded bytes
 // in memory as a whole. False when writing failed. With decodedSize, adds the number of bytes written to it.
 bool decodeBase64Into(NewFileWriter& file, std::string_view text, std::uint64_t* decodedSize = nullptr);
+
+// The bytes as standard base64 text in one line, with "=" padding, as the services take file data in a body.
+std::string encodeBase64(std::string_view bytes);

@@ -1,5 +1,7 @@
 #include "communication/ChatProviders.h"
 
+#include "communication/AttachmentParts.h"
+#include "communication/AttachmentRefusal.h"
 #include "communication/ChatPrompt.h"
 #include "communication/JsonBody.h"
 #include "communication/JsonReply.h"
@@ -28,20 +30,31 @@ void endBody(JsonBodyBuilder& body, ChatDelivery delivery) {
     body.endObject();
 }
 
-JsonNodeHandle openAIBody(const std::string& model, const ChatPrompt& prompt, ChatDelivery delivery) {
+// The user's message: plain text as always, or an array of parts when pictures or documents go with it.
+JsonNodeHandle openAIBody(const std::string& model, const ChatPrompt& prompt,
+                          const std::vector<Attachment>& attachments, ChatDelivery delivery) {
     JsonBodyBuilder body;
     body.beginObject()
         .stringMember("model", model)
         .doubleMember("temperature", std::clamp(prompt.temperature, 0.0, openAIMaxTemperature));
     body.beginArrayMember("messages");
     body.beginObject().stringMember("role", "system").stringMember("content", prompt.systemInstruction).endObject();
-    body.beginObject().stringMember("role", "user").stringMember("content", prompt.userContent).endObject();
+    body.beginObject().stringMember("role", "user");
+    if (attachments.empty()) {
+        body.stringMember("content", prompt.userContent);
+    } else {
+        body.beginArrayMember("content");
+        addOpenAIContentParts(body, prompt.userContent, attachments);
+        body.endArray();
+    }
+    body.endObject();
     body.endArray();
     endBody(body, delivery);
     return body.finish();
 }
 
-JsonNodeHandle anthropicBody(const std::string& model, const ChatPrompt& prompt, ChatDelivery delivery) {
+JsonNodeHandle anthropicBody(const std::string& model, const ChatPrompt& prompt,
+                             const std::vector<Attachment>& attachments, ChatDelivery delivery) {
     JsonBodyBuilder body;
     body.beginObject()
         .stringMember("model", model)
@@ -49,13 +62,21 @@ JsonNodeHandle anthropicBody(const std::string& model, const ChatPrompt& prompt,
         .doubleMember("temperature", std::clamp(prompt.temperature, 0.0, anthropicMaxTemperature))
         .stringMember("system", prompt.systemInstruction);
     body.beginArrayMember("messages");
-    body.beginObject().stringMember("role", "user").stringMember("content", prompt.userContent).endObject();
+    body.beginObject().stringMember("role", "user");
+    if (attachments.empty()) {
+        body.stringMember("content", prompt.userContent);
+    } else {
+        body.beginArrayMember("content");
+        addAnthropicContentBlocks(body, prompt.userContent, attachments);
+        body.endArray();
+    }
+    body.endObject();
     body.endArray();
     endBody(body, delivery);
     return body.finish();
 }
 
-JsonNodeHandle geminiBody(const ChatPrompt& prompt) {
+JsonNodeHandle geminiBody(const ChatPrompt& prompt, const std::vector<Attachment>& attachments) {
     JsonBodyBuilder body;
     body.beginObject();
     // parts is a repeated field: strict servers refuse a single object there.
@@ -63,6 +84,7 @@ JsonNodeHandle geminiBody(const ChatPrompt& prompt) {
     body.beginObject().stringMember("text", prompt.systemInstruction).endObject();
     body.endArray().endObject();
     body.beginArrayMember("contents").beginObject().beginArrayMember("parts");
+    addGeminiInlineParts(body, attachments);
     body.beginObject().stringMember("text", prompt.userContent).endObject();
     body.endArray().endObject().endArray();
     body.beginObjectMember("generationConfig")
@@ -78,10 +100,10 @@ std::optional<JsonPostRequest> prepare(const CommunicationRequestData& request, 
     switch (provider) {
     case Provider::OpenAI:
         return JsonPostRequest{getOpenAIBaseUrl(config) + "/v1/chat/completions", makeOpenAIHeaders(key),
-                               openAIBody(request.aiModel, prompt, delivery)};
+                               openAIBody(request.aiModel, prompt, request.attachments, delivery)};
     case Provider::Anthropic:
         return JsonPostRequest{getAnthropicBaseUrl(config) + "/v1/messages", makeAnthropicHeaders(key),
-                               anthropicBody(request.aiModel, prompt, delivery)};
+                               anthropicBody(request.aiModel, prompt, request.attachments, delivery)};
     case Provider::Gemini:
         break;
     }
@@ -90,7 +112,8 @@ std::optional<JsonPostRequest> prepare(const CommunicationRequestData& request, 
     if (!url) {
         return std::nullopt;
     }
-    return JsonPostRequest{streamed ? *url + "?alt=sse" : *url, makeGeminiHeaders(key), geminiBody(prompt)};
+    return JsonPostRequest{streamed ? *url + "?alt=sse" : *url, makeGeminiHeaders(key),
+                           geminiBody(prompt, request.attachments)};
 }
 
 } // namespace
@@ -126,9 +149,8 @@ ChatAnswer requestChatAnswer(const CommunicationRequestData& request, const AppC
     }
     const JsonPostRequest& post = *prepared.request;
     const unsigned timeout = getHttpTimeoutSeconds(config);
-    const ModelRequestSender send = [&](JsonNode* sent) {
-        return sendJsonRequest(post.url, post.headers, sent, timeout, cancellable);
-    };
+    const ModelRequestSender send = refusingAttachments(
+        request, [&](JsonNode* sent) { return sendJsonRequest(post.url, post.headers, sent, timeout, cancellable); });
     const std::string body = sendModelRequest(post.headers, post.body.get(), *prepared.provider, request.aiModel,
                                               withinOutputLimit(request.aiModel, send))
                                  .body;

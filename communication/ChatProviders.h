@@ -32,7 +32,8 @@ enum class ChatDelivery { Whole, Streamed };
 
 // Composes the prompt and prepares the provider's request for the model of the request. Streamed: OpenAI and
 // Anthropic bodies end with "stream": true, Gemini calls :streamGenerateContent?alt=sse; Whole leaves the
-// request as it always was. Never throws.
+// request as it always was. Attachments make the user's content parts (AttachmentParts); without them the body is
+// a plain text message. Never throws.
 PreparedChatRequest buildChatRequest(const CommunicationRequestData& request, const AppConfig& config,
                                      ChatDelivery delivery = ChatDelivery::Whole);
 
@@ -47,8 +48,9 @@ struct ChatAnswer {
 
 // The whole text exchange. Optional members the model refuses are left out (postModelRequest), and a max_tokens
 // the model refuses as too large is lowered to its limit (withinOutputLimit). Throws std::runtime_error with
-// "Configuration error or API key missing." before any traffic, the texts of postJsonRequest, or the reason of a
-// reply that the service blocked, refused or ended before any text.
+// "Configuration error or API key missing." before any traffic, the texts of postJsonRequest, the one line of a
+// model that does not take the attachments (refusingAttachments), or the reason of a reply that the service
+// blocked, refused or ended before any text.
 ChatAnswer requestChatAnswer(const CommunicationRequestData& request, const AppConfig& config,
                              GCancellable* cancellable = nullptr);
 

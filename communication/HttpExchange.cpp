@@ -41,10 +41,7 @@ bool isBlankReply(const std::string& body) {
 
 namespace {
 
-// root is the JSON body of a POST, or nullptr for a GET.
-HttpReply sendRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds,
-                      GCancellable* cancellable) {
-    SoupRequest request(url, headers, root, timeoutSeconds);
+HttpReply sendRequest(SoupRequest& request, GCancellable* cancellable) {
     GError* error = nullptr;
     GBytes* replyBytes = soup_session_send_and_read(request.session(), request.message(), cancellable, &error);
     HttpReply reply = request.replyHead();
@@ -82,12 +79,20 @@ HttpReply sendRequest(const std::string& url, const HttpHeaders& headers, JsonNo
 
 HttpReply sendJsonRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds,
                           GCancellable* cancellable) {
-    return sendRequest(url, headers, root, timeoutSeconds, cancellable);
+    SoupRequest request(url, headers, root, timeoutSeconds);
+    return sendRequest(request, cancellable);
+}
+
+HttpReply sendBodyRequest(const std::string& url, const HttpHeaders& headers, const RequestBody& body,
+                          unsigned timeoutSeconds, GCancellable* cancellable) {
+    SoupRequest request(url, headers, body, timeoutSeconds);
+    return sendRequest(request, cancellable);
 }
 
 HttpReply sendGetRequest(const std::string& url, const HttpHeaders& headers, unsigned timeoutSeconds,
                          GCancellable* cancellable) {
-    return sendRequest(url, headers, nullptr, timeoutSeconds, cancellable);
+    SoupRequest request(url, headers, nullptr, timeoutSeconds);
+    return sendRequest(request, cancellable);
 }
 
 std::string httpErrorMessage(const HttpReply& reply, const HttpHeaders& headers) {

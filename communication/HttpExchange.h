@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/GHandle.h"
+
 #include <gio/gio.h>
 #include <json-glib/json-glib.h>
 
@@ -23,6 +25,16 @@ struct HttpReply {
 // A cancelled cancellable ends the exchange at once with "Operation was cancelled".
 HttpReply sendJsonRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds,
                           GCancellable* cancellable = nullptr);
+
+// A body that is not JSON: its content type with its parameters (such as a multipart boundary), and its bytes.
+struct RequestBody {
+    std::string contentType;
+    GHandle<GBytes, g_bytes_unref> bytes;
+};
+
+// The same POST with such a body.
+HttpReply sendBodyRequest(const std::string& url, const HttpHeaders& headers, const RequestBody& body,
+                          unsigned timeoutSeconds, GCancellable* cancellable = nullptr);
 
 // The same for a GET without a body.
 HttpReply sendGetRequest(const std::string& url, const HttpHeaders& headers, unsigned timeoutSeconds,

@@ -1,12 +1,16 @@
 #include "communication/ImageRequest.h"
 
+#include "communication/AttachmentParts.h"
+#include "communication/AttachmentRefusal.h"
 #include "communication/HttpExchange.h"
+#include "communication/ImageEditForm.h"
 #include "communication/ImageReply.h"
 #include "communication/JsonBody.h"
 #include "communication/MediaRequestSupport.h"
 #include "communication/ModelFamilies.h"
 #include "communication/RefusedMembers.h"
 #include "communication/ServiceEndpoints.h"
+#include "communication/UnavailableModel.h"
 #include "config/TextHelpers.h"
 #include "text/ProviderTraits.h"
 
@@ -99,9 +103,13 @@ JsonNodeHandle imagenBody(const CommunicationRequestData& request, bool watermar
     return body.finish();
 }
 
-JsonNodeHandle geminiImageBody(const CommunicationRequestData& request) {
+// With a picture to edit, the picture goes before the prompt, as in a chat request.
+JsonNodeHandle geminiImageBody(const CommunicationRequestData& request, const Attachment* picture) {
     JsonBodyBuilder body;
     body.beginObject().beginArrayMember("contents").beginObject().beginArrayMember("parts");
+    if (picture != nullptr) {
+        addGeminiInlineParts(body, {*picture});
+    }
     body.beginObject().stringMember("text", request.userMessage).endObject();
     body.endArray().endObject().endArray();
     body.beginObjectMember("generationConfig").beginArrayMember("responseModalities").stringElement("IMAGE");
@@ -154,19 +162,38 @@ std::vector<std::pair<std::string, std::string>> chosenOptions(JsonNode* body) {
 }
 
 // Sends an image request, and notes which of the user's options it had to go without.
-std::string postImageRequest(const std::string& url, const HttpHeaders& headers, JsonNode* body, Provider provider,
-                             const CommunicationRequestData& request, const AppConfig& config,
-                             GCancellable* cancellable, std::vector<std::pair<std::string, std::string>>& leftOut) {
+std::string postImageRequest(const HttpHeaders& headers, JsonNode* body, Provider provider,
+                             const CommunicationRequestData& request, const ModelRequestSender& send,
+                             std::vector<std::pair<std::string, std::string>>& leftOut) {
     const auto chosen = chosenOptions(body);
-    std::string reply =
-        postModelRequest(url, headers, body, provider, request.aiModel, getHttpTimeoutSeconds(config), cancellable)
-            .body;
+    std::string reply = sendModelRequest(headers, body, provider, request.aiModel, send).body;
     for (const auto& option : chosen) {
         if (!hasMemberPath(body, option.first)) {
             leftOut.push_back(option);
         }
     }
     return reply;
+}
+
+ModelRequestSender jsonSender(const std::string& url, const HttpHeaders& headers, const AppConfig& config,
+                              GCancellable* cancellable) {
+    return [url, &headers, timeout = getHttpTimeoutSeconds(config), cancellable](JsonNode* sent) {
+        return sendJsonRequest(url, headers, sent, timeout, cancellable);
+    };
+}
+
+// An edit that the service refuses for another reason than an option or the model fails with the service's own
+// message as one line: the reply of a model that cannot edit, or cannot take this picture, is a document.
+ModelRequestSender editSender(const HttpHeaders& headers, Provider provider, const std::string& model,
+                              ModelRequestSender send) {
+    return [&headers, provider, model, send = std::move(send)](JsonNode* body) {
+        HttpReply reply = send(body);
+        const bool failed = reply.status < 200 || reply.status > 299;
+        if (failed && !refusedOptionalMember(provider, reply, body) && !isUnavailableModelReply(reply, model)) {
+            throw std::runtime_error(oneLineHttpError(reply, headers));
+        }
+        return reply;
+    };
 }
 
 } // namespace
@@ -180,13 +207,27 @@ ImageResult requestImage(const CommunicationRequestData& request, const AppConfi
 
 ImageResult requestOpenAIImage(const CommunicationRequestData& request, const AppConfig& config,
                                GCancellable* cancellable) {
+    const Attachment* picture = firstPicture(request.attachments);
+    // Only the GPT image models edit; DALL·E would make a new picture and ignore the given one.
+    if (picture != nullptr && !isGptImageModel(request.aiModel)) {
+        throw std::runtime_error(cannotEditLine(request.interfaceLanguage, request.aiModel));
+    }
     const std::string base = getOpenAIBaseUrl(config);
     const std::string key = readMediaApiKey(config, settings_keys::openaiApiKey, "OpenAI API key not found.", base);
     checkPromptLength(request.aiModel, request.userMessage);
     JsonNodeHandle body = openAIImageBody(request);
+    const HttpHeaders headers = makeOpenAIHeaders(key);
+    ModelRequestSender send = jsonSender(base + "/v1/images/generations", headers, config, cancellable);
+    if (picture != nullptr) {
+        // The edit takes the generation's options; the form is made anew for each try.
+        send = editSender(headers, Provider::OpenAI, request.aiModel,
+                          [url = base + "/v1/images/edits", &headers, picture, timeout = getHttpTimeoutSeconds(config),
+                           cancellable](JsonNode* sent) {
+                              return sendBodyRequest(url, headers, imageEditForm(sent, *picture), timeout, cancellable);
+                          });
+    }
     std::vector<std::pair<std::string, std::string>> leftOut;
-    std::string reply = postImageRequest(base + "/v1/images/generations", makeOpenAIHeaders(key), body.get(),
-                                         Provider::OpenAI, request, config, cancellable, leftOut);
+    std::string reply = postImageRequest(headers, body.get(), Provider::OpenAI, request, send, leftOut);
     body.reset();
     ImageResult result = saveOpenAIImage(reply, request.aiModel, config);
     result.leftOut = std::move(leftOut);
@@ -195,19 +236,28 @@ ImageResult requestOpenAIImage(const CommunicationRequestData& request, const Ap
 
 ImageResult requestGoogleImage(const CommunicationRequestData& request, const AppConfig& config,
                                GCancellable* cancellable) {
+    const bool imagen = isImagenModel(request.aiModel);
+    const Attachment* picture = firstPicture(request.attachments);
+    // Imagen only makes new pictures through this service.
+    if (picture != nullptr && imagen) {
+        throw std::runtime_error(cannotEditLine(request.interfaceLanguage, request.aiModel));
+    }
     const std::string key =
         readMediaApiKey(config, settings_keys::geminiApiKey, "Gemini API key not found.", getGeminiBaseUrl(config));
-    const bool imagen = isImagenModel(request.aiModel);
     // The model id goes into the address, so only ids that cannot change its meaning are sent.
     auto url = makeGoogleModelUrl(config, request.aiModel, imagen ? "predict" : "generateContent");
     if (!url) {
         throw std::runtime_error(configurationError);
     }
-    JsonNodeHandle body =
-        imagen ? imagenBody(request, config.getFlag(settings_keys::enableImagenWatermark)) : geminiImageBody(request);
+    JsonNodeHandle body = imagen ? imagenBody(request, config.getFlag(settings_keys::enableImagenWatermark))
+                                 : geminiImageBody(request, picture);
+    const HttpHeaders headers = makeGeminiHeaders(key);
+    ModelRequestSender send = jsonSender(*url, headers, config, cancellable);
+    if (picture != nullptr) {
+        send = editSender(headers, Provider::Gemini, request.aiModel, std::move(send));
+    }
     std::vector<std::pair<std::string, std::string>> leftOut;
-    std::string reply = postImageRequest(*url, makeGeminiHeaders(key), body.get(), Provider::Gemini, request, config,
-                                         cancellable, leftOut);
+    std::string reply = postImageRequest(headers, body.get(), Provider::Gemini, request, send, leftOut);
     body.reset();
     ImageResult result = saveGoogleImage(reply, request.aiModel, config);
     result.leftOut = std::move(leftOut);

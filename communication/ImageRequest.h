@@ -26,6 +26,10 @@ struct ImageResult {
 
 // Sends the image prompt (userMessage) to the provider of aiModel and saves the picture under a new,
 // time-stamped name. Throws std::runtime_error with a message for the user.
+// With a picture among the attachments the request edits the first one: GPT image models through /v1/images/edits
+// as a multipart form of the same options, Gemini image models with the picture as an inline_data part before the
+// prompt. Other models send nothing and fail with cannotEditLine; an edit the service refuses fails with its
+// message on one line (oneLineHttpError).
 ImageResult requestImage(const CommunicationRequestData& request, const AppConfig& config,
                          GCancellable* cancellable = nullptr);
 

@@ -36,9 +36,10 @@ std::string redirectHost(GUri* requested, const char* location) {
 
 } // namespace
 
-SoupRequest::SoupRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds)
+SoupRequest::SoupRequest(const char* method, const std::string& url, const HttpHeaders& headers,
+                         unsigned timeoutSeconds)
     : headers(headers) {
-    soupMessage.reset(soup_message_new(root ? SOUP_METHOD_POST : SOUP_METHOD_GET, url.c_str()));
+    soupMessage.reset(soup_message_new(method, url.c_str()));
     if (soupMessage == nullptr) {
         throw std::runtime_error("Invalid service address.");
     }
@@ -50,6 +51,11 @@ SoupRequest::SoupRequest(const std::string& url, const HttpHeaders& headers, Jso
         }
         soup_message_headers_append(requestHeaders, name.c_str(), value.c_str());
     }
+    soupSession.reset(SOUP_SESSION(g_object_new(SOUP_TYPE_SESSION, "timeout", timeoutSeconds, nullptr)));
+}
+
+SoupRequest::SoupRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds)
+    : SoupRequest(root ? SOUP_METHOD_POST : SOUP_METHOD_GET, url, headers, timeoutSeconds) {
     if (root != nullptr) {
         auto* body = new std::string(toJsonText(root));
         GBytes* bytes = g_bytes_new_with_free_func(
@@ -57,7 +63,15 @@ SoupRequest::SoupRequest(const std::string& url, const HttpHeaders& headers, Jso
         soup_message_set_request_body_from_bytes(message(), "application/json", bytes);
         g_bytes_unref(bytes);
     }
-    soupSession.reset(SOUP_SESSION(g_object_new(SOUP_TYPE_SESSION, "timeout", timeoutSeconds, nullptr)));
+}
+
+SoupRequest::SoupRequest(const std::string& url, const HttpHeaders& headers, const RequestBody& body,
+                         unsigned timeoutSeconds)
+    : SoupRequest(SOUP_METHOD_POST, url, headers, timeoutSeconds) {
+    if (body.bytes == nullptr || !isSafeHeaderText(body.contentType)) {
+        throw std::runtime_error("Invalid request header.");
+    }
+    soup_message_set_request_body_from_bytes(message(), body.contentType.c_str(), body.bytes.get());
 }
 
 HttpReply SoupRequest::replyHead() const {

@@ -18,6 +18,8 @@ public:
     // address." for a URL the library cannot parse and "Invalid request header." for a header that would not
     // stay one line.
     SoupRequest(const std::string& url, const HttpHeaders& headers, JsonNode* root, unsigned timeoutSeconds);
+    // A POST of a body that is not JSON, with the same checks.
+    SoupRequest(const std::string& url, const HttpHeaders& headers, const RequestBody& body, unsigned timeoutSeconds);
     SoupRequest(const SoupRequest&) = delete;
     SoupRequest& operator=(const SoupRequest&) = delete;
 
@@ -38,6 +40,8 @@ public:
     std::string errorText(const GError* error) const;
 
 private:
+    SoupRequest(const char* method, const std::string& url, const HttpHeaders& headers, unsigned timeoutSeconds);
+
     HttpHeaders headers;
     GHandle<SoupMessage> soupMessage;
     GHandle<SoupSession> soupSession;

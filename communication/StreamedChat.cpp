@@ -1,5 +1,6 @@
 #include "communication/StreamedChat.h"
 
+#include "communication/AttachmentRefusal.h"
 #include "communication/ChatProviders.h"
 #include "communication/ChatStreamEvents.h"
 #include "communication/EventStream.h"
@@ -102,11 +103,11 @@ StreamedChatResult requestChatStreamed(const CommunicationRequestData& request, 
     std::unique_ptr<EventStream> stream;
     try {
         // A refused member is refused before the stream begins, so the retry works as without streaming.
-        const ModelRequestSender startStream = [&](JsonNode* body) {
+        const ModelRequestSender startStream = refusingAttachments(request, [&](JsonNode* body) {
             stream =
                 std::make_unique<EventStream>(post.url, post.headers, body, getHttpTimeoutSeconds(config), cancellable);
             return stream->succeeded() ? stream->head() : stream->readWhole();
-        };
+        });
         sendModelRequest(post.headers, post.body.get(), *prepared.provider, request.aiModel,
                          withinOutputLimit(request.aiModel, startStream));
         if (!stream->carriesEvents()) {

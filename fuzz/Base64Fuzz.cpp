@@ -1,4 +1,5 @@
-// The strict base64 check against a plain reading of the rule, and the chunked decoder against GLib's.
+// The strict base64 check against a plain reading of the rule, the chunked decoder against GLib's, and the encoder
+// of request bodies against both.
 #include "MediaFuzzSupport.h"
 
 #include "communication/Base64File.h"
@@ -44,6 +45,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string encoded = encodeBase64(text);
+    fuzz::check(isValidBase64(encoded) && encoded.find('\n') == std::string::npos, "encoded text is one valid line");
+    gsize decodedSize = 0;
+    g_autofree guchar* decoded = g_base64_decode(encoded.c_str(), &decodedSize);
+    fuzz::check(std::string_view(reinterpret_cast<const char*>(decoded), decodedSize) == text, "encoding round-trips");
     const bool valid = isValidBase64(text);
     fuzz::check(valid == referenceValid(text), "the check follows the rule");
     if (!valid || text.empty()) {

@@ -359,6 +359,14 @@ constexpr UiTextRow rows[] = {
      "można cofnąć.",
      "所有角色已保留的工作和全部以往对话都将从此计算机中删除。此操作无法撤销。"},
     {"delete_all_conversations_confirm", "Delete All", "Usuń wszystko", "全部删除"},
+    // A request with pictures or documents whose model does not read them, or an image request that edits a
+    // picture with a model that only makes new ones; {0} is the model id.
+    {"model_takes_no_pictures", "This model does not take pictures: {0}", "Ten model nie przyjmuje obrazów: {0}",
+     "此模型不接受图片：{0}"},
+    {"model_takes_no_documents", "This model does not take documents: {0}", "Ten model nie przyjmuje dokumentów: {0}",
+     "此模型不接受文档：{0}"},
+    {"model_cannot_edit_pictures", "This model cannot edit pictures: {0}",
+     "Ten model nie potrafi edytować obrazów: {0}", "此模型无法编辑图片：{0}"},
 };
 
 #undef MIT_LICENSE_TEXT
