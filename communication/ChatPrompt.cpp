@@ -178,6 +178,10 @@ ChatPrompt composeChatPrompt(const CommunicationRequestData& request, const Role
             joinLines({message, fillTemplate(replyLanguagePrompt, languages), requirements, shortForm});
         break;
     }
+    if (role.modelType == ModelType::Text && role.role != AiRole::Programmer && !files.empty()) {
+        // Text files attached in the other roles go first too; without them the prompt is as it always was.
+        prompt.userContent = files + '\n' + prompt.userContent;
+    }
     if (!request.chatHistory.empty()) {
         prompt.systemInstruction += '\n';
         prompt.systemInstruction += section(chatHistorySection, "chatHistory", request.chatHistory, id);
