@@ -1,5 +1,6 @@
 #include "communication/AppCommunication.h"
 
+#include "communication/AttachmentRefusal.h"
 #include "communication/ChatProviders.h"
 #include "communication/ImageRequest.h"
 #include "communication/ModelFamilies.h"
@@ -53,6 +54,9 @@ void AppCommunication::run() {
         result = perform();
     } catch (const UnavailableModelError& error) {
         result = CommunicationCallbackData::modelUnavailable(request.aiRole, error.what(), error.model());
+    } catch (const ModelCannotError& error) {
+        result = CommunicationCallbackData::failure(request.aiRole, error.what());
+        result.wholeLine = true;
     } catch (const std::exception& error) {
         result = CommunicationCallbackData::failure(request.aiRole, error.what());
     } catch (...) {

@@ -94,7 +94,7 @@ ModelRequestSender refusingAttachments(const CommunicationRequestData& request, 
         HttpReply reply = send(body);
         const RefusedInput refused = refusedInputOf(reply, request.attachments);
         if (refused != RefusedInput::Nothing) {
-            throw std::runtime_error(refusedInputLine(refused, request.interfaceLanguage, request.aiModel));
+            throw ModelCannotError(refusedInputLine(refused, request.interfaceLanguage, request.aiModel));
         }
         return reply;
     };

@@ -5,11 +5,18 @@
 #include "communication/HttpExchange.h"
 #include "communication/RefusedMembers.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 // Models that do not read pictures or documents say so in a 4xx reply of their own words. The user gets one line
 // in the interface language instead of the service's document, and the request's inputs stay in the window.
+
+// A failure whose message is already the one line the user reads, in the interface language.
+class ModelCannotError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // What of the attachments a failed reply refuses. OpenAI: "Invalid content type. image_url is only supported by
 // certain models"; Anthropic: "... does not support image input" / "PDF input"; Gemini: INVALID_ARGUMENT about an

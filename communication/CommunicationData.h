@@ -22,7 +22,8 @@ struct CommunicationRequestData {
     std::string userMessage;         // text roles: the current message; speaker: instruction; image: prompt
     std::string chatHistory;         // empty when the chat context is off
     std::string attachedFilesText;   // contents of the attached files, already joined
-    std::vector<Attachment> attachments; // pictures and PDFs, in the order attached; an image request edits the first picture
+    std::vector<Attachment>
+        attachments; // pictures and PDFs, in the order attached; an image request edits the first picture
     std::string imageSize;
     std::string imageQuality;
     std::string imageStyle;
@@ -52,6 +53,7 @@ struct CommunicationCallbackData {
     std::string cutReason;        // "" unless cut
     std::string partialOutput;    // cut or stopped: the output that had arrived
     std::string unavailableModel; // a failure because the service has shut down or does not know this model
+    bool wholeLine = false;       // a failure whose text is the line the user reads as it is
     // Image: the options the model refused, as (request member, value asked for); the picture was made without them.
     std::vector<std::pair<std::string, std::string>> leftOutOptions;
 

@@ -210,7 +210,7 @@ ImageResult requestOpenAIImage(const CommunicationRequestData& request, const Ap
     const Attachment* picture = firstPicture(request.attachments);
     // Only the GPT image models edit; DALL·E would make a new picture and ignore the given one.
     if (picture != nullptr && !isGptImageModel(request.aiModel)) {
-        throw std::runtime_error(cannotEditLine(request.interfaceLanguage, request.aiModel));
+        throw ModelCannotError(cannotEditLine(request.interfaceLanguage, request.aiModel));
     }
     const std::string base = getOpenAIBaseUrl(config);
     const std::string key = readMediaApiKey(config, settings_keys::openaiApiKey, "OpenAI API key not found.", base);
@@ -240,7 +240,7 @@ ImageResult requestGoogleImage(const CommunicationRequestData& request, const Ap
     const Attachment* picture = firstPicture(request.attachments);
     // Imagen only makes new pictures through this service.
     if (picture != nullptr && imagen) {
-        throw std::runtime_error(cannotEditLine(request.interfaceLanguage, request.aiModel));
+        throw ModelCannotError(cannotEditLine(request.interfaceLanguage, request.aiModel));
     }
     const std::string key =
         readMediaApiKey(config, settings_keys::geminiApiKey, "Gemini API key not found.", getGeminiBaseUrl(config));

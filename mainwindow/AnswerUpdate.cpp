@@ -87,8 +87,9 @@ ConversationExchange finishedExchange(ConversationExchange started, const Commun
         if (result.failed) {
             // English, like the worker's message that follows it and the log's headers. The line about a model
             // no longer offered is whole as it is, in the interface language.
-            exchange.answer =
-                makeValidUtf8(result.unavailableModel.empty() ? "Error generating image: " + result.text : result.text);
+            exchange.answer = makeValidUtf8(result.unavailableModel.empty() && !result.wholeLine
+                                                ? "Error generating image: " + result.text
+                                                : result.text);
         } else {
             exchange.outputFile = result.filePath;
             // Options the model refused are named, so that a picture without them is no surprise.
