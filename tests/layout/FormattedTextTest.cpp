@@ -19,14 +19,14 @@
 namespace {
 
 // A window with an answer view, as the answer panes have it.
-class AnswerView : public testing::Test {
+class FormattedTextView : public testing::Test {
 protected:
     AppTexts texts;
     Gtk::Window window;
     Gtk::ScrolledWindow scroller;
     Gtk::TextView view;
 
-    AnswerView() {
+    FormattedTextView() {
         view.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
         view.set_editable(false);
         scroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
@@ -35,7 +35,7 @@ protected:
         window.set_default_size(500, 400);
         window.present();
     }
-    ~AnswerView() override { window.destroy(); }
+    ~FormattedTextView() override { window.destroy(); }
 
     static void turnUntil(const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -70,7 +70,7 @@ protected:
     }
 };
 
-TEST_F(AnswerView, DrawsEachConstructWithItsTagsAndPlainWhenSwitchedOff) {
+TEST_F(FormattedTextView, DrawsEachConstructWithItsTagsAndPlainWhenSwitchedOff) {
     view.get_buffer()->set_text("You: a question\n");
     FormattedText answer(view, texts, 0);
     const std::string markdown = "# Title\n\nSome *em*, **strong**, ~~gone~~ and `x = 1`. <b>raw</b>\n\n"
@@ -113,7 +113,7 @@ TEST_F(AnswerView, DrawsEachConstructWithItsTagsAndPlainWhenSwitchedOff) {
     EXPECT_TRUE(at("Title").has_tag(buffer->get_tag_table()->lookup("md-h1")));
 }
 
-TEST_F(AnswerView, CopyPutsExactlyTheBlocksCodeOnTheClipboard) {
+TEST_F(FormattedTextView, CopyPutsExactlyTheBlocksCodeOnTheClipboard) {
     FormattedText answer(view, texts, 0);
     const std::string second = "fn main() {\n\tprintln!(\"zażółć 你好\");  \n\n}";
     answer.setText("First:\n\n```sh\necho one\n```\n\nSecond:\n\n```rust\n" + second + "\n```\n\nDone.");
@@ -132,7 +132,7 @@ TEST_F(AnswerView, CopyPutsExactlyTheBlocksCodeOnTheClipboard) {
     EXPECT_EQ(copied, second);
 }
 
-TEST_F(AnswerView, StreamedAnswerEndsEqualToDrawingItWhole) {
+TEST_F(FormattedTextView, StreamedAnswerEndsEqualToDrawingItWhole) {
     const std::string markdown =
         "## Lekcja: pętle\n\nPętla **for** powtarza kod. Zobacz [dokumentację](https://docs.python.org/3/).\n\n"
         "1. Krok pierwszy\n2. Krok drugi — *ważny*\n\n   Dalszy ciąg kroku.\n\n"
@@ -162,7 +162,7 @@ TEST_F(AnswerView, StreamedAnswerEndsEqualToDrawingItWhole) {
     EXPECT_EQ(streamed.rawText(), markdown);
 }
 
-TEST_F(AnswerView, OnlyWebLinksAreOpened) {
+TEST_F(FormattedTextView, OnlyWebLinksAreOpened) {
     FormattedText answer(view, texts, 0);
     std::vector<std::string> opened;
     answer.setLinkOpener([&](const std::string& url) { opened.push_back(url); });
