@@ -5,6 +5,7 @@
 #include "text/Placeholders.h"
 
 #include <gdkmm/clipboard.h>
+#include <glibmm/main.h>
 #include <glibmm/ustring.h>
 #include <gtksourceview/gtksource.h>
 
@@ -47,10 +48,43 @@ GtkSourceLanguage* languageFor(std::string name) {
 
 } // namespace
 
+namespace {
+
+// Heights measured once: a code line in the monospace font, and the header once a block has been made.
+int codeLineHeight = 0;
+bool lineMeasured = false;
+int headerHeight = 34;
+
+} // namespace
+
 CodeBlockView::CodeBlockView(const std::string& language, int number)
     : Gtk::Box(Gtk::Orientation::VERTICAL), language(language), number(number) {
     add_css_class("card");
     set_overflow(Gtk::Overflow::HIDDEN);
+    append(placeholder);
+}
+
+CodeBlockView::~CodeBlockView() {
+    if (sourceBuffer != nullptr) {
+        g_object_unref(sourceBuffer);
+    }
+}
+
+void CodeBlockView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    // Drawn: it is in sight. Widgets are not made while a frame is drawn, so in the turn after it.
+    if (!built && !buildPending) {
+        buildPending = true;
+        Glib::signal_idle().connect_once(sigc::track_obj([this] { build(); }, *this));
+    }
+    Gtk::Box::snapshot_vfunc(snapshot);
+}
+
+void CodeBlockView::build() {
+    buildPending = false;
+    if (built) {
+        return;
+    }
+    built = true;
     header.set_spacing(6);
     header.set_margin(4);
     labelLanguage.set_text(language);
@@ -62,7 +96,6 @@ CodeBlockView::CodeBlockView(const std::string& language, int number)
     buttonCopy.signal_clicked().connect(sigc::mem_fun(*this, &CodeBlockView::whenButtonCopyClicked));
     header.append(labelLanguage);
     header.append(buttonCopy);
-    append(header);
 
     sourceBuffer = gtk_source_buffer_new(nullptr);
     if (GtkSourceLanguage* found = languageFor(language)) {
@@ -83,22 +116,42 @@ CodeBlockView::CodeBlockView(const std::string& language, int number)
     scroller.set_propagate_natural_height(true);
     scroller.set_max_content_height(480);
     scroller.set_child(*Glib::wrap(sourceView));
+
+    remove(placeholder);
+    append(header);
     append(scroller);
+    gtk_text_buffer_set_text(GTK_TEXT_BUFFER(sourceBuffer), shownCode.data(), static_cast<int>(shownCode.size()));
+    if (texts != nullptr) {
+        setTexts(*texts, languagePosition);
+    }
+    setDark(dark);
+    int natural = 0;
+    int minimum = 0;
+    int baseline = 0;
+    header.measure(Gtk::Orientation::VERTICAL, -1, minimum, natural, baseline, baseline);
+    if (natural > 0) {
+        headerHeight = natural + 8;
+    }
+    fitHeight();
+    signalBuilt.emit();
 }
 
-CodeBlockView::~CodeBlockView() {
-    g_object_unref(sourceBuffer);
+Gtk::Button& CodeBlockView::copyButton() {
+    build();
+    return buttonCopy;
 }
 
 void CodeBlockView::setCode(const std::string& code) {
-    GtkTextBuffer* buffer = GTK_TEXT_BUFFER(sourceBuffer);
-    if (code.size() >= shownCode.size() && code.compare(0, shownCode.size(), shownCode) == 0) {
-        GtkTextIter end;
-        gtk_text_buffer_get_end_iter(buffer, &end);
-        gtk_text_buffer_insert(buffer, &end, code.data() + shownCode.size(),
-                               static_cast<int>(code.size() - shownCode.size()));
-    } else {
-        gtk_text_buffer_set_text(buffer, code.data(), static_cast<int>(code.size()));
+    if (built) {
+        GtkTextBuffer* buffer = GTK_TEXT_BUFFER(sourceBuffer);
+        if (code.size() >= shownCode.size() && code.compare(0, shownCode.size(), shownCode) == 0) {
+            GtkTextIter end;
+            gtk_text_buffer_get_end_iter(buffer, &end);
+            gtk_text_buffer_insert(buffer, &end, code.data() + shownCode.size(),
+                                   static_cast<int>(code.size() - shownCode.size()));
+        } else {
+            gtk_text_buffer_set_text(buffer, code.data(), static_cast<int>(code.size()));
+        }
     }
     shownCode = code;
     fitHeight();
@@ -107,34 +160,51 @@ void CodeBlockView::setCode(const std::string& code) {
 void CodeBlockView::fitHeight() {
     constexpr int margins = 12;
     constexpr int mostHeight = 480;
-    Gtk::Widget* view = scroller.get_child();
-    auto layout = view->create_pango_layout("X");
-    auto font = layout->get_font_description();
-    font.set_family("monospace");
-    layout->set_font_description(font);
-    int width = 0;
-    int lineHeight = 0;
-    layout->get_pixel_size(width, lineHeight);
+    if (codeLineHeight == 0 || (built && !lineMeasured)) {
+        // Measured in the source view once one is made (its font is the one drawn), until then estimated.
+        Gtk::Widget& measured = built ? *scroller.get_child() : static_cast<Gtk::Widget&>(*this);
+        lineMeasured = built;
+        auto layout = measured.create_pango_layout("X");
+        auto font = layout->get_font_description();
+        font.set_family("monospace");
+        layout->set_font_description(font);
+        int width = 0;
+        layout->get_pixel_size(width, codeLineHeight);
+        codeLineHeight = std::max(codeLineHeight, 1);
+    }
     const auto lines = 1 + std::count(shownCode.begin(), shownCode.end(), '\n');
     // Room for the sideways scroll bar too, so a long last line is not hidden under it.
-    const int height = static_cast<int>(std::min<long>(mostHeight, lines * lineHeight + margins + 8));
-    scroller.set_min_content_height(height);
-}
-
-void CodeBlockView::setTexts(const AppTexts& texts, int languagePosition) {
-    buttonCopy.set_label(texts.getText(languagePosition, "code_block_copy"));
-    const std::string name =
-        language.empty()
-            ? fillPlaceholders(texts.getText(languagePosition, "code_block_copy_name_plain"), {std::to_string(number)})
-            : fillPlaceholders(texts.getText(languagePosition, "code_block_copy_name"),
-                               {std::to_string(number), language});
-    setAccessibleLabel(buttonCopy, name);
-    if (language.empty()) {
-        labelLanguage.set_text(texts.getText(languagePosition, "code_block_no_language"));
+    const int height = static_cast<int>(std::min<long>(mostHeight, lines * codeLineHeight + margins + 8));
+    if (built) {
+        scroller.set_min_content_height(height);
+    } else {
+        placeholder.set_size_request(-1, headerHeight + height);
     }
 }
 
-void CodeBlockView::setDark(bool dark) {
+void CodeBlockView::setTexts(const AppTexts& appTexts, int position) {
+    texts = &appTexts;
+    languagePosition = position;
+    if (!built) {
+        return;
+    }
+    buttonCopy.set_label(appTexts.getText(languagePosition, "code_block_copy"));
+    const std::string name =
+        language.empty()
+            ? fillPlaceholders(appTexts.getText(languagePosition, "code_block_copy_name_plain"), {std::to_string(number)})
+            : fillPlaceholders(appTexts.getText(languagePosition, "code_block_copy_name"),
+                               {std::to_string(number), language});
+    setAccessibleLabel(buttonCopy, name);
+    if (language.empty()) {
+        labelLanguage.set_text(appTexts.getText(languagePosition, "code_block_no_language"));
+    }
+}
+
+void CodeBlockView::setDark(bool on) {
+    dark = on;
+    if (!built) {
+        return;
+    }
     GtkSourceStyleSchemeManager* schemes = gtk_source_style_scheme_manager_get_default();
     GtkSourceStyleScheme* scheme =
         gtk_source_style_scheme_manager_get_scheme(schemes, dark ? "Adwaita-dark" : "Adwaita");

@@ -105,6 +105,9 @@ FormattedText::~FormattedText() {
     adjustmentChange.disconnect();
     darkWatch.disconnect();
     themeWatch.disconnect();
+    for (auto& watch : builtWatches) {
+        watch.disconnect();
+    }
     view.remove_controller(click);
     buffer->delete_mark(startMark);
     buffer->delete_mark(endMark);
@@ -309,12 +312,7 @@ void FormattedText::replaceTail(const MarkdownDocument& tail) {
             if (shown.code != runs[kept].code) {
                 codeBlocks[codeIndex]->setCode(runs[kept].code);
                 shown.code = runs[kept].code;
-                // The view measures an anchored widget only when the anchor's line is laid out again.
-                const int at = startIter().get_offset() + static_cast<int>(shown.beginChar);
-                const auto from = buffer->get_iter_at_offset(at);
-                const auto to = buffer->get_iter_at_offset(at + 1);
-                buffer->apply_tag_by_name("md-relayout", from, to);
-                buffer->remove_tag_by_name("md-relayout", from, to);
+                relayout(buffer->get_iter_at_offset(startIter().get_offset() + static_cast<int>(shown.beginChar)));
             }
             ++codeIndex;
         }
@@ -364,7 +362,14 @@ void FormattedText::insertTail(std::size_t fromByte, std::size_t fromChar, std::
         insertText(run.begin);
         auto anchor = buffer->create_child_anchor(buffer->get_iter_at_mark(cursor));
         Gtk::Widget* widget = makeObject(run);
-        objects.push_back({run.kind, widget, depths[i - tailRun] * indentStep});
+        objects.push_back({run.kind, widget, depths[i - tailRun] * indentStep, anchor});
+        if (auto* block = dynamic_cast<CodeBlockView*>(widget)) {
+            builtWatches.push_back(block->signalBuilt.connect([this, anchor] {
+                if (!anchor->get_deleted()) {
+                    relayout(buffer->get_iter_at_child_anchor(anchor));
+                }
+            }));
+        }
         view.add_child_at_anchor(*widget, anchor);
         at = run.end;
     }
@@ -487,7 +492,8 @@ void FormattedText::createTags() {
     // Shown as the text it is, never as something to click.
     add("md-link-other")->property_foreground_rgba() = Gdk::RGBA("rgba(127,127,127,1)");
     add("md-object")->property_pixels_below_lines() = 4;
-    add("md-relayout");
+    // GTK lays a line out again only for a tag that may change its size; this one changes nothing.
+    add("md-relayout")->property_pixels_above_lines() = 0;
     for (int depth = 0; depth <= deepestIndent; ++depth) {
         add("md-indent-" + std::to_string(depth))->property_left_margin() = depth * indentStep;
     }
@@ -505,6 +511,13 @@ void FormattedText::fitObjects() {
     for (const Placed& placed : objects) {
         placed.widget->set_size_request(std::max(80, width - placed.indent), -1);
     }
+}
+
+void FormattedText::relayout(const Gtk::TextIter& at) {
+    auto to = at;
+    to.forward_char();
+    buffer->apply_tag_by_name("md-relayout", at, to);
+    buffer->remove_tag_by_name("md-relayout", at, to);
 }
 
 bool FormattedText::prefersDark() const {

@@ -57,6 +57,7 @@ private:
         MarkdownKind kind;
         Gtk::Widget* widget; // owned by the view through its anchor
         int indent;
+        Glib::RefPtr<Gtk::TextChildAnchor> anchor;
     };
 
     Gtk::TextIter startIter();
@@ -72,6 +73,8 @@ private:
     void resetShown();
     void createTags();
     void fitObjects();
+    // The view measures an anchored widget only when the anchor's line is laid out again.
+    void relayout(const Gtk::TextIter& at);
     void followTheme();
     bool prefersDark() const;
     void whenViewReleased(int presses, double x, double y);
@@ -105,4 +108,5 @@ private:
     sigc::connection adjustmentChange;
     sigc::connection darkWatch;
     sigc::connection themeWatch;
+    std::vector<sigc::connection> builtWatches; // safe to end after their blocks are gone
 };
