@@ -14,7 +14,7 @@ struct FileReadReport {
     std::string fullPath;
     std::string problem;
     bool textRepaired = false;
-    std::string problemKey;
+    std::string problemKey{};
 
     bool operator==(const FileReadReport&) const = default;
 };

@@ -12,14 +12,32 @@ namespace {
 // Pictures are fed to a loader in pieces, so that reading a size stops as soon as the header is through.
 constexpr std::size_t chunkSize = 64u << 10;
 
-struct LoaderDeleter {
-    void operator()(GdkPixbufLoader* loader) const {
-        // Closing a loader that was not given the whole picture reports an error nobody asked for.
-        gdk_pixbuf_loader_close(loader, nullptr);
+// A pixbuf loader that is closed once, whether or not it was given the whole picture.
+class Loader {
+public:
+    Loader() : loader(gdk_pixbuf_loader_new()) {}
+    ~Loader() {
+        close(nullptr);
         g_object_unref(loader);
     }
+    Loader(const Loader&) = delete;
+    Loader& operator=(const Loader&) = delete;
+
+    GdkPixbufLoader* get() const { return loader; }
+
+    // Closing a loader that was not given the whole picture reports an error nobody asked for.
+    bool close(GError** error) {
+        if (closed) {
+            return true;
+        }
+        closed = true;
+        return gdk_pixbuf_loader_close(loader, error);
+    }
+
+private:
+    GdkPixbufLoader* loader;
+    bool closed = false;
 };
-using Loader = std::unique_ptr<GdkPixbufLoader, LoaderDeleter>;
 
 struct SizeSeen {
     std::optional<PictureSize> size;
@@ -68,7 +86,7 @@ std::string encode(GdkPixbuf* picture, bool alpha) {
 
 std::optional<PictureSize> PictureScaler::readSize(std::string_view bytes) {
     SizeSeen seen;
-    const Loader loader(gdk_pixbuf_loader_new());
+    Loader loader;
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(whenSizePrepared), &seen);
     for (std::size_t at = 0; at < bytes.size() && !seen.size; at += chunkSize) {
         const std::string_view chunk = bytes.substr(at, chunkSize);
@@ -76,6 +94,11 @@ std::optional<PictureSize> PictureScaler::readSize(std::string_view bytes) {
                                      nullptr)) {
             break;
         }
+    }
+    if (!seen.size) {
+        // The loader holds back the first few kilobytes to tell the format; a picture smaller than that is only
+        // read when the loader is closed.
+        loader.close(nullptr);
     }
     // No more signals into `seen` once it is gone.
     g_signal_handlers_disconnect_by_data(loader.get(), &seen);
@@ -91,11 +114,11 @@ bool PictureScaler::needsScaling(std::string_view bytes) {
 }
 
 ScaledPicture PictureScaler::scale(std::string_view bytes) {
-    const Loader loader(gdk_pixbuf_loader_new());
+    Loader loader;
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(whenSizePreparedScaleDown), nullptr);
     GError* error = nullptr;
     if (!gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error) ||
-        !gdk_pixbuf_loader_close(loader.get(), &error)) {
+        !loader.close(&error)) {
         throw std::runtime_error(reasonOf(error, "the picture cannot be decoded"));
     }
     GdkPixbuf* loaded = gdk_pixbuf_loader_get_pixbuf(loader.get());

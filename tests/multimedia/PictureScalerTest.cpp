@@ -23,7 +23,9 @@ TEST(PictureScaler, TooLargePicturesArriveWithALongEdgeOf2048) {
     };
     const std::vector<Case> cases = {
         {"9000 x 6000 JPEG", makePicture(9000, 6000, "jpeg"), 2048, 1365, "image/jpeg"},
-        {"6000 x 9000 PNG", makePicture(6000, 9000, "png"), 1365, 2048, "image/jpeg"},
+        {"900 x 9000 PNG", makePicture(900, 9000, "png"), 205, 2048, "image/jpeg"},
+        // Smaller than the loader's look at the header: its size is only known once the loader is closed.
+        {"8001 x 1 PNG of a few hundred bytes", makePicture(8001, 1, "png"), 2048, 1, "image/jpeg"},
         {"over 5 MB at 2400 x 1000", makePicture(2400, 1000, "png", false, Fill::Noise), 2048, 853, "image/jpeg"},
         // Transparency stays, so it stays PNG; smaller than 2048 already, it is halved until it fits in 5 MB.
         {"over 5 MB with alpha at 1500 x 1000", makePicture(1500, 1000, "png", true, Fill::Noise), 750, 500,
