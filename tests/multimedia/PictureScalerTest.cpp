@@ -13,7 +13,7 @@ using parlavox_test::Fill;
 using parlavox_test::makePicture;
 using namespace std::string_literals;
 
-TEST(PictureScaler, TooLargePicturesArriveWithALongEdgeOf2048) {
+TEST(PictureScaler, OnlyPicturesOverTheLimitsArriveWithALongEdgeOf2048) {
     struct Case {
         const char* name;
         std::string picture;
@@ -42,9 +42,8 @@ TEST(PictureScaler, TooLargePicturesArriveWithALongEdgeOf2048) {
         EXPECT_EQ(decoded.height, c.height);
         EXPECT_EQ(decoded.alpha, c.mimeType == "image/png");
     }
-}
 
-TEST(PictureScaler, PicturesWithinTheLimitsAreLeftAlone) {
+    // Within the limits, up to the edge: left alone.
     for (const std::string& picture :
          {makePicture(8000, 10, "png"), makePicture(3000, 2000, "jpeg"), makePicture(40, 30, "png", true)}) {
         EXPECT_FALSE(PictureScaler::needsScaling(picture));
