@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// An object stream inflated into more than this is not read (a compression bomb costs no memory).
+// Object streams are inflated up to this much in all (a compression bomb costs no memory).
 constexpr std::size_t inflatedLimit = 64u << 20;
 
 bool isWhite(char c) {
@@ -81,12 +81,12 @@ std::size_t findType(std::string_view text, std::string_view type, std::size_t f
     return std::string_view::npos;
 }
 
-std::optional<std::string> inflate(std::string_view data) {
+std::optional<std::string> inflate(std::string_view data, std::size_t limit) {
     GConverter* converter = G_CONVERTER(g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB));
     std::string output;
     char buffer[1 << 16];
     bool finished = false;
-    while (!finished && output.size() < inflatedLimit) {
+    while (!finished && output.size() < limit) {
         gsize read = 0;
         gsize written = 0;
         GError* error = nullptr;
@@ -173,11 +173,12 @@ private:
             const std::string_view data = pdf.substr(dataAt, endAt - dataAt);
             std::optional<std::string> content;
             if (valueOf(dictionary, "/FlateDecode"sv) != std::string_view::npos) {
-                content = inflate(data);
+                content = inflate(data, inflatedLimit - std::min(inflatedLimit, inflatedSize));
             } else if (valueOf(dictionary, "/Filter"sv) == std::string_view::npos) {
                 content = std::string(data);
             }
             if (content) {
+                inflatedSize += content->size();
                 inflated.push_back(std::move(*content));
                 index(dictionary, inflated.back());
             }
@@ -198,7 +199,7 @@ private:
         for (long long i = 0; i < *count; ++i) {
             const auto number = readInteger(content, at);
             const auto offset = readInteger(content, at);
-            if (!number || !offset) {
+            if (!number || !offset || static_cast<std::size_t>(*offset) > content.size()) {
                 break;
             }
             entries.emplace_back(*number, static_cast<std::size_t>(*first + *offset));
@@ -214,6 +215,7 @@ private:
     std::string_view pdf;
     // A deque, so that views into earlier streams stay valid as more are added.
     std::deque<std::string> inflated;
+    std::size_t inflatedSize = 0;
     std::vector<FoundObject> packed;
 };
 

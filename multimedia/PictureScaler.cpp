@@ -114,6 +114,11 @@ bool PictureScaler::needsScaling(std::string_view bytes) {
 }
 
 ScaledPicture PictureScaler::scale(std::string_view bytes) {
+    // Some loaders decode at full size before scaling: a tiny file can declare a picture that fills the memory.
+    if (const auto size = readSize(bytes);
+        size && static_cast<double>(size->width) * size->height > static_cast<double>(maxPixels)) {
+        throw std::runtime_error("the picture has too many pixels to decode");
+    }
     Loader loader;
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(whenSizePreparedScaleDown), nullptr);
     GError* error = nullptr;

@@ -25,6 +25,8 @@ public:
     static constexpr int maxSide = 8000;
     static constexpr std::size_t maxBytes = 5u << 20;
     static constexpr int scaledLongEdge = 2048;
+    // More than a 16000 x 16000 picture is not decoded.
+    static constexpr long long maxPixels = 256'000'000;
 
     // The picture's dimensions from its header, without decoding it; nullopt when no loader reads it.
     static std::optional<PictureSize> readSize(std::string_view bytes);
@@ -32,6 +34,7 @@ public:
     // Whether the picture must be scaled before it is sent.
     static bool needsScaling(std::string_view bytes);
 
-    // The picture scaled and encoded again; throws std::runtime_error with the reason when it cannot be decoded.
+    // The picture scaled and encoded again; throws std::runtime_error with the reason when it cannot be decoded
+    // or has more than maxPixels.
     static ScaledPicture scale(std::string_view bytes);
 };
