@@ -189,20 +189,23 @@ private:
     void index(std::string_view dictionary, std::string_view content) {
         std::size_t firstAt = valueOf(dictionary, "/First"sv);
         std::size_t countAt = valueOf(dictionary, "/N"sv);
-        const auto first = firstAt == std::string_view::npos ? std::nullopt : readInteger(dictionary, firstAt);
-        const auto count = countAt == std::string_view::npos ? std::nullopt : readInteger(dictionary, countAt);
-        if (!first || !count || static_cast<std::size_t>(*first) > content.size()) {
+        if (firstAt == std::string_view::npos || countAt == std::string_view::npos) {
+            return;
+        }
+        const long long first = readInteger(dictionary, firstAt).value_or(-1);
+        const long long count = readInteger(dictionary, countAt).value_or(-1);
+        if (first < 0 || count < 0 || static_cast<std::size_t>(first) > content.size()) {
             return;
         }
         std::vector<std::pair<long long, std::size_t>> entries;
         std::size_t at = 0;
-        for (long long i = 0; i < *count; ++i) {
+        for (long long i = 0; i < count; ++i) {
             const auto number = readInteger(content, at);
             const auto offset = readInteger(content, at);
             if (!number || !offset || static_cast<std::size_t>(*offset) > content.size()) {
                 break;
             }
-            entries.emplace_back(*number, static_cast<std::size_t>(*first + *offset));
+            entries.emplace_back(*number, static_cast<std::size_t>(first + *offset));
         }
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const std::size_t start = std::min(entries[i].second, content.size());
