@@ -5,7 +5,9 @@
 
 #include <glib/gstdio.h>
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -55,8 +57,9 @@ void startExchange(CommunicationRequestData request, const WorkerChannel::Sender
         cancellable.get(), std::move(onPiece)));
 }
 
-// With attached files, a thread of its own first reads them into the request's attachment text (reporting each
-// file's outcome) and then starts the exchange. A request whose channel is closed by then is not sent.
+// With attached files, a thread of its own first reads them into the request's attachment text and its pictures
+// and PDFs (reporting each file's outcome) and then starts the exchange. A request whose channel is closed by then is
+// not sent.
 void launch(CommunicationRequestData request, std::vector<SelectedFileInfo> attachedFiles,
             const WorkerChannel::Sender& channel, const SharedReceivers& receivers,
             const std::shared_ptr<GCancellable>& cancellable) {
@@ -70,7 +73,7 @@ void launch(CommunicationRequestData request, std::vector<SelectedFileInfo> atta
         [request = std::move(request), files = std::move(attachedFiles), channel, receivers, role,
          cancellable]() mutable {
             try {
-                AttachmentText attachments = buildAttachmentText(files);
+                ReadAttachments attachments = readAttachments(files);
                 const bool open = channel.post([receivers, reports = std::move(attachments.reports)]() mutable {
                     receivers->fileReports(std::move(reports));
                 });
@@ -78,6 +81,8 @@ void launch(CommunicationRequestData request, std::vector<SelectedFileInfo> atta
                     return;
                 }
                 request.attachedFilesText = std::move(attachments.text);
+                // After any the request already carries.
+                std::move(attachments.media.begin(), attachments.media.end(), std::back_inserter(request.attachments));
                 startExchange(std::move(request), channel, receivers, cancellable);
             } catch (const std::exception& error) {
                 report(channel, receivers,

@@ -367,6 +367,18 @@ constexpr UiTextRow rows[] = {
      "此模型不接受文档：{0}"},
     {"model_cannot_edit_pictures", "This model cannot edit pictures: {0}",
      "Ten model nie potrafi edytować obrazów: {0}", "此模型无法编辑图片：{0}"},
+    // Why an attached file was not sent, shown on its chip.
+    {"attachment_not_media_or_text", "The file is neither a picture, a PDF nor text.",
+     "Plik nie jest ani obrazem, ani plikiem PDF, ani tekstem.", "该文件既不是图片，也不是 PDF 或文本。"},
+    {"attachment_pdf_too_large", "The PDF is larger than 32 MB, more than the services take.",
+     "Plik PDF jest większy niż 32 MB, a tak dużych usługi nie przyjmują.",
+     "该 PDF 大于 32 MB，超出了服务可接受的大小。"},
+    {"attachment_pdf_too_many_pages", "The PDF has more than 100 pages, more than the services take.",
+     "Plik PDF ma ponad 100 stron, a tak długich usługi nie przyjmują.",
+     "该 PDF 超过 100 页，超出了服务可接受的页数。"},
+    {"attachment_picture_unscalable", "The picture is larger than the services take and cannot be scaled down.",
+     "Obraz jest większy, niż przyjmują usługi, i nie można go zmniejszyć.",
+     "该图片超出了服务可接受的大小，且无法缩小。"},
 };
 
 #undef MIT_LICENSE_TEXT

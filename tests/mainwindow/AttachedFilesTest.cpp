@@ -149,15 +149,17 @@ TEST_F(AttachedFilesTest, TextInOtherEncodingsIsSentAndOnlyBinaryDataIsRefused) 
         {"b.txt", "\xff\xfe\x5a\x00\x61\x00\x7c\x01\xf3\x00\x42\x01\x07\x01"s, "Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87",
          ""},
         {"c.txt", "caf\xe9 cr\xe8me", "caf\xef\xbf\xbd cr\xef\xbf\xbdme", replaced},
-        {"d.bin", "PK\x03\x04\0\0binary"s, "[Error reading file: The file holds binary data (NUL bytes), not text.]",
-         "The file holds binary data (NUL bytes), not text."},
+        // Neither picture, PDF nor text: left out of the request.
+        {"d.bin", "PK\x03\x04\0\0binary"s, "", "The file is neither a picture, a PDF nor text."},
     };
     openWindow();
     selectRole("programmer");
     std::string expectedText;
     for (const Case& c : cases) {
         choose(makeFile(c.name, c.content));
-        expectedText += std::string(c.name) + ":\n\n" + c.sent + "\n\n";
+        if (!c.sent.empty()) {
+            expectedText += std::string(c.name) + ":\n\n" + c.sent + "\n\n";
+        }
     }
     expectedText.erase(expectedText.size() - 2);
     answerWith("Read them.", "");
