@@ -1,11 +1,14 @@
-// A 1 MB Markdown answer in an answer view: drawn formatted at once against inserting the same text raw (the
-// floor), each measured from the call until GTK's layout has calmed down; and the longest main-loop step while it
+// A 1 MB Markdown answer in an answer view: drawn formatted as the window draws it (fed in slices) against feeding
+// the same text raw (the floor), each measured from the call until GTK's layout has calmed down, with the longest
+// main-loop turn on the way; and the longest main-loop step while it
 // streams in 4 KB pieces (each append with the turns that follow it). Goals: at most 3 times the floor, no step
 // over one frame (16.7 ms). Run inside a display session:
 //   scripts/test-session.sh build-bench/bench/MarkdownBench
 #include "bench/BenchResult.h"
 #include "bench/WindowBench.h"
+#include "layout/AnswerView.h"
 #include "layout/FormattedText.h"
+#include "mainwindow/TextFeeder.h"
 #include "text/AppTexts.h"
 
 #include <gtkmm.h>
@@ -98,22 +101,28 @@ int main() {
         const AppTexts texts;
         std::printf("Markdown answer of %zu bytes\n", answer.size());
 
+        // As the window draws a whole answer: through the feeder, the raw text in its slices (the floor) and the
+        // answer in its own, smaller ones.
         Whole floor;
         {
             View view;
+            TextFeeder feeder;
             floor = drawWhole(
-                view, [&](Gtk::TextView& text) { text.get_buffer()->insert(text.get_buffer()->end(), answer); });
+                view, [&](Gtk::TextView& text) { feeder.append(text.get_buffer(), TextFeeder::share(answer)); });
         }
         Whole formatted;
         {
             // The renderer goes before its view.
             View view;
-            FormattedText drawn(view.text, texts, 0);
-            formatted = drawWhole(view, [&](Gtk::TextView&) { drawn.setText(answer); });
+            AnswerView answers(view.text, texts);
+            TextFeeder feeder;
+            formatted =
+                drawWhole(view, [&](Gtk::TextView&) { feeder.appendAnswer(answers, TextFeeder::share(answer)); });
+            answers.forgetFrom(0);
         }
-        std::printf("  raw insert:        call %.1f ms, until calm %.1f ms, longest turn after %.1f ms\n", floor.callMs,
+        std::printf("  raw, fed:          call %.1f ms, until calm %.1f ms, longest turn after %.1f ms\n", floor.callMs,
                     floor.calmMs, floor.longestMs);
-        std::printf("  formatted at once: call %.1f ms, until calm %.1f ms, longest turn after %.1f ms\n",
+        std::printf("  formatted, fed:    call %.1f ms, until calm %.1f ms, longest turn after %.1f ms\n",
                     formatted.callMs, formatted.calmMs, formatted.longestMs);
 
         // Streaming: each piece is appended, then the loop turns until nothing is ready, as between two events.
@@ -144,7 +153,10 @@ int main() {
                     pieceBytes, longestAppend, longestTurnWhileStreaming, finishMs, probe.longestMs);
 
         bool met = bench::reportRatio("markdown_1mb_draw_until_calm", formatted.calmMs, "ms", floor.calmMs, 3);
-        bench::reportInfo("markdown_1mb_draw_call", formatted.callMs, "ms", floor.callMs);
+        met = bench::reportBelow("markdown_1mb_draw_longest_turn", std::max(formatted.callMs, formatted.longestMs),
+                                 "ms", 16.7) &&
+              met;
+        bench::reportInfo("plain_1mb_draw_longest_turn", std::max(floor.callMs, floor.longestMs), "ms");
         met = bench::reportBelow("markdown_stream_longest_append", longestStep, "ms", 16.7) && met;
         met = bench::reportBelow("markdown_stream_longest_turn", longestTurnWhileStreaming, "ms", 16.7) && met;
         met = bench::reportBelow("markdown_stream_finish", finishMs, "ms", 16.7) && met;

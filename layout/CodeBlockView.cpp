@@ -157,24 +157,38 @@ void CodeBlockView::setCode(const std::string& code) {
     fitHeight();
 }
 
-void CodeBlockView::fitHeight() {
+namespace {
+
+int codeHeight(const std::string& code) {
     constexpr int margins = 12;
     constexpr int mostHeight = 480;
+    constexpr int guessedLineHeight = 18;
+    const auto lines = 1 + std::count(code.begin(), code.end(), '\n');
+    // Room for the sideways scroll bar too, so a long last line is not hidden under it.
+    const int line = codeLineHeight > 0 ? codeLineHeight : guessedLineHeight;
+    return static_cast<int>(std::min<long>(mostHeight, lines * line + margins + 8));
+}
+
+} // namespace
+
+int CodeBlockView::expectedHeight(const std::string& code) {
+    return headerHeight + codeHeight(code);
+}
+
+void CodeBlockView::fitHeight() {
     if (codeLineHeight == 0 || (built && !lineMeasured)) {
         // Measured in the source view once one is made (its font is the one drawn), until then estimated.
         Gtk::Widget& measured = built ? *scroller.get_child() : static_cast<Gtk::Widget&>(*this);
         lineMeasured = built;
         auto layout = measured.create_pango_layout("X");
-        auto font = layout->get_font_description();
+        Pango::FontDescription font = measured.get_pango_context()->get_font_description();
         font.set_family("monospace");
         layout->set_font_description(font);
         int width = 0;
         layout->get_pixel_size(width, codeLineHeight);
         codeLineHeight = std::max(codeLineHeight, 1);
     }
-    const auto lines = 1 + std::count(shownCode.begin(), shownCode.end(), '\n');
-    // Room for the sideways scroll bar too, so a long last line is not hidden under it.
-    const int height = static_cast<int>(std::min<long>(mostHeight, lines * codeLineHeight + margins + 8));
+    const int height = codeHeight(shownCode);
     if (built) {
         scroller.set_min_content_height(height);
     } else {
@@ -189,11 +203,11 @@ void CodeBlockView::setTexts(const AppTexts& appTexts, int position) {
         return;
     }
     buttonCopy.set_label(appTexts.getText(languagePosition, "code_block_copy"));
-    const std::string name =
-        language.empty()
-            ? fillPlaceholders(appTexts.getText(languagePosition, "code_block_copy_name_plain"), {std::to_string(number)})
-            : fillPlaceholders(appTexts.getText(languagePosition, "code_block_copy_name"),
-                               {std::to_string(number), language});
+    const std::string name = language.empty()
+                                 ? fillPlaceholders(appTexts.getText(languagePosition, "code_block_copy_name_plain"),
+                                                    {std::to_string(number)})
+                                 : fillPlaceholders(appTexts.getText(languagePosition, "code_block_copy_name"),
+                                                    {std::to_string(number), language});
     setAccessibleLabel(buttonCopy, name);
     if (language.empty()) {
         labelLanguage.set_text(appTexts.getText(languagePosition, "code_block_no_language"));

@@ -33,6 +33,8 @@ public:
     bool isBuilt() const { return built; }
     // Makes the header and the source view now.
     void build();
+    // The height a block of this code will have, as well as it is known before one is made.
+    static int expectedHeight(const std::string& code);
     // Made whole: its height is now its own.
     sigc::signal<void()> signalBuilt;
 

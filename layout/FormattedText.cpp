@@ -92,6 +92,17 @@ FormattedText::FormattedText(Gtk::TextView& view, const AppTexts& texts, int lan
     };
     adjustmentWatch = view.property_hadjustment().signal_changed().connect(watchAdjustment);
     watchAdjustment();
+    // Scrolling, or a page of another size, may bring placeholders into sight.
+    const auto watchVertical = [this] {
+        verticalChange.disconnect();
+        verticalMove.disconnect();
+        if (auto adjustment = this->view.get_vadjustment()) {
+            verticalChange = adjustment->signal_changed().connect([this] { scheduleSightCheck(); });
+            verticalMove = adjustment->signal_value_changed().connect([this] { scheduleSightCheck(); });
+        }
+    };
+    verticalWatch = view.property_vadjustment().signal_changed().connect(watchVertical);
+    watchVertical();
     if (auto settings = Gtk::Settings::get_default()) {
         darkWatch = settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(
             sigc::mem_fun(*this, &FormattedText::followTheme));
@@ -103,6 +114,10 @@ FormattedText::FormattedText(Gtk::TextView& view, const AppTexts& texts, int lan
 FormattedText::~FormattedText() {
     adjustmentWatch.disconnect();
     adjustmentChange.disconnect();
+    verticalWatch.disconnect();
+    verticalChange.disconnect();
+    verticalMove.disconnect();
+    sightCheck.disconnect();
     darkWatch.disconnect();
     themeWatch.disconnect();
     for (auto& watch : builtWatches) {
@@ -206,7 +221,9 @@ void FormattedText::redraw() {
 void FormattedText::setLanguage(int position) {
     languagePosition = position;
     for (CodeBlockView* block : codeBlocks) {
-        block->setTexts(texts, languagePosition);
+        if (block != nullptr) {
+            block->setTexts(texts, languagePosition);
+        }
     }
 }
 
@@ -310,9 +327,15 @@ void FormattedText::replaceTail(const MarkdownDocument& tail) {
         }
         if (shown.kind == MarkdownKind::CodeBlock) {
             if (shown.code != runs[kept].code) {
-                codeBlocks[codeIndex]->setCode(runs[kept].code);
                 shown.code = runs[kept].code;
-                relayout(buffer->get_iter_at_offset(startIter().get_offset() + static_cast<int>(shown.beginChar)));
+                const auto at =
+                    buffer->get_iter_at_offset(startIter().get_offset() + static_cast<int>(shown.beginChar));
+                if (codeBlocks[codeIndex] != nullptr) {
+                    codeBlocks[codeIndex]->setCode(shown.code);
+                    relayout(at);
+                } else {
+                    setRoom(at, shown.code);
+                }
             }
             ++codeIndex;
         }
@@ -360,17 +383,21 @@ void FormattedText::insertTail(std::size_t fromByte, std::size_t fromChar, std::
             continue;
         }
         insertText(run.begin);
-        auto anchor = buffer->create_child_anchor(buffer->get_iter_at_mark(cursor));
-        Gtk::Widget* widget = makeObject(run);
-        objects.push_back({run.kind, widget, depths[i - tailRun] * indentStep, anchor});
-        if (auto* block = dynamic_cast<CodeBlockView*>(widget)) {
-            builtWatches.push_back(block->signalBuilt.connect([this, anchor] {
-                if (!anchor->get_deleted()) {
-                    relayout(buffer->get_iter_at_child_anchor(anchor));
-                }
-            }));
+        const int indent = depths[i - tailRun] * indentStep;
+        if (run.kind == MarkdownKind::CodeBlock) {
+            at = run.begin;
+            insertText(run.end);
+            objects.push_back({run.kind, nullptr, indent, {}, i, codeBlocks.size()});
+            codeBlocks.push_back(nullptr);
+            auto placeholder = buffer->get_iter_at_mark(cursor);
+            placeholder.backward_char();
+            setRoom(placeholder, run.code);
+        } else {
+            auto anchor = buffer->create_child_anchor(buffer->get_iter_at_mark(cursor));
+            Gtk::Widget* widget = makeObject(run);
+            objects.push_back({run.kind, widget, indent, anchor, i, 0});
+            view.add_child_at_anchor(*widget, anchor);
         }
-        view.add_child_at_anchor(*widget, anchor);
         at = run.end;
     }
     insertText(shownText.size());
@@ -395,6 +422,7 @@ void FormattedText::insertTail(std::size_t fromByte, std::size_t fromChar, std::
         }
     }
     fitObjects();
+    scheduleSightCheck();
 }
 
 void FormattedText::applyRun(const MarkdownRun& run, std::size_t fromChar) {
@@ -443,19 +471,111 @@ void FormattedText::applyRun(const MarkdownRun& run, std::size_t fromChar) {
                               buffer->get_iter_at_offset(base + static_cast<int>(run.endChar)));
 }
 
-Gtk::Widget* FormattedText::makeObject(const MarkdownRun& run) {
-    if (run.kind == MarkdownKind::Rule) {
-        auto* rule = Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL);
-        rule->set_margin_top(6);
-        rule->set_margin_bottom(6);
-        return rule;
+Gtk::Widget* FormattedText::makeObject(const MarkdownRun&) {
+    auto* rule = Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL);
+    rule->set_margin_top(6);
+    rule->set_margin_bottom(6);
+    return rule;
+}
+
+Glib::RefPtr<Gtk::TextTag> FormattedText::roomFor(const std::string& code) {
+    const int height = CodeBlockView::expectedHeight(code);
+    const std::string name = "md-code-room-" + std::to_string(height);
+    auto table = buffer->get_tag_table();
+    if (auto tag = table->lookup(name)) {
+        return tag;
     }
-    auto* block = Gtk::make_managed<CodeBlockView>(run.language, static_cast<int>(codeBlocks.size()) + 1);
+    auto tag = Gtk::TextTag::create(name);
+    // The placeholder character itself is not seen; the room under it is the block's.
+    tag->property_foreground_rgba() = Gdk::RGBA(0, 0, 0, 0);
+    tag->property_pixels_below_lines() = height;
+    table->add(tag);
+    return tag;
+}
+
+void FormattedText::setRoom(const Gtk::TextIter& at, const std::string& code) {
+    auto to = at;
+    to.forward_char();
+    for (const auto& tag : at.get_tags()) {
+        if (tag->property_name().get_value().rfind("md-code-room-", 0) == 0) {
+            buffer->remove_tag(tag, at, to);
+        }
+    }
+    buffer->apply_tag(roomFor(code), at, to);
+}
+
+void FormattedText::scheduleSightCheck() {
+    if (!sightCheck.connected() && !objects.empty()) {
+        sightCheck = Glib::signal_idle().connect(
+            [this] {
+                showObjectsInSight();
+                return false;
+            },
+            Glib::PRIORITY_DEFAULT_IDLE);
+    }
+}
+
+void FormattedText::showObjectsInSight() {
+    if (!view.get_mapped() || objects.empty()) {
+        return;
+    }
+    Gdk::Rectangle sight;
+    view.get_visible_rect(sight);
+    // Half a page either way, so a block is made before it shows.
+    Gtk::TextIter top;
+    Gtk::TextIter bottom;
+    int lineTop = 0;
+    view.get_line_at_y(top, sight.get_y() - sight.get_height() / 2, lineTop);
+    view.get_line_at_y(bottom, sight.get_y() + sight.get_height() * 3 / 2, lineTop);
+    bottom.forward_to_line_end();
+    // Offsets, not iterators: making a block changes the buffer.
+    const int first = top.get_offset();
+    const int last = bottom.get_offset();
+    const int base = startIter().get_offset();
+    for (Placed& placed : objects) {
+        if (placed.widget != nullptr) {
+            continue;
+        }
+        const int at = base + static_cast<int>(shownRuns[placed.run].beginChar);
+        if (at > last) {
+            break;
+        }
+        if (at >= first) {
+            materialize(placed);
+        }
+    }
+}
+
+void FormattedText::materialize(Placed& placed) {
+    const MarkdownRun& run = shownRuns[placed.run];
+    const int at = startIter().get_offset() + static_cast<int>(run.beginChar);
+    // The anchor goes in before the placeholder, so the answer's marks keep their sides, and takes its tags.
+    std::vector<Glib::RefPtr<Gtk::TextTag>> tags;
+    for (const auto& tag : buffer->get_iter_at_offset(at).get_tags()) {
+        if (tag->property_name().get_value().rfind("md-code-room-", 0) != 0) {
+            tags.push_back(tag);
+        }
+    }
+    auto anchor = buffer->create_child_anchor(buffer->get_iter_at_offset(at));
+    buffer->erase(buffer->get_iter_at_offset(at + 1), buffer->get_iter_at_offset(at + 2));
+    for (const auto& tag : tags) {
+        buffer->apply_tag(tag, buffer->get_iter_at_offset(at), buffer->get_iter_at_offset(at + 1));
+    }
+    auto* block = Gtk::make_managed<CodeBlockView>(run.language, static_cast<int>(placed.code) + 1);
     block->setTexts(texts, languagePosition);
     block->setDark(prefersDark());
     block->setCode(run.code);
-    codeBlocks.push_back(block);
-    return block;
+    block->build();
+    builtWatches.push_back(block->signalBuilt.connect([this, anchor] {
+        if (!anchor->get_deleted()) {
+            relayout(buffer->get_iter_at_child_anchor(anchor));
+        }
+    }));
+    codeBlocks[placed.code] = block;
+    placed.widget = block;
+    placed.anchor = anchor;
+    view.add_child_at_anchor(*block, anchor);
+    fitObjects();
 }
 
 void FormattedText::createTags() {
@@ -509,6 +629,9 @@ void FormattedText::fitObjects() {
     }
     width -= view.get_left_margin() + view.get_right_margin() + 4;
     for (const Placed& placed : objects) {
+        if (placed.widget == nullptr) {
+            continue;
+        }
         placed.widget->set_size_request(std::max(80, width - placed.indent), -1);
     }
 }
@@ -533,7 +656,9 @@ bool FormattedText::prefersDark() const {
 void FormattedText::followTheme() {
     const bool dark = prefersDark();
     for (CodeBlockView* block : codeBlocks) {
-        block->setDark(dark);
+        if (block != nullptr) {
+            block->setDark(dark);
+        }
     }
 }
 
@@ -583,5 +708,12 @@ std::size_t FormattedText::codeBlockCount() const {
 }
 
 CodeBlockView& FormattedText::codeBlock(std::size_t index) {
+    if (codeBlocks.at(index) == nullptr) {
+        for (Placed& placed : objects) {
+            if (placed.kind == MarkdownKind::CodeBlock && placed.code == index) {
+                materialize(placed);
+            }
+        }
+    }
     return *codeBlocks.at(index);
 }

@@ -53,11 +53,16 @@ public:
     CodeBlockView& codeBlock(std::size_t index);
 
 private:
+    // A rule, or a code block. A code block out of sight is a placeholder character with the block's height
+    // below it: GTK lays out and allocates every anchored widget of a view on each frame, and an answer may have
+    // hundreds of blocks. It becomes an anchor with its block once it comes into sight.
     struct Placed {
         MarkdownKind kind;
-        Gtk::Widget* widget; // owned by the view through its anchor
+        Gtk::Widget* widget; // owned by the view through its anchor; null while a placeholder
         int indent;
         Glib::RefPtr<Gtk::TextChildAnchor> anchor;
+        std::size_t run;  // in shownRuns
+        std::size_t code; // in codeBlocks, for a code block
     };
 
     Gtk::TextIter startIter();
@@ -75,6 +80,12 @@ private:
     void fitObjects();
     // The view measures an anchored widget only when the anchor's line is laid out again.
     void relayout(const Gtk::TextIter& at);
+    void scheduleSightCheck();
+    void showObjectsInSight();
+    void materialize(Placed& placed);
+    // The tag that leaves a code block's height of room under its placeholder.
+    Glib::RefPtr<Gtk::TextTag> roomFor(const std::string& code);
+    void setRoom(const Gtk::TextIter& at, const std::string& code);
     void followTheme();
     bool prefersDark() const;
     void whenViewReleased(int presses, double x, double y);
@@ -100,12 +111,16 @@ private:
     std::size_t tailByte = 0;
     std::size_t tailChar = 0;
     std::size_t tailRun = 0;
-    std::vector<Placed> objects; // one per object run, in order
-    std::vector<CodeBlockView*> codeBlocks;
+    std::vector<Placed> objects;            // one per object run, in order
+    std::vector<CodeBlockView*> codeBlocks; // null while out of sight
 
     Glib::RefPtr<Gtk::GestureClick> click;
     sigc::connection adjustmentWatch;
     sigc::connection adjustmentChange;
+    sigc::connection verticalWatch;
+    sigc::connection verticalChange;
+    sigc::connection verticalMove;
+    sigc::connection sightCheck;
     sigc::connection darkWatch;
     sigc::connection themeWatch;
     std::vector<sigc::connection> builtWatches; // safe to end after their blocks are gone

@@ -70,8 +70,9 @@ void AnswerPanes::drawLog(const RoleSession& session) {
 void AnswerPanes::draw(AnswerPlace place, const RoleSession& session) {
     withdrawLive();
     streamingUpper = streamingLower = nullptr;
-    for (const FormElement pane : {FormElement::ScrolledwindowAIText, FormElement::ScrolledwindowAIExplanation,
-                                   FormElement::ScrolledwindowBlackboard, FormElement::ScrolledwindowTeacherExplanation}) {
+    for (const FormElement pane :
+         {FormElement::ScrolledwindowAIText, FormElement::ScrolledwindowAIExplanation,
+          FormElement::ScrolledwindowBlackboard, FormElement::ScrolledwindowTeacherExplanation}) {
         drawPane(pane, session);
     }
     drawLog(session);
@@ -93,8 +94,8 @@ void AnswerPanes::showPiece(AnswerPlace place, const RoleSession& session, const
         return;
     }
     const bool first = session.live.output.size() == output.size() && session.live.addition.size() == addition.size();
-    for (const auto& [view, text, streaming] : {std::tuple{panes->first, &output, &streamingUpper},
-                                                std::tuple{panes->second, &addition, &streamingLower}}) {
+    for (const auto& [view, text, streaming] :
+         {std::tuple{panes->first, &output, &streamingUpper}, std::tuple{panes->second, &addition, &streamingLower}}) {
         const auto buffer = view->get_buffer();
         AnswerView* answers = answerView(view);
         if (first) {
@@ -138,8 +139,8 @@ void AnswerPanes::showAnswer(AnswerPlace place, const AnswerUpdate& update) {
     const auto log = form.textviewChatHistory.get_buffer();
     std::string lead = update.lead;
     for (std::size_t index = 0; index < update.entry.size(); ++index) {
-        const bool answer = std::find(update.answerPieces.begin(), update.answerPieces.end(), index) !=
-                            update.answerPieces.end();
+        const bool answer =
+            std::find(update.answerPieces.begin(), update.answerPieces.end(), index) != update.answerPieces.end();
         if (answer) {
             if (!update.entry[index]->empty()) {
                 textFeeder.appendAnswer(logView, update.entry[index], std::exchange(lead, std::string()));

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "layout/AnswerView.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/RoleSession.h"
 #include "mainwindow/TextFeeder.h"
-#include "layout/AnswerView.h"
 
 #include <gtkmm/textview.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <gtkmm/textbuffer.h>
 #include <glibmm/refptr.h>
+#include <gtkmm/textbuffer.h>
 #include <sigc++/connection.h>
 
 #include <cstddef>
@@ -51,7 +51,7 @@ public:
 private:
     struct Item {
         Glib::RefPtr<Gtk::TextBuffer> buffer;
-        AnswerView* view = nullptr;  // replace: the answers to forget; answer: where it is drawn
+        AnswerView* view = nullptr; // replace: the answers to forget; answer: where it is drawn
         bool answer = false;
         FormattedText* drawing = nullptr; // the answer being drawn, once started
         Text text;

@@ -59,7 +59,10 @@ protected:
         for (auto iter = buffer->begin(); !iter.is_end();) {
             description += std::to_string(iter.get_offset()) + ":";
             for (const auto& tag : iter.get_tags()) {
-                description += " " + tag->property_name().get_value();
+                // Room kept for a code block not yet in sight: where it is, the block is.
+                if (tag->property_name().get_value().rfind("md-code-room-", 0) != 0) {
+                    description += " " + tag->property_name().get_value();
+                }
             }
             description += "\n";
             if (!iter.forward_to_tag_toggle({})) {
@@ -101,6 +104,7 @@ TEST_F(FormattedTextView, DrawsEachConstructWithItsTagsAndPlainWhenSwitchedOff) 
     EXPECT_FALSE(at("<b>raw").has_tag(buffer->get_tag_table()->lookup("md-strong")));
     EXPECT_TRUE(at("You").get_tags().empty());
     ASSERT_EQ(answer.codeBlockCount(), 1u);
+    EXPECT_EQ(answer.codeBlock(0).code(), "print(1)");
     auto anchor = at(mark).get_child_anchor();
     ASSERT_TRUE(anchor);
     EXPECT_EQ(anchor->get_widgets().size(), 1u);

@@ -31,7 +31,10 @@ std::string describe(const Glib::RefPtr<Gtk::TextBuffer>& buffer) {
     for (auto iter = buffer->begin(); !iter.is_end();) {
         description += std::to_string(iter.get_offset()) + ":";
         for (const auto& tag : iter.get_tags()) {
-            description += " " + tag->property_name().get_value();
+            // Room kept for a code block not yet in sight: where it is, the block is.
+            if (tag->property_name().get_value().rfind("md-code-room-", 0) != 0) {
+                description += " " + tag->property_name().get_value();
+            }
         }
         description += "\n";
         if (!iter.forward_to_tag_toggle({})) {
