@@ -98,9 +98,6 @@ void CodeBlockView::build() {
     header.append(buttonCopy);
 
     sourceBuffer = gtk_source_buffer_new(nullptr);
-    if (GtkSourceLanguage* found = languageFor(language)) {
-        gtk_source_buffer_set_language(sourceBuffer, found);
-    }
     GtkWidget* sourceView = gtk_source_view_new_with_buffer(sourceBuffer);
     GtkTextView* textView = GTK_TEXT_VIEW(sourceView);
     gtk_text_view_set_monospace(textView, TRUE);
@@ -134,6 +131,19 @@ void CodeBlockView::build() {
     }
     fitHeight();
     signalBuilt.emit();
+    // Finding a language (the first time, reading its definition) and giving it to a buffer cost up to 15 ms
+    // each: each in a turn of its own, after the block already shows its code.
+    if (!language.empty()) {
+        Glib::signal_idle().connect_once(sigc::track_obj(
+            [this] {
+                GtkSourceLanguage* found = languageFor(language);
+                if (found != nullptr) {
+                    Glib::signal_idle().connect_once(
+                        sigc::track_obj([this, found] { gtk_source_buffer_set_language(sourceBuffer, found); }, *this));
+                }
+            },
+            *this));
+    }
 }
 
 Gtk::Button& CodeBlockView::copyButton() {

@@ -541,7 +541,10 @@ void FormattedText::showObjectsInSight() {
             break;
         }
         if (at >= first) {
+            // One a turn: making a block costs milliseconds; the next check takes the next.
             materialize(placed);
+            scheduleSightCheck();
+            return;
         }
     }
 }

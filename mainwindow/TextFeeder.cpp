@@ -163,12 +163,22 @@ void TextFeeder::writeAnswerSlice(Item& item) {
         item.drawing = &item.view->addAnswer();
         item.started = true;
     }
+    if (item.closing) {
+        item.drawing->finish();
+        pending.pop_front();
+        return;
+    }
     const std::size_t length = sliceLength(text, item.offset, answerSliceBytes);
     if (length > 0) {
         item.drawing->append(text.substr(item.offset, length));
     }
     item.offset += length;
     if (item.offset >= text.size()) {
+        if (length < text.size() && !item.closing) {
+            // Ending checks the whole answer once more: a turn of its own for a long one.
+            item.closing = true;
+            return;
+        }
         item.drawing->finish();
         pending.pop_front();
     }

@@ -54,6 +54,7 @@ private:
         AnswerView* view = nullptr; // replace: the answers to forget; answer: where it is drawn
         bool answer = false;
         FormattedText* drawing = nullptr; // the answer being drawn, once started
+        bool closing = false;             // all written; it ends in the next turn
         Text text;
         std::string lead;
         std::size_t offset = 0;
