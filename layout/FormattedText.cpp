@@ -15,6 +15,12 @@
 namespace {
 
 constexpr int deepestIndent = 8;
+// A part still changing beyond this is not drawn again for every piece (that would grow with the square of its
+// length): what comes is shown as it is until the part settles or the answer ends.
+constexpr std::size_t longestRedrawnPart = 256 * 1024;
+// No model writes an answer this long; drawing it formatted would hold the window for seconds, so it is shown as
+// it is.
+constexpr std::size_t longestFormatted = 4u << 20;
 constexpr int indentStep = 24;
 const std::string blockGap = "\n\n";
 
@@ -136,11 +142,16 @@ Gtk::TextIter FormattedText::endIter() {
     return buffer->get_iter_at_mark(endMark);
 }
 
+bool FormattedText::drawsPlain() const {
+    return !formatting || raw.size() > longestFormatted;
+}
+
 void FormattedText::setText(const std::string& text) {
     clear();
     raw = text;
     finished = true;
-    if (!formatting) {
+    shownPlain = drawsPlain();
+    if (shownPlain) {
         drawPlain(raw.size());
         return;
     }
@@ -151,16 +162,22 @@ void FormattedText::setText(const std::string& text) {
 void FormattedText::append(const std::string& piece) {
     raw += piece;
     finished = false;
-    if (formatting) {
-        drawFormatted(false);
-    } else {
+    if (drawsPlain() != shownPlain) {
+        redraw();
+    } else if (shownPlain) {
         drawPlain(parseEnd(false));
+    } else {
+        drawFormatted(false);
     }
 }
 
 void FormattedText::finish() {
     finished = true;
-    if (!formatting) {
+    if (drawsPlain() != shownPlain) {
+        redraw();
+        return;
+    }
+    if (shownPlain) {
         drawPlain(raw.size());
         return;
     }
@@ -186,6 +203,8 @@ void FormattedText::clear() {
 
 void FormattedText::resetShown() {
     drawnRaw = 0;
+    drawnTo = 0;
+    unsettledCut = 0;
     scanner = MarkdownBlockScanner();
     stableRaw = 0;
     shownText.clear();
@@ -209,7 +228,8 @@ void FormattedText::redraw() {
     auto to = endIter();
     buffer->erase(from, to);
     resetShown();
-    if (!formatting) {
+    shownPlain = drawsPlain();
+    if (shownPlain) {
         drawPlain(parseEnd(finished));
     } else if (finished) {
         replaceTail(MarkdownDocument::parse(raw));
@@ -247,11 +267,30 @@ void FormattedText::drawFormatted(bool all) {
     scanner.scan(text);
     if (scanner.referencesPossible()) {
         // A reference definition may change any link before it: the whole answer is one changing part.
+        if (!all && end > longestRedrawnPart) {
+            if (end > drawnTo) {
+                auto at = buffer->insert(endIter(), makeValid(text.substr(drawnTo)));
+                buffer->move_mark(endMark, at);
+                drawnTo = end;
+            }
+            return;
+        }
+        drawnTo = end;
         stableRaw = tailByte = tailChar = tailRun = 0;
         replaceTail(MarkdownDocument::parse(text));
         return;
     }
     const std::size_t cut = scanner.lastBlockStart();
+    if (!all && end - stableRaw > longestRedrawnPart && (cut <= stableRaw || cut == unsettledCut)) {
+        // A long part that cannot settle yet: what came is added as it is, after what is drawn.
+        if (end > drawnTo) {
+            auto at = buffer->insert(endIter(), makeValid(text.substr(drawnTo)));
+            buffer->move_mark(endMark, at);
+            drawnTo = end;
+        }
+        return;
+    }
+    drawnTo = end;
     const std::string_view changing = text.substr(stableRaw);
     if (cut > stableRaw && cut < end) {
         // The blocks before the cut settle when they draw the same on their own as in their context.
@@ -269,6 +308,7 @@ void FormattedText::drawFormatted(bool all) {
             }
             stableRaw = cut;
         } else {
+            unsettledCut = cut;
             replaceTail(whole);
         }
         return;
@@ -667,7 +707,7 @@ void FormattedText::followTheme() {
 
 bool FormattedText::followLinkAt(const Gtk::TextIter& place) {
     const int offset = place.get_offset() - startIter().get_offset();
-    if (!formatting || offset < 0) {
+    if (shownPlain || offset < 0) {
         return false;
     }
     const auto at = static_cast<std::size_t>(offset);

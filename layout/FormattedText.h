@@ -69,6 +69,7 @@ private:
     Gtk::TextIter endIter();
     std::size_t parseEnd(bool all) const;
     void redraw();
+    bool drawsPlain() const;
     void drawPlain(std::size_t upTo);
     void drawFormatted(bool all);
     void replaceTail(const MarkdownDocument& tail);
@@ -101,7 +102,10 @@ private:
     std::function<void(const std::string&)> openLink;
 
     std::string raw;
-    std::size_t drawnRaw = 0; // plain: raw bytes drawn so far
+    bool shownPlain = false;      // how the view shows it now
+    std::size_t drawnRaw = 0;     // plain: raw bytes drawn so far
+    std::size_t drawnTo = 0;      // formatted: raw bytes the view shows, the last of them maybe as they are
+    std::size_t unsettledCut = 0; // a block start where the blocks before it did not settle
     MarkdownBlockScanner scanner;
     std::size_t stableRaw = 0; // raw offset where the part that may still change begins
     // What the buffer shows, as one document: the settled part ends at tailByte/tailChar/tailRun.
