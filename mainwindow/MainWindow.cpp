@@ -88,6 +88,7 @@ void MainWindow::connectSignals() {
     }
     form.checkbuttonChatContext.signal_toggled().connect([this]() { archive.inputsChanged(currentRole); });
     form.attachedFiles.signalFilesChanged.connect([this]() { archive.inputsChanged(currentRole); });
+    form.attachedFiles.signalNotice.connect([this](const std::string& text) { showNotice(text); });
     form.textviewChatHistory.get_buffer()->signal_changed().connect([this]() {
         // After the view has laid out the new text, so the scroll range includes it.
         // Tracked: the window may be gone by then.

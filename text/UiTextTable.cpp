@@ -358,6 +358,9 @@ constexpr UiTextRow rows[] = {
      "można cofnąć.",
      "所有角色已保留的工作和全部以往对话都将从此计算机中删除。此操作无法撤销。"},
     {"delete_all_conversations_confirm", "Delete All", "Usuń wszystko", "全部删除"},
+    {"remove_picture", "Remove picture", "Usuń obraz", "删除图片"},
+    {"picture_not_pasted", "The pasted picture could not be saved: {0}", "Nie udało się zapisać wklejonego obrazu: {0}",
+     "无法保存粘贴的图片：{0}"},
 };
 
 #undef MIT_LICENSE_TEXT
