@@ -209,7 +209,8 @@ void AttachedFilesStrip::acceptDropsOn(Gtk::Widget& area) {
     dropTarget->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     dropTarget->signal_accept().connect(
         [this](const Glib::RefPtr<Gdk::Drop>& drop) {
-            return takesFiles() && drop->get_formats()->contain_gtype(GDK_TYPE_FILE_LIST);
+            return takesFiles() && drop->get_formats()->contain_gtype(GDK_TYPE_FILE_LIST) &&
+                   (drop->get_actions() & Gdk::DragAction::COPY) == Gdk::DragAction::COPY;
         },
         false);
     dropTarget->signal_drop().connect(sigc::mem_fun(*this, &AttachedFilesStrip::whenFilesDropped), false);
