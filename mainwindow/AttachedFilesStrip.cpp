@@ -1,21 +1,19 @@
 #include "mainwindow/AttachedFilesStrip.h"
 
-#include "config/ConversationStore.h"
 #include "config/WorkerThread.h"
 #include "layout/AccessibleNames.h"
 #include "mainwindow/AttachmentKinds.h"
 #include "mainwindow/ChatTexts.h"
+#include "mainwindow/PastedPictures.h"
 #include "mainwindow/RoleLayout.h"
 #include "mainwindow/SelectedFileNames.h"
 #include "text/Placeholders.h"
 
-#include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdk.h>
 #include <gdkmm/clipboard.h>
 #include <gio/gio.h>
 #include <giomm/listmodel.h>
-#include <glib/gstdio.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/filefilter.h>
@@ -26,8 +24,6 @@
 #include <sigc++/adaptors/track_obj.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -62,7 +58,7 @@ bool isInFolder(const std::string& path, const std::string& folder) {
 // Pasted pictures go by their file names: the folder they are kept in means nothing to the user, and sharing it
 // would lengthen the other files' names.
 std::vector<SelectedFileInfo> nameFiles(const std::vector<std::string>& paths) {
-    const std::string pasted = AttachedFilesStrip::pastedPicturesFolder();
+    const std::string pasted = pastedPicturesFolder();
     std::vector<std::string> chosen;
     std::copy_if(paths.begin(), paths.end(), std::back_inserter(chosen),
                  [&pasted](const std::string& path) { return !isInFolder(path, pasted); });
@@ -77,40 +73,6 @@ std::vector<SelectedFileInfo> nameFiles(const std::vector<std::string>& paths) {
         }
     }
     return files;
-}
-
-// Writes the PNG under a new name (pasted-<UTC time>.png, numbered when that is taken), readable by the user
-// alone; the path, or throws with the reason. A file is either written whole or not left behind.
-std::string writePastedPicture(const std::string& folder, GBytes* png) {
-    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
-        throw std::runtime_error(folder + ": " + std::strerror(errno));
-    }
-    g_autoptr(GDateTime) now = g_date_time_new_now_utc();
-    g_autofree gchar* stamp = g_date_time_format(now, "pasted-%Y-%m-%d-%H-%M-%S");
-    for (int number = 1; number < 1000; ++number) {
-        const std::string path =
-            folder + "/" + stamp + (number > 1 ? "-" + std::to_string(number) : std::string()) + ".png";
-        const int reserved = g_open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-        if (reserved < 0) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            throw std::runtime_error(path + ": " + std::strerror(errno));
-        }
-        g_close(reserved, nullptr);
-        gsize size = 0;
-        const auto* data = static_cast<const gchar*>(g_bytes_get_data(png, &size));
-        GError* error = nullptr;
-        if (!g_file_set_contents_full(path.c_str(), data, static_cast<gssize>(size), G_FILE_SET_CONTENTS_CONSISTENT,
-                                      0600, &error)) {
-            const std::string reason = error->message;
-            g_error_free(error);
-            g_unlink(path.c_str());
-            throw std::runtime_error(reason);
-        }
-        return path;
-    }
-    throw std::runtime_error(folder + ": " + std::strerror(EEXIST));
 }
 
 void addChipStyle() {
@@ -304,10 +266,6 @@ void AttachedFilesStrip::savePastedPicture(const Glib::RefPtr<Gdk::Texture>& tex
             });
         },
         [failed](const std::system_error& error) { failed(error.what()); });
-}
-
-std::string AttachedFilesStrip::pastedPicturesFolder() {
-    return ConversationStore::defaultFolder() + "/attachments";
 }
 
 bool AttachedFilesStrip::takesFiles() const {

@@ -39,8 +39,6 @@ public:
     void acceptDropsOn(Gtk::Widget& area);
     // Ctrl+V in the view attaches a picture on the clipboard as a PNG file; text is pasted as before.
     void acceptPastedPicturesIn(Gtk::TextView& view);
-    // Where pasted pictures are kept: $XDG_DATA_HOME/Parlavox/attachments.
-    static std::string pastedPicturesFolder();
 
     // The attached files, sorted by path and without duplicates.
     const std::vector<SelectedFileInfo>& getFiles() const { return selectedFiles; }
