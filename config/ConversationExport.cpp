@@ -50,8 +50,8 @@ std::string markdown(const Conversation& conversation, const TextLookup& text) {
         if (!mark.empty()) {
             out += "**" + mark + "**\n\n";
         }
-        if (!exchange.userText.empty()) {
-            out += "**" + text("conversation_export_user") + "**\n\n" + quoted(exchange.userText) + "\n\n";
+        if (const std::string user = userTextWithAttachments(exchange); !user.empty()) {
+            out += "**" + text("conversation_export_user") + "**\n\n" + quoted(user) + "\n\n";
         }
         addSection(out, "**" + text("conversation_export_answer") + "**", exchange.answer);
         addSection(out, "**" + text("explanation") + "**", exchange.explanation);
@@ -69,7 +69,7 @@ std::string plainText(const Conversation& conversation, const TextLookup& text) 
         if (!mark.empty()) {
             out += "[" + mark + "]\n\n";
         }
-        addSection(out, text("conversation_export_user") + ":", exchange.userText);
+        addSection(out, text("conversation_export_user") + ":", userTextWithAttachments(exchange));
         addSection(out, text("conversation_export_answer") + ":", exchange.answer);
         addSection(out, text("explanation") + ":", exchange.explanation);
         addSection(out, text("conversation_export_file") + ":", exchange.outputFile);

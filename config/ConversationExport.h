@@ -6,7 +6,8 @@
 #include <string>
 
 // A conversation written out for the user to keep: Markdown (a header per exchange with its time and model, the
-// answers exactly as the model wrote them) or plain text. Failed, stopped and cut-off exchanges are marked.
+// answers exactly as the model wrote them, the names of what was attached after the user's text) or plain text.
+// Failed, stopped and cut-off exchanges are marked.
 class ConversationExport {
 public:
     enum class Format { Markdown, PlainText };

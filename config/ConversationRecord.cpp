@@ -13,6 +13,12 @@ constexpr std::array<std::pair<ExchangeOutcome, std::string_view>, 5> outcomeIds
     {ExchangeOutcome::Streaming, "streaming"},
 }};
 
+constexpr std::array<std::pair<ExchangeAttachment::Kind, std::string_view>, 3> kindIds = {{
+    {ExchangeAttachment::Kind::Picture, "picture"},
+    {ExchangeAttachment::Kind::Document, "document"},
+    {ExchangeAttachment::Kind::File, "file"},
+}};
+
 } // namespace
 
 std::string_view exchangeOutcomeId(ExchangeOutcome outcome) {
@@ -31,4 +37,41 @@ std::optional<ExchangeOutcome> exchangeOutcomeFromId(std::string_view id) {
         }
     }
     return std::nullopt;
+}
+
+std::string_view attachmentKindId(ExchangeAttachment::Kind kind) {
+    for (const auto& [known, id] : kindIds) {
+        if (known == kind) {
+            return id;
+        }
+    }
+    return "file";
+}
+
+ExchangeAttachment::Kind attachmentKindFromId(std::string_view id) {
+    for (const auto& [kind, known] : kindIds) {
+        if (known == id) {
+            return kind;
+        }
+    }
+    return ExchangeAttachment::Kind::File;
+}
+
+std::string attachmentLines(const std::vector<ExchangeAttachment>& attachments) {
+    std::string lines;
+    for (const ExchangeAttachment& attachment : attachments) {
+        if (!lines.empty()) {
+            lines += '\n';
+        }
+        lines.append("[").append(attachmentKindId(attachment.kind)).append(": ").append(attachment.name).append("]");
+    }
+    return lines;
+}
+
+std::string userTextWithAttachments(const ConversationExchange& exchange) {
+    const std::string lines = attachmentLines(exchange.attachments);
+    if (lines.empty() || exchange.userText.empty()) {
+        return exchange.userText + lines;
+    }
+    return exchange.userText + "\n\n" + lines;
 }

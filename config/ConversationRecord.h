@@ -21,6 +21,23 @@ std::string_view exchangeOutcomeId(ExchangeOutcome outcome);
 // The outcome of a stored id; nullopt for an id this version does not know.
 std::optional<ExchangeOutcome> exchangeOutcomeFromId(std::string_view id);
 
+// A picture, document or file that went with a request, by the name the user saw. Only the name is kept: later
+// requests carry the text of the conversation, not the files again.
+struct ExchangeAttachment {
+    enum class Kind { Picture, Document, File };
+    Kind kind = Kind::File;
+    std::string name;
+
+    bool operator==(const ExchangeAttachment&) const = default;
+};
+
+// "picture", "document", "file": the stored id and the word of the chat history's lines.
+std::string_view attachmentKindId(ExchangeAttachment::Kind kind);
+// File for an id this version does not know.
+ExchangeAttachment::Kind attachmentKindFromId(std::string_view id);
+// One line per attachment, "[picture: screenshot.png]", joined by line breaks; "" for none.
+std::string attachmentLines(const std::vector<ExchangeAttachment>& attachments);
+
 // One request and its answer.
 struct ConversationExchange {
     std::int64_t id = 0;     // given by the store
@@ -30,13 +47,18 @@ struct ConversationExchange {
     std::string answer;      // as the model wrote it
     std::string explanation; // the explanation pane's part of the answer
     ExchangeOutcome outcome = ExchangeOutcome::Answered;
-    bool closedWhileStreaming = false; // cut off because the program was closed while the answer arrived
-    std::string outputFile;            // the picture or audio file it made, or ""
-    std::string answerTime;            // when the answer came (or stopped), ISO 8601; "" while it streams
-    int language = 0;                  // the interface language the answer was headed in, by position
+    bool closedWhileStreaming = false;           // cut off because the program was closed while the answer arrived
+    std::string outputFile;                      // the picture or audio file it made, or ""
+    std::string answerTime;                      // when the answer came (or stopped), ISO 8601; "" while it streams
+    int language = 0;                            // the interface language the answer was headed in, by position
+    std::vector<ExchangeAttachment> attachments; // in the order they were attached
 
     bool operator==(const ConversationExchange&) const = default;
 };
+
+// The user's text followed by a blank line and the attachment lines (either alone when the other is empty): what
+// the chat history shows of the user's side and what an export lists.
+std::string userTextWithAttachments(const ConversationExchange& exchange);
 
 struct Conversation {
     std::int64_t id = 0; // 0: the role has no conversation yet

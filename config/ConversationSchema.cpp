@@ -10,7 +10,7 @@
 namespace {
 
 // Migration n takes a file from version n - 1 to version n.
-constexpr std::array<const char*, 2> migrations = {
+constexpr std::array<const char*, 3> migrations = {
     // 1: conversations, their exchanges with a full-text index, and each role's inputs.
     R"sql(
 CREATE TABLE conversations (
@@ -82,6 +82,19 @@ CREATE TABLE image_options (
 ALTER TABLE exchanges ADD COLUMN answer_time TEXT NOT NULL DEFAULT '';
 ALTER TABLE exchanges ADD COLUMN language INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE role_inputs ADD COLUMN speaker_instruction TEXT NOT NULL DEFAULT '';
+)sql",
+    // 3: the names of the pictures, documents and files sent with each exchange; they go with their exchange.
+    R"sql(
+CREATE TABLE exchange_attachments (
+    exchange INTEGER NOT NULL,
+    position INTEGER NOT NULL,
+    kind TEXT NOT NULL,
+    name TEXT NOT NULL,
+    PRIMARY KEY (exchange, position)
+);
+CREATE TRIGGER exchange_attachments_removed AFTER DELETE ON exchanges BEGIN
+    DELETE FROM exchange_attachments WHERE exchange = old.id;
+END;
 )sql",
 };
 

@@ -46,6 +46,24 @@ std::vector<ConversationExchange> readExchanges(sqlite3* connection, std::int64_
     while (rows.step()) {
         exchanges.push_back(readExchange(rows));
     }
+    // Both lists come in exchange order: one pass puts each name with its exchange.
+    SqliteStatement attached(connection, "SELECT a.exchange, a.kind, a.name FROM exchange_attachments a "
+                                         "JOIN exchanges e ON e.id = a.exchange WHERE e.conversation = ? "
+                                         "ORDER BY a.exchange, a.position");
+    attached.bindInteger(1, conversationId);
+    auto exchange = exchanges.begin();
+    while (attached.step()) {
+        const std::int64_t id = attached.integer(0);
+        while (exchange != exchanges.end() && exchange->id < id) {
+            ++exchange;
+        }
+        if (exchange == exchanges.end()) {
+            break;
+        }
+        if (exchange->id == id) {
+            exchange->attachments.push_back({attachmentKindFromId(attached.text(1)), attached.text(2)});
+        }
+    }
     return exchanges;
 }
 
@@ -374,6 +392,16 @@ std::int64_t ConversationStore::addExchange(AiRole role, const ConversationExcha
             .bindInteger(11, exchange.language)
             .bindInteger(12, conversationId)
             .run();
+        for (std::size_t position = 0; position < exchange.attachments.size(); ++position) {
+            const ExchangeAttachment& attachment = exchange.attachments[position];
+            SqliteStatement(connection,
+                            "INSERT INTO exchange_attachments (exchange, position, kind, name) VALUES (?, ?, ?, ?)")
+                .bindInteger(1, id)
+                .bindInteger(2, static_cast<std::int64_t>(position))
+                .bindText(3, attachmentKindId(attachment.kind))
+                .bindText(4, attachment.name)
+                .run();
+        }
     });
     return id;
 }

@@ -64,7 +64,8 @@ std::string isoTimeNow() {
 }
 
 std::string userEntryOf(const ConversationExchange& exchange) {
-    return makeValidUtf8("User (" + ConversationExport::readableTime(exchange.time) + "):\n\n" + exchange.userText);
+    return makeValidUtf8("User (" + ConversationExport::readableTime(exchange.time) + "):\n\n" +
+                         userTextWithAttachments(exchange));
 }
 
 ConversationExchange finishedExchange(ConversationExchange started, const CommunicationCallbackData& result,

@@ -45,7 +45,8 @@ struct AnswerUpdate {
 // The local time now, ISO 8601 with its offset.
 std::string isoTimeNow();
 // The user's entry of an exchange in the log. The log's headers stay English in every language, as the log goes
-// back to the model as the conversation's context.
+// back to the model as the conversation's context; so do the lines that name what was attached ("[picture: a.png]"),
+// which is all of an attachment that the context carries.
 std::string userEntryOf(const ConversationExchange& exchange);
 // The exchange a result ends: its outcome, answer, explanation and file, answered now in that language.
 ConversationExchange finishedExchange(ConversationExchange started, const CommunicationCallbackData& result,

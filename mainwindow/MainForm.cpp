@@ -8,7 +8,7 @@
 #include <gtkmm/separator.h>
 
 MainForm::MainForm(WindowAreaContext& context, WorkerChannel& channel, AppContextMenu& contextMenu)
-    : context(context), imagePreview(channel) {
+    : context(context), imagePreview(channel), attachedFiles(context, channel) {
     buildWidgetTree();
     configureWidgets();
     registerElements();
@@ -18,6 +18,8 @@ MainForm::MainForm(WindowAreaContext& context, WorkerChannel& channel, AppContex
         contextMenu.applyContextMenu(*view);
     }
     contextMenu.offerSavingConversation(textviewChatHistory);
+    attachedFiles.acceptDropsOn(boxRoot);
+    attachedFiles.acceptPastedPicturesIn(textviewUserMessage);
 }
 
 void MainForm::buildWidgetTree() {

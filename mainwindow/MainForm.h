@@ -60,7 +60,7 @@ public:
 
     RequestWaitBar submitWaitBar{context};
     ImagePreview imagePreview;
-    AttachedFilesStrip attachedFiles{context};
+    AttachedFilesStrip attachedFiles;
 
     Gtk::Label labelAIRole;
     Gtk::Label labelInterfaceLanguage;

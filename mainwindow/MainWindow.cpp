@@ -90,18 +90,28 @@ void MainWindow::connectSignals() {
     }
     form.checkbuttonChatContext.signal_toggled().connect([this]() { archive.inputsChanged(currentRole); });
     form.attachedFiles.signalFilesChanged.connect([this]() { archive.inputsChanged(currentRole); });
-    // A formatted answer changes the buffer many times per piece: one scroll follows them all.
-    const auto scrollPending = std::make_shared<bool>(false);
-    form.textviewChatHistory.get_buffer()->signal_changed().connect([this, scrollPending]() {
+    form.attachedFiles.signalNotice.connect([this](const std::string& text) { showNotice(text); });
+    // A formatted answer changes the buffer many times per piece: one scroll follows them all. A code block made
+    // where the user scrolled to changes it too, without changing its length: that does not scroll.
+    struct Follow {
+        bool pending = false;
+        int length = 0;
+    };
+    const auto follow = std::make_shared<Follow>();
+    form.textviewChatHistory.get_buffer()->signal_changed().connect([this, follow]() {
         // After the view has laid out the new text, so the scroll range includes it.
         // Tracked: the window may be gone by then.
-        if (!*scrollPending) {
-            *scrollPending = true;
+        if (!follow->pending) {
+            follow->pending = true;
             Glib::signal_idle().connect_once(sigc::track_obj(
-                [this, scrollPending]() {
-                    *scrollPending = false;
-                    auto adjustment = form.scrolledwindowChatHistory.get_vadjustment();
-                    adjustment->set_value(adjustment->get_upper());
+                [this, follow]() {
+                    follow->pending = false;
+                    const int length = form.textviewChatHistory.get_buffer()->get_char_count();
+                    if (length != follow->length) {
+                        follow->length = length;
+                        auto adjustment = form.scrolledwindowChatHistory.get_vadjustment();
+                        adjustment->set_value(adjustment->get_upper());
+                    }
                 },
                 *this));
         }

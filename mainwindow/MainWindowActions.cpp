@@ -51,6 +51,8 @@ void MainWindow::updateActions() {
             !form.textviewUserMessage.get_buffer()->get_text(true).empty() || !form.attachedFiles.getFiles().empty();
         break;
     }
+    // A picture or document alone is a question for a text role (what does this dialog say?).
+    inputs = inputs || (role.modelType == ModelType::Text && !form.attachedFiles.getFiles().empty());
     const bool running = requests.isRunning(currentRole);
     // An answer is given back complete: nothing new starts until what is being written is in the panes and the log.
     const bool writing = answerPanes.feeder().isBusy();

@@ -38,6 +38,7 @@ void MainWindow::startRequest() {
     exchange.model = getSelectedItemText(form.dropdownAIModel).raw();
     exchange.userText = body;
     exchange.language = interfaceLanguagePosition;
+    exchange.attachments = form.attachedFiles.exchangeAttachments();
     answerPanes.appendEntry(session.startExchange(exchange));
     archive.exchangeStarted(currentRole);
     // The end of a long answer still being written goes in now: the request then sees the log complete.

@@ -28,7 +28,8 @@ std::array<std::vector<RoleElement>, 8> buildTable() {
         {E::ButtonSettings, W::Always},
         {E::PanedRight, W::Always},
     };
-    // User text above, AI text below, message and either the explanation or the history on the right.
+    // User text above, AI text below, message with its attached files and either the explanation or the history on
+    // the right.
     const std::vector<RoleElement> textRole = with(frame, {
                                                               {E::ContainerMainLeftUpper, W::Always},
                                                               {E::ContainerMainLeftLower, W::Always},
@@ -40,6 +41,9 @@ std::array<std::vector<RoleElement>, 8> buildTable() {
                                                               {E::ScrolledwindowAIText, W::Always},
                                                               {E::LabelUserMessage, W::Always},
                                                               {E::ScrolledwindowUserMessage, W::Always},
+                                                              {E::ButtonSelectFiles, W::Always},
+                                                              {E::ScrolledwindowSelectedFiles, W::FilesAttached},
+                                                              {E::LabelSelectedFilesCount, W::FilesAttached},
                                                               {E::LabelChatContext, W::Always},
                                                               {E::CheckbuttonChatContext, W::Always},
                                                               {E::ButtonSubmit, W::Always},
@@ -53,11 +57,14 @@ std::array<std::vector<RoleElement>, 8> buildTable() {
                                                           });
     const std::vector<RoleElement> translator =
         with(textRole, {{E::LabelTranslationLanguage, W::Always}, {E::DropdownTranslationLanguage, W::Always}});
-    // Message, chat context, Submit and the chat history on the right side only.
+    // Message with its attached files, chat context, Submit and the chat history on the right side only.
     const std::vector<RoleElement> conversation = with(frame, {
                                                                   {E::ContainerMainRightUpper, W::Always},
                                                                   {E::LabelUserMessage, W::Always},
                                                                   {E::ScrolledwindowUserMessage, W::Always},
+                                                                  {E::ButtonSelectFiles, W::Always},
+                                                                  {E::ScrolledwindowSelectedFiles, W::FilesAttached},
+                                                                  {E::LabelSelectedFilesCount, W::FilesAttached},
                                                                   {E::LabelChatContext, W::Always},
                                                                   {E::CheckbuttonChatContext, W::Always},
                                                                   {E::ButtonSubmit, W::Always},
@@ -75,12 +82,6 @@ std::array<std::vector<RoleElement>, 8> buildTable() {
                                                                     {E::LabelTeacherExplanation, W::Always},
                                                                     {E::ScrolledwindowTeacherExplanation, W::Always},
                                                                 });
-    const std::vector<RoleElement> programmer =
-        with(conversation, {
-                               {E::ButtonSelectFiles, W::Always},
-                               {E::ScrolledwindowSelectedFiles, W::FilesAttached},
-                               {E::LabelSelectedFilesCount, W::FilesAttached},
-                           });
     const std::vector<RoleElement> speaker =
         with(frame, {
                         {E::ContainerMainLeftUpper, W::Always},
@@ -107,6 +108,10 @@ std::array<std::vector<RoleElement>, 8> buildTable() {
                         {E::ContainerMainRightUpper, W::Always},
                         {E::LabelUserMessage, W::Always},
                         {E::ScrolledwindowUserMessage, W::Always},
+                        // An attached picture makes the request an edit of it.
+                        {E::ButtonSelectFiles, W::Always},
+                        {E::ScrolledwindowSelectedFiles, W::FilesAttached},
+                        {E::LabelSelectedFilesCount, W::FilesAttached},
                         {E::ButtonSubmit, W::Always},
                         {E::LabelChatHistory, W::Always},
                         {E::ScrolledwindowChatHistory, W::Always},
@@ -129,7 +134,7 @@ std::array<std::vector<RoleElement>, 8> buildTable() {
                         {E::EntryOpenAIOutputCompression, W::ByModel},
                     });
     // In the order of AiRole.
-    return {translator, textRole, textRole, teacher, programmer, conversation, speaker, imageGeneration};
+    return {translator, textRole, textRole, teacher, conversation, conversation, speaker, imageGeneration};
 }
 
 } // namespace

@@ -379,6 +379,9 @@ constexpr UiTextRow rows[] = {
     {"attachment_picture_unscalable", "The picture is larger than the services take and cannot be scaled down.",
      "Obraz jest większy, niż przyjmują usługi, i nie można go zmniejszyć.",
      "该图片超出了服务可接受的大小，且无法缩小。"},
+    {"remove_picture", "Remove picture", "Usuń obraz", "删除图片"},
+    {"picture_not_pasted", "The pasted picture could not be saved: {0}", "Nie udało się zapisać wklejonego obrazu: {0}",
+     "无法保存粘贴的图片：{0}"},
 };
 
 #undef MIT_LICENSE_TEXT

@@ -14,13 +14,43 @@ Conversation sample() {
     conversation.role = AiRole::Programmer;
     conversation.started = "2026-03-07T14:05:09+01:00";
     conversation.exchanges = {
-        {1, "2026-03-07T14:05:09+01:00", "GPT-4o", "Why does this crash?\n```cpp\nint* p = nullptr;\n```",
-         "Because `p` is null.\n\n# Fix\n\n* check it first", "", ExchangeOutcome::Answered, false, "", "", 0},
-        {2, "2026-03-07T14:06:00+01:00", "GPT-4o", "And now?", "Invalid API key.", "", ExchangeOutcome::Failed, false,
-         "", "", 0},
-        {3, "2026-03-07T14:07:00+01:00", "Claude", "Longer, please", "It starts", "", ExchangeOutcome::CutOff, true, "",
-         "", 0},
-        {4, "2026-03-07T14:08:00+01:00", "Claude", "Stop", "", "", ExchangeOutcome::Stopped, false, "", "", 0},
+        {1,
+         "2026-03-07T14:05:09+01:00",
+         "GPT-4o",
+         "Why does this crash?\n```cpp\nint* p = nullptr;\n```",
+         "Because `p` is null.\n\n# Fix\n\n* check it first",
+         "",
+         ExchangeOutcome::Answered,
+         false,
+         "",
+         "",
+         0,
+         {}},
+        {2,
+         "2026-03-07T14:06:00+01:00",
+         "GPT-4o",
+         "And now?",
+         "Invalid API key.",
+         "",
+         ExchangeOutcome::Failed,
+         false,
+         "",
+         "",
+         0,
+         {}},
+        {3,
+         "2026-03-07T14:07:00+01:00",
+         "Claude",
+         "Longer, please",
+         "It starts",
+         "",
+         ExchangeOutcome::CutOff,
+         true,
+         "",
+         "",
+         0,
+         {}},
+        {4, "2026-03-07T14:08:00+01:00", "Claude", "Stop", "", "", ExchangeOutcome::Stopped, false, "", "", 0, {}},
     };
     return conversation;
 }
@@ -32,8 +62,18 @@ TEST(ConversationExport, MarkdownAndPlainTextAreWrittenAsExpected) {
     Conversation withFile;
     withFile.role = AiRole::ImageGeneration;
     withFile.started = "2026-03-08T09:00:00Z";
-    withFile.exchanges = {{1, "2026-03-08T09:00:00Z", "gpt-image-1", "A fox", "", "Drawn in watercolour",
-                           ExchangeOutcome::Answered, false, "/home/u/Pictures/fox.png", "", 0}};
+    withFile.exchanges = {{1,
+                           "2026-03-08T09:00:00Z",
+                           "gpt-image-1",
+                           "A fox",
+                           "",
+                           "Drawn in watercolour",
+                           ExchangeOutcome::Answered,
+                           false,
+                           "/home/u/Pictures/fox.png",
+                           "",
+                           0,
+                           {}}};
 
     const struct {
         Conversation conversation;
@@ -58,6 +98,56 @@ TEST(ConversationExport, MarkdownAndPlainTextAreWrittenAsExpected) {
     for (const auto& each : cases) {
         EXPECT_EQ(ConversationExport::write(each.conversation, each.format, english), each.expected);
     }
+}
+
+TEST(ConversationExport, AttachmentsAreListedByNameAfterTheUserText) {
+    const AppTexts texts;
+    const auto english = [&](const std::string& key) { return texts.getText(0, key); };
+    using Kind = ExchangeAttachment::Kind;
+    Conversation conversation;
+    conversation.role = AiRole::Writer;
+    conversation.started = "2026-03-09T10:00:00Z";
+    conversation.exchanges = {
+        {1,
+         "2026-03-09T10:00:00Z",
+         "Claude",
+         "What is this?",
+         "A dialog.",
+         "",
+         ExchangeOutcome::Answered,
+         false,
+         "",
+         "",
+         0,
+         {{Kind::Picture, "screenshot.png"}, {Kind::Document, "contract.pdf"}}},
+        // Files alone, without a word.
+        {2,
+         "2026-03-09T10:01:00Z",
+         "Claude",
+         "",
+         "Notes.",
+         "",
+         ExchangeOutcome::Answered,
+         false,
+         "",
+         "",
+         0,
+         {{Kind::File, "notes.txt"}}},
+    };
+    EXPECT_EQ(ConversationExport::write(conversation, ConversationExport::Format::Markdown, english),
+              "# Writer — 2026-03-09 10:00:00 +00:00\n\n"
+              "## 2026-03-09 10:00:00 +00:00 · Claude\n\n"
+              "**User**\n\n> What is this?\n> \n> [picture: screenshot.png]\n> [document: contract.pdf]\n\n"
+              "**Answer**\n\nA dialog.\n\n"
+              "## 2026-03-09 10:01:00 +00:00 · Claude\n\n"
+              "**User**\n\n> [file: notes.txt]\n\n**Answer**\n\nNotes.\n\n");
+    EXPECT_EQ(ConversationExport::write(conversation, ConversationExport::Format::PlainText, english),
+              "Writer — 2026-03-09 10:00:00 +00:00\n\n"
+              "=== 2026-03-09 10:00:00 +00:00 · Claude ===\n\n"
+              "User:\n\nWhat is this?\n\n[picture: screenshot.png]\n[document: contract.pdf]\n\n"
+              "Answer:\n\nA dialog.\n\n"
+              "=== 2026-03-09 10:01:00 +00:00 · Claude ===\n\n"
+              "User:\n\n[file: notes.txt]\n\nAnswer:\n\nNotes.\n\n");
 }
 
 TEST(ConversationExport, DefaultNameIsRoleAndStartDate) {

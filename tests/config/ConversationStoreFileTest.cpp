@@ -87,13 +87,79 @@ TEST_F(StoreFiles, AFirstVersionFileIsReadAndBroughtUpToDate) {
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0].id, 7);
         // New ids follow the file's own.
-        EXPECT_EQ(store.addExchange(AiRole::Teacher, {0, "2026-01-07T10:00:00+01:00", "GPT-4o", "More", "", "",
-                                                      ExchangeOutcome::Answered, false, "", "", 0}),
+        EXPECT_EQ(store.addExchange(AiRole::Teacher, {0,
+                                                      "2026-01-07T10:00:00+01:00",
+                                                      "GPT-4o",
+                                                      "More",
+                                                      "",
+                                                      "",
+                                                      ExchangeOutcome::Answered,
+                                                      false,
+                                                      "",
+                                                      "",
+                                                      0,
+                                                      {}}),
                   22);
     }
     RawSqlite file(storePath(folder));
     EXPECT_EQ(file.value("PRAGMA user_version"), std::to_string(ConversationSchema::currentVersion()));
     EXPECT_EQ(file.value("SELECT count(*) FROM exchanges WHERE conversation = 9"), "2");
+}
+
+TEST_F(StoreFiles, ASecondVersionFileKeepsItsExchangesAndThenTheNamesOfWhatWasAttached) {
+    using Kind = ExchangeAttachment::Kind;
+    {
+        RawSqlite file(storePath(folder));
+        file.exec(firstSchema);
+        // The second migration as it was released.
+        file.exec("ALTER TABLE exchanges ADD COLUMN answer_time TEXT NOT NULL DEFAULT '';"
+                  "ALTER TABLE exchanges ADD COLUMN language INTEGER NOT NULL DEFAULT 0;"
+                  "ALTER TABLE role_inputs ADD COLUMN speaker_instruction TEXT NOT NULL DEFAULT '';"
+                  "PRAGMA user_version = 2;"
+                  "INSERT INTO conversations VALUES (4, 'writer', '2026-02-01T09:00:00Z', 0);"
+                  "INSERT INTO exchanges VALUES (10, 4, '2026-02-01T09:00:00Z', 'Claude', 'Write', 'Written', '',"
+                  " 'answered', 0, '', '2026-02-01T09:00:05Z', 1);");
+    }
+    const std::vector<ExchangeAttachment> attached = {
+        {Kind::Picture, "screenshot.png"}, {Kind::Document, "umowa żółw.pdf"}, {Kind::File, "notes.txt"}};
+    {
+        ConversationStore store(folder);
+        ASSERT_TRUE(store.opening().available) << store.opening().reason;
+        const Conversation before = store.loadAll()[static_cast<int>(AiRole::Writer)].current;
+        ASSERT_EQ(before.exchanges.size(), 1u);
+        EXPECT_EQ(before.exchanges[0].answerTime, "2026-02-01T09:00:05Z");
+        EXPECT_TRUE(before.exchanges[0].attachments.empty());
+        EXPECT_EQ(store.addExchange(AiRole::Writer, {0, "2026-02-01T09:01:00Z", "Claude", "What is this?", "", "",
+                                                     ExchangeOutcome::Answered, false, "", "", 0, attached}),
+                  11);
+        store.addExchange(AiRole::Writer, {0,
+                                           "2026-02-01T09:02:00Z",
+                                           "Claude",
+                                           "And this?",
+                                           "",
+                                           "",
+                                           ExchangeOutcome::Answered,
+                                           false,
+                                           "",
+                                           "",
+                                           0,
+                                           {{Kind::Picture, "b.png"}}});
+    }
+    {
+        RawSqlite file(storePath(folder));
+        EXPECT_EQ(file.value("PRAGMA user_version"), std::to_string(ConversationSchema::currentVersion()));
+    }
+    ConversationStore store(folder);
+    const Conversation after = store.loadAll()[static_cast<int>(AiRole::Writer)].current;
+    ASSERT_EQ(after.exchanges.size(), 3u);
+    EXPECT_TRUE(after.exchanges[0].attachments.empty());
+    EXPECT_EQ(after.exchanges[1].attachments, attached);
+    EXPECT_EQ(after.exchanges[2].attachments, (std::vector<ExchangeAttachment>{{Kind::Picture, "b.png"}}));
+    // The names go with their conversation.
+    store.deleteConversation(after.id);
+    store.waitForWrites();
+    RawSqlite file(storePath(folder));
+    EXPECT_EQ(file.value("SELECT count(*) FROM exchange_attachments"), "0");
 }
 
 struct UnusableFile {
@@ -152,8 +218,18 @@ TEST_F(StoreFiles, AnUnusableFileIsMovedAsideUnchangedAndAnEmptyStoreMade) {
                 RawSqlite moved(opening.movedAsidePath);
                 EXPECT_EQ(moved.value("SELECT x FROM future"), "kept in the log");
             }
-            store.addExchange(AiRole::Writer, {0, "2026-02-01T09:00:00Z", "Claude", "Write", "Written", "",
-                                               ExchangeOutcome::Answered, false, "", "", 0});
+            store.addExchange(AiRole::Writer, {0,
+                                               "2026-02-01T09:00:00Z",
+                                               "Claude",
+                                               "Write",
+                                               "Written",
+                                               "",
+                                               ExchangeOutcome::Answered,
+                                               false,
+                                               "",
+                                               "",
+                                               0,
+                                               {}});
         }
         ConversationStore reopened(sub);
         EXPECT_EQ(reopened.opening().movedAsidePath, "");

@@ -49,12 +49,16 @@ struct RoleCase {
 };
 
 TEST_F(Store, EveryFieldComesBackAfterReopening) {
+    using Kind = ExchangeAttachment::Kind;
+    const std::vector<ExchangeAttachment> screenshot = {{Kind::Picture, "zrzut ekranu.png"}};
+    const std::vector<ExchangeAttachment> sources = {{Kind::File, "a.cpp"}, {Kind::Document, "spec.pdf"}};
+    const std::vector<ExchangeAttachment> none;
     const std::vector<RoleCase> cases = {
         {AiRole::Translator,
          {"Zażółć gęślą jaźń\n\nsecond line", "", "English", true, true, {}, {}, "GPT-4o", "", "", "", ""},
          {{0, "2026-03-07T14:05:09+01:00", "GPT-4o", "Zażółć", "Stir", "Polish pangram", ExchangeOutcome::Answered,
-           false, "", "2026-03-07T14:05:12+01:00", 2},
-          {0, "2026-03-07T14:06:00+01:00", "GPT-4o", "x", "", "", ExchangeOutcome::Failed, false, "", "", 0}}},
+           false, "", "2026-03-07T14:05:12+01:00", 2, screenshot},
+          {0, "2026-03-07T14:06:00+01:00", "GPT-4o", "x", "", "", ExchangeOutcome::Failed, false, "", "", 0, {}}}},
         {AiRole::Programmer,
          {"",
           "Review these",
@@ -69,9 +73,9 @@ TEST_F(Store, EveryFieldComesBackAfterReopening) {
           "",
           ""},
          {{0, "2026-03-08T08:00:00Z", "Claude Sonnet 4.5", "Review", "```cpp\nint x;\n```\n", "",
-           ExchangeOutcome::Stopped, false, "", "", 0},
+           ExchangeOutcome::Stopped, false, "", "", 0, sources},
           {0, "2026-03-08T08:01:00Z", "Claude Sonnet 4.5", "Again", "half", "", ExchangeOutcome::CutOff, true, "", "",
-           0}}},
+           0, none}}},
         {AiRole::Speaker,
          {"Read me",
           "",
@@ -86,7 +90,7 @@ TEST_F(Store, EveryFieldComesBackAfterReopening) {
           "/home/u/Music/speech.mp3",
           "Slowly, warmly"},
          {{0, "2026-03-09T20:00:00-05:00", "gpt-4o-mini-tts", "Read me", "", "", ExchangeOutcome::Answered, false,
-           "/home/u/Music/speech.mp3", "", 0}}},
+           "/home/u/Music/speech.mp3", "", 0, none}}},
         {AiRole::ImageGeneration,
          {"",
           "A red fox",
@@ -101,7 +105,7 @@ TEST_F(Store, EveryFieldComesBackAfterReopening) {
           "",
           ""},
          {{0, "2026-03-10T12:00:00+08:00", "gpt-image-1", "A red fox", "", "", ExchangeOutcome::Answered, false,
-           "/home/u/Pictures/fox.png", "", 0}}},
+           "/home/u/Pictures/fox.png", "", 0, screenshot}}},
     };
     {
         ConversationStore store(folder);

@@ -81,7 +81,9 @@ TEST_F(AttachedFilesTest, ProgrammerSendsItsFilesUnderTheirNamesAndKeepsThemPerR
     expected.userMessage = "Review please";
     expected.attachedFilesText = "a.txt:\n\nalpha\n\n\ngone.txt:\n\n[Error: Unable to open file]\n\nsub/b.py:\n\nbeta";
     EXPECT_EQ(userContentOf(body), expectedUserContent(expected, body));
-    EXPECT_EQ(historyWithoutTimes(), "User (TS):\n\nReview please\n\nAI (TS):\n\nLooks fine.");
+    EXPECT_EQ(
+        historyWithoutTimes(),
+        "User (TS):\n\nReview please\n\n[file: a.txt]\n[file: gone.txt]\n[file: sub/b.py]\n\nAI (TS):\n\nLooks fine.");
 
     // The file that could not be sent is marked where it is shown.
     std::vector<Gtk::Label*> labels = chipLabels();
@@ -104,7 +106,9 @@ TEST_F(AttachedFilesTest, ProgrammerSendsItsFilesUnderTheirNamesAndKeepsThemPerR
     selectRole("programmer");
     EXPECT_EQ(chipNames(), (std::vector<std::string>{"a.txt", "sub/b.py"}));
     EXPECT_EQ(countLabel(), "Files added: 2");
-    EXPECT_EQ(historyWithoutTimes(), "User (TS):\n\nReview please\n\nAI (TS):\n\nLooks fine.");
+    EXPECT_EQ(
+        historyWithoutTimes(),
+        "User (TS):\n\nReview please\n\n[file: a.txt]\n[file: gone.txt]\n[file: sub/b.py]\n\nAI (TS):\n\nLooks fine.");
 }
 
 TEST_F(AttachedFilesTest, LargeAttachmentArrivesByteForByte) {
@@ -131,7 +135,7 @@ TEST_F(AttachedFilesTest, LargeAttachmentArrivesByteForByte) {
     const std::string sent = userContentOf(body);
     EXPECT_EQ(sent.size(), expectedUserContent(expected, body).size());
     EXPECT_TRUE(sent == expectedUserContent(expected, body));
-    EXPECT_EQ(historyWithoutTimes(), "User (TS):\n\n\n\nAI (TS):\n\nBig file read.");
+    EXPECT_EQ(historyWithoutTimes(), "User (TS):\n\n[file: big.cpp]\n\nAI (TS):\n\nBig file read.");
 }
 
 TEST_F(AttachedFilesTest, TextInOtherEncodingsIsSentAndOnlyBinaryDataIsRefused) {

@@ -25,7 +25,8 @@ const Names frame = {"panedMain",
                      "buttonSettings",
                      "dropdownInterfaceLanguage"};
 const Names history = {"labelChatHistory", "scrolledwindowChatHistory", "buttonClearChatHistory", "buttonHistory"};
-const Names message = {"containerMainRightUpper", "labelUserMessage", "scrolledwindowUserMessage", "buttonSubmit"};
+const Names message = {"containerMainRightUpper", "labelUserMessage", "scrolledwindowUserMessage", "buttonSubmit",
+                       "buttonSelectFiles"};
 const Names chatContext = {"labelChatContext", "checkbuttonChatContext"};
 const Names textRole = unite(unite(unite(frame, message), chatContext),
                              {"panedLeft", "containerMainLeftUpper", "containerMainLeftLower", "labelUserText",

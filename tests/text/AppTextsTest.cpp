@@ -17,7 +17,7 @@ const AppTexts& texts() {
 
 TEST(AppTexts, EveryKeyHasTextInAllThreeLanguages) {
     const std::vector<std::string> keys = texts().getKeys();
-    EXPECT_EQ(keys.size(), 199u);
+    EXPECT_EQ(keys.size(), 201u);
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size()) << "duplicate key";
     for (const auto& key : keys)
         for (int position = 0; position < 3; ++position)
