@@ -29,10 +29,15 @@ std::optional<std::pair<Gtk::TextView*, Gtk::TextView*>> AnswerPanes::panesFor(A
     return std::nullopt;
 }
 
-void AnswerPanes::drawPane(FormElement pane, const RoleSession& session) {
+void AnswerPanes::drawPane(FormElement pane, const RoleSession& session, bool answer) {
     Gtk::TextView* view = form.paneView(pane);
     const std::string& text = *session.paneText(pane);
-    if (AnswerView* answers = answerView(view)) {
+    AnswerView* answers = answerView(view);
+    if (answers != nullptr && !answer) {
+        textFeeder.setText(*answers, TextFeeder::share(text));
+        return;
+    }
+    if (answers != nullptr) {
         textFeeder.setText(*answers, TextFeeder::share({}));
         if (!text.empty()) {
             textFeeder.appendAnswer(*answers, TextFeeder::share(text));
@@ -70,10 +75,12 @@ void AnswerPanes::drawLog(const RoleSession& session) {
 void AnswerPanes::draw(AnswerPlace place, const RoleSession& session) {
     withdrawLive();
     streamingUpper = streamingLower = nullptr;
+    // After a failure the panes hold its message, which is not Markdown.
+    const bool failed = !session.exchanges.empty() && session.exchanges.back().outcome == ExchangeOutcome::Failed;
     for (const FormElement pane :
          {FormElement::ScrolledwindowAIText, FormElement::ScrolledwindowAIExplanation,
           FormElement::ScrolledwindowBlackboard, FormElement::ScrolledwindowTeacherExplanation}) {
-        drawPane(pane, session);
+        drawPane(pane, session, !failed);
     }
     drawLog(session);
     if (place == AnswerPlace::LogOnly && session.live.started) {
@@ -125,6 +132,8 @@ void AnswerPanes::showAnswer(AnswerPlace place, const AnswerUpdate& update) {
             if (answers != nullptr && *streaming != nullptr && (*streaming)->rawText() == **text) {
                 // Drawn as it came: ending it gives what drawing it whole would.
                 (*streaming)->finish();
+            } else if (answers != nullptr && !update.panesAnswer) {
+                textFeeder.setText(*answers, *text);
             } else if (answers != nullptr) {
                 textFeeder.setText(*answers, TextFeeder::share({}));
                 if (!(*text)->empty()) {

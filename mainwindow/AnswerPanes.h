@@ -51,7 +51,7 @@ private:
     bool isLiveInLog() const;
     void drawLive(const LiveAnswer& live);
     // The view's text as it stands in the session.
-    void drawPane(FormElement pane, const RoleSession& session);
+    void drawPane(FormElement pane, const RoleSession& session, bool answer);
     void drawLog(const RoleSession& session);
 
     MainForm& form;

@@ -182,6 +182,7 @@ AnswerUpdate composeAnswer(AiRole role, const ConversationExchange& exchange, co
         }
     } else if (exchange.outcome == ExchangeOutcome::Failed) {
         // No stale output next to the error; the translator's kind says it where the explanation goes.
+        update.panesAnswer = false;
         update.output = shareText({});
         update.addition = traits.answerPlace == AnswerPlace::OutputAndExplanation ? text : shareText({});
     } else {

@@ -36,6 +36,8 @@ struct AnswerUpdate {
     std::vector<SharedText> entry;
     // Which pieces of the entry are the answer's own words (drawn as Markdown); the rest is the log's frame.
     std::vector<std::size_t> answerPieces;
+    // Whether the panes hold an answer (drawn as Markdown) rather than a failure's message.
+    bool panesAnswer = true;
     std::string lead = "\n\n";
 
     // The log entry as one text.

@@ -397,7 +397,9 @@ Gtk::Widget* AttachedFilesStrip::makeChip(const SelectedFileInfo& file) {
     if (const auto problem = attachmentProblems.find(file.fullPath); problem != attachmentProblems.end()) {
         // The last request could not send this file, or not all of it as it is; say so where the file is shown.
         name->add_css_class("error");
-        const std::string& reason = problem->second.problem;
+        // A refusal the interface can word is said in its language.
+        const std::string reason =
+            problem->second.problemKey.empty() ? problem->second.problem : context.text(problem->second.problemKey);
         tooltip.append("\n").append(reason.empty() ? context.text("attachment_text_repaired") : makeValidUtf8(reason));
         if (!reason.empty()) {
             // Refused: the chip turns red and tells why, also to a screen reader.

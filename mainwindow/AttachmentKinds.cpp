@@ -1,5 +1,7 @@
 #include "mainwindow/AttachmentKinds.h"
 
+#include "communication/MediaSniffer.h"
+
 #include <glib/gstdio.h>
 
 #include <algorithm>
@@ -7,22 +9,13 @@
 #include <cctype>
 #include <cstdio>
 
-namespace {
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
-} // namespace
-
 ExchangeAttachment::Kind attachmentKindOfBytes(std::string_view leading) {
-    using Kind = ExchangeAttachment::Kind;
-    if (startsWith(leading, "\x89PNG\r\n\x1a\n") || startsWith(leading, "\xff\xd8\xff") ||
-        startsWith(leading, "GIF87a") || startsWith(leading, "GIF89a") ||
-        (startsWith(leading, "RIFF") && leading.substr(8, 4) == "WEBP")) {
-        return Kind::Picture;
+    const auto media = sniffMedia(leading);
+    if (!media) {
+        return ExchangeAttachment::Kind::File;
     }
-    return startsWith(leading, "%PDF-") ? Kind::Document : Kind::File;
+    return media->kind == AttachmentKind::Picture ? ExchangeAttachment::Kind::Picture
+                                                  : ExchangeAttachment::Kind::Document;
 }
 
 ExchangeAttachment::Kind attachmentKindOfFile(const std::string& path) {

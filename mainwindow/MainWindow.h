@@ -135,6 +135,7 @@ private:
     CommunicationRequestData collectRequestData() const;
     void whenPiece(AiRole role, const std::string& output, const std::string& addition);
     void whenFinished(AiRole role, CommunicationCallbackData result);
+    void dropSentMedia(AiRole role);
     bool stopShownRequest();
     void updateRequestWaitBars();
     void playAudio();

@@ -1,6 +1,7 @@
 #include "mainwindow/MainWindow.h"
 
 #include "communication/ModelFamilies.h"
+#include "mainwindow/AttachmentKinds.h"
 #include "layout/DropDownItems.h"
 #include "mainwindow/ChatTexts.h"
 #include "mainwindow/WidgetValues.h"
@@ -117,6 +118,9 @@ void MainWindow::whenFinished(AiRole role, CommunicationCallbackData result) {
         session.pictureAvailable = !result.failed;
         session.lastPicture = result.failed ? std::string() : result.filePath;
     }
+    if (!result.failed) {
+        dropSentMedia(role);
+    }
     archive.exchangeEnded(role);
     if (role == currentRole) {
         answerPanes.showAnswer(place, update);
@@ -212,4 +216,28 @@ void MainWindow::openLastPicture() {
                                                    });
     } catch (const Glib::Error&) {
     }
+}
+
+void MainWindow::dropSentMedia(AiRole role) {
+    // Answered: the pictures and documents leave the strip, as the next request carries the conversation's text,
+    // not them again. Text files stay, as a programmer works on the same files from request to request.
+    const bool shown = role == currentRole;
+    const std::vector<SelectedFileInfo>& files = shown ? form.attachedFiles.getFiles() : sessions[role].attachedFiles;
+    std::vector<SelectedFileInfo> kept;
+    for (const SelectedFileInfo& file : files) {
+        if (attachmentKindOfFile(file.fullPath) == ExchangeAttachment::Kind::File) {
+            kept.push_back(file);
+        }
+    }
+    if (kept.size() == files.size()) {
+        return;
+    }
+    if (shown) {
+        form.attachedFiles.setFiles(kept);
+        form.attachedFiles.updateSelectedFilesPanel();
+        updateActions();
+    } else {
+        sessions[role].attachedFiles = kept;
+    }
+    archive.inputsChanged(role);
 }

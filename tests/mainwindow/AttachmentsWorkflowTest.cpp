@@ -227,6 +227,8 @@ TEST_F(AttachmentsWorkflowTest, DroppedFilesGoToTheShownRoleAndTheHistoryNamesTh
     const std::string entry = "User (TS):\n\nWhat is this?\n\n[document: contract]\n[file: notes.txt]\n"
                               "[picture: shot.png]\n\nAI (TS):\n\nA dialog.";
     EXPECT_EQ(historyWithoutTimes(), entry);
+    // Answered: the picture and the document leave the strip, so they are not sent again; a text file stays.
+    EXPECT_EQ(chipNames(), (std::vector<std::string>{"notes.txt"}));
     submitAndWait();
     EXPECT_NE(systemContentOf(server.requests().back().body)
                   .find("What is this?\n\n[document: contract]\n[file: notes.txt]\n[picture: shot.png]\n\nAI ("),
@@ -237,12 +239,12 @@ TEST_F(AttachmentsWorkflowTest, DroppedFilesGoToTheShownRoleAndTheHistoryNamesTh
     selectRole("speaker");
     EXPECT_FALSE(drop({notes}));
     selectRole("custom_role");
-    EXPECT_EQ(chipNames(), (std::vector<std::string>{"contract", "notes.txt", "shot.png"}));
+    EXPECT_EQ(chipNames(), (std::vector<std::string>{"notes.txt"}));
 
     restart();
     selectRole("custom_role");
-    ASSERT_TRUE(iterateUntil([&]() { return chips().size() == 3 && chips()[2].thumbnail != nullptr; }));
-    EXPECT_EQ(chipNames(), (std::vector<std::string>{"contract", "notes.txt", "shot.png"}));
+    ASSERT_TRUE(iterateUntil([&]() { return chips().size() == 1; }));
+    EXPECT_EQ(chipNames(), (std::vector<std::string>{"notes.txt"}));
     EXPECT_EQ(historyWithoutTimes(), twoExchanges);
 }
 
