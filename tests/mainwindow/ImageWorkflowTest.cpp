@@ -2,6 +2,7 @@
 
 #include "communication/RefusedMembers.h"
 #include "layout/DropDownItems.h"
+#include "mainwindow/AttachedFilesStrip.h"
 #include "support/JsonCompare.h"
 #include "support/TodaysServices.h"
 #include "text/AppTexts.h"
@@ -570,4 +571,86 @@ TEST_F(ImageWorkflowTest, ARefusedTransparentBackgroundIsLeftOutAndNamedInTheLog
     // The choice stays as the user made it, for a model that takes it.
     EXPECT_EQ(selectedText(option("dropdownImageBackground")), "transparent");
     forgetRefusedMembers();
+}
+
+TEST_F(ImageWorkflowTest, AnAttachedPictureIsEditedByEachProviderOrRefusedInOneLine) {
+    const std::string picture = folder + "/cat.png";
+    {
+        GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 64, 48);
+        gdk_pixbuf_fill(pixbuf, 0x3366ccff);
+        ASSERT_TRUE(gdk_pixbuf_save(pixbuf, picture.c_str(), "png", nullptr, nullptr));
+        g_object_unref(pixbuf);
+    }
+    gchar* contents = nullptr;
+    gsize length = 0;
+    ASSERT_TRUE(g_file_get_contents(picture.c_str(), &contents, &length, nullptr));
+    const std::string pictureBytes(contents, length);
+    g_free(contents);
+    g_autofree gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(pictureBytes.data()), length);
+
+    struct Row {
+        const char* model;
+        const char* path;  // where the edit goes; "" when nothing may be sent
+        std::string reply; // the service's answer
+        const char* shown; // the log's line after "AI (…):"
+    };
+    const Row rows[] = {
+        {"gpt-image-1", "/v1/images/edits",
+         R"({"created":1,"data":[{"b64_json":")" + std::string(tinyPngBase64) + R"("}]})",
+         "Image generated successfully."},
+        {"gemini-2.5-flash-image-preview", "/v1beta/models/gemini-2.5-flash-image-preview:generateContent",
+         R"({"candidates":[{"content":{"parts":[{"inlineData":{"mimeType":"image/png","data":")" +
+             std::string(tinyPngBase64) + R"("}}]}}]})",
+         "Image generated successfully."},
+        {"imagen-4.0-generate-001", "", "", "This model cannot edit pictures: imagen-4.0-generate-001"},
+    };
+    const auto attached = [this]() {
+        return dynamic_cast<AttachedFilesStrip&>(*window->getNamedWidget("scrolledwindowSelectedFiles"))
+            .getFiles()
+            .size();
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.model);
+        openWithModel(row.model);
+        click("buttonSelectFiles");
+        auto chooser = window->getFileChooser();
+        ASSERT_TRUE(chooser);
+        chooser->set_file(Gio::File::create_for_path(picture));
+        ASSERT_TRUE(iterateUntil([&] { return chooser->get_files()->get_n_items() == 1; }));
+        g_signal_emit_by_name(chooser->gobj(), "response", GTK_RESPONSE_ACCEPT);
+        settle();
+        textView("scrolledwindowUserMessage").get_buffer()->set_text("Give the cat a hat");
+        ASSERT_TRUE(iterateUntil([this]() { return sensitive("buttonSubmit"); }));
+        if (*row.path != '\0') {
+            server.queueReply(jsonReply(row.reply));
+        }
+        const std::size_t before = server.requestCount();
+        click("buttonSubmit");
+        ASSERT_TRUE(iterateUntil([this]() { return sensitive("buttonSubmit"); }, std::chrono::seconds(20)));
+        settle();
+        const std::string log = chatHistory();
+        const std::string last = log.substr(log.find("):\n\n", log.rfind("AI (")) + 4);
+        EXPECT_EQ(last, row.shown);
+        if (*row.path == '\0') {
+            EXPECT_EQ(server.requestCount(), before);
+            EXPECT_EQ(attached(), 1u); // refused: the picture stays to try with another model
+        } else {
+            ASSERT_EQ(server.requestCount(), before + 1);
+            const RecordedRequest sent = server.requests().back();
+            EXPECT_EQ(sent.path, row.path);
+            // The picture itself went, byte for byte: in the form's image part, or as inline data before the
+            // prompt.
+            if (std::string(row.model).starts_with("gpt")) {
+                EXPECT_NE(sent.body.find(pictureBytes), std::string::npos);
+                EXPECT_NE(sent.body.find("Give the cat a hat"), std::string::npos);
+            } else {
+                const auto data = sent.body.find(encoded);
+                EXPECT_NE(data, std::string::npos);
+                EXPECT_LT(data, sent.body.find("Give the cat a hat"));
+            }
+            EXPECT_TRUE(shown("buttonShowImage"));
+            EXPECT_EQ(attached(), 0u); // edited: the picture leaves the strip
+        }
+        closeWindow();
+    }
 }
