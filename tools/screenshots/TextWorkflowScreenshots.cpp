@@ -60,3 +60,34 @@ TEST_F(TextWorkflowScreenshots, TranslatorAndProgrammer) {
     submitAndWait();
     saveScreen("screenshot-programmer.png");
 }
+
+TEST_F(TextWorkflowScreenshots, ConversationAboutAPicture) {
+    openDarkWindow();
+    selectRole("custom_role");
+    // A picture of this program's own first start, as a user would ask about a window.
+    const std::string picture = folder + "/first-start.png";
+    std::filesystem::copy_file(std::string(PARLAVOX_SOURCE_DIR) + "/docs/screenshot-first-run.png", picture);
+    click("buttonSelectFiles");
+    auto chooser = window->getFileChooser();
+    ASSERT_TRUE(chooser);
+    chooser->set_file(Gio::File::create_for_path(picture));
+    ASSERT_TRUE(iterateUntil([&] { return chooser->get_files()->get_n_items() == 1; }));
+    g_signal_emit_by_name(chooser->gobj(), "response", GTK_RESPONSE_ACCEPT);
+    settle();
+    answerWith("## What the window says\n\nNo model is registered yet, so **Submit** and the other buttons that "
+               "send a request are off.\n\n1. Open *Settings → AI models*.\n2. Add a model of your provider and "
+               "its API key.\n\nThe buttons turn on once the model is chosen.",
+               "");
+    typeAndWaitFor("scrolledwindowUserMessage", "Why can't I press anything in this window?");
+    submitAndWait();
+    // The next question, about the same picture attached again: its thumbnail in the strip.
+    click("buttonSelectFiles");
+    chooser = window->getFileChooser();
+    ASSERT_TRUE(chooser);
+    chooser->set_file(Gio::File::create_for_path(picture));
+    ASSERT_TRUE(iterateUntil([&] { return chooser->get_files()->get_n_items() == 1; }));
+    g_signal_emit_by_name(chooser->gobj(), "response", GTK_RESPONSE_ACCEPT);
+    type("scrolledwindowUserMessage", "Where is Settings in this picture?");
+    iterateFor(std::chrono::milliseconds(500));
+    saveScreen("screenshot-picture-conversation.png");
+}
