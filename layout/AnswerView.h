@@ -16,6 +16,7 @@ class AppTexts;
 class AnswerView {
 public:
     AnswerView(Gtk::TextView& view, const AppTexts& texts);
+    ~AnswerView();
     AnswerView(const AnswerView&) = delete;
     AnswerView& operator=(const AnswerView&) = delete;
 
@@ -31,6 +32,8 @@ public:
     void setLinkOpener(std::function<void(const std::string& url)> opener);
 
     Gtk::TextView& textView() { return view; }
+    // The text between two buffer offsets as the view shows it: a code block's code where the block stands.
+    std::string shownText(int from, int to) const;
     std::size_t answerCount() const { return answers.size(); }
     FormattedText& answer(std::size_t index) { return *answers.at(index); }
     // The code blocks of every answer, in order.
@@ -38,10 +41,14 @@ public:
     CodeBlockView& codeBlock(std::size_t index);
 
 private:
+    // Copying a selection gives the text as shown, code blocks included.
+    void whenCopy();
+
     Gtk::TextView& view;
     const AppTexts& texts;
     int languagePosition = 0;
     bool formatting = true;
     std::function<void(const std::string&)> openLink;
     std::vector<std::unique_ptr<FormattedText>> answers;
+    gulong copyHandler = 0;
 };

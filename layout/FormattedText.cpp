@@ -760,3 +760,20 @@ CodeBlockView& FormattedText::codeBlock(std::size_t index) {
     }
     return *codeBlocks.at(index);
 }
+
+std::optional<std::string> FormattedText::objectTextAt(int offset) const {
+    const int at = offset - buffer->get_iter_at_mark(startMark).get_offset();
+    if (shownPlain || at < 0) {
+        return std::nullopt;
+    }
+    for (const Placed& placed : objects) {
+        const MarkdownRun& run = shownRuns[placed.run];
+        if (static_cast<int>(run.beginChar) == at) {
+            return run.kind == MarkdownKind::CodeBlock ? run.code : std::string("———");
+        }
+        if (static_cast<int>(run.beginChar) > at) {
+            break;
+        }
+    }
+    return std::nullopt;
+}

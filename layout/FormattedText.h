@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ public:
     bool followLinkAt(const Gtk::TextIter& place);
     // Where links go; the desktop's launcher unless a caller says otherwise.
     void setLinkOpener(std::function<void(const std::string& url)> opener);
+
+    // What the object mark at this buffer offset stands for when text is copied: a code block's code, a rule's
+    // line; nullopt when no object of this answer is there.
+    std::optional<std::string> objectTextAt(int offset) const;
 
     std::size_t codeBlockCount() const;
     CodeBlockView& codeBlock(std::size_t index);

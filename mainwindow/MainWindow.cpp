@@ -7,9 +7,9 @@
 #include "mainwindow/StartHints.h"
 #include "text/Placeholders.h"
 
-#include <memory>
 #include <glib.h>
 #include <glibmm/main.h>
+#include <memory>
 #include <sigc++/adaptors/track_obj.h>
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "mainwindow/MainWindow.h"
 
 #include "communication/ModelFamilies.h"
-#include "mainwindow/AttachmentKinds.h"
 #include "layout/DropDownItems.h"
+#include "mainwindow/AttachmentKinds.h"
 #include "mainwindow/ChatTexts.h"
 #include "mainwindow/WidgetValues.h"
 #include "multimedia/AppMultimedia.h"

@@ -173,8 +173,8 @@ void RoleSession::appendLog(const AnswerUpdate& update) {
     std::size_t at = log.size() + (log.empty() ? 0 : update.lead.size());
     for (std::size_t index = 0; index < update.entry.size(); ++index) {
         const std::size_t size = update.entry[index]->size();
-        if (size > 0 && std::find(update.answerPieces.begin(), update.answerPieces.end(), index) !=
-                            update.answerPieces.end()) {
+        if (size > 0 &&
+            std::find(update.answerPieces.begin(), update.answerPieces.end(), index) != update.answerPieces.end()) {
             logAnswers.push_back({at, at + size});
         }
         at += size;

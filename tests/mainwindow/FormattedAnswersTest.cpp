@@ -138,6 +138,16 @@ TEST_F(FormattedAnswersTest, ProgrammerAnswerShowsItsCodeBlocksAndCopiesTheSecon
     ASSERT_TRUE(iterateUntil([&] { return clicked; }));
     EXPECT_EQ(clipboardText(), secondCode);
     EXPECT_EQ(blocks[1]->copyButton().get_accessible_role(), Gtk::Accessible::Role::BUTTON);
+
+    // A copied selection is the text as shown, the code blocks' code included.
+    auto& view = textView("scrolledwindowChatHistory");
+    view.get_buffer()->select_range(view.get_buffer()->begin(), view.get_buffer()->end());
+    g_signal_emit_by_name(view.gobj(), "copy-clipboard");
+    const std::string copied = clipboardText();
+    EXPECT_NE(copied.find("Two changes:\n\n" + firstCode + "\n\nand\n\n" + secondCode + "\n\nSee the guide."),
+              std::string::npos)
+        << copied;
+    EXPECT_EQ(copied.find(MarkdownDocument::objectMark), std::string::npos);
 }
 
 TEST_F(FormattedAnswersTest, StreamedTeacherAnswerEndsAsTheWholeTextDraws) {
