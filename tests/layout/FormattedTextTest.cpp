@@ -166,6 +166,37 @@ TEST_F(FormattedTextView, StreamedAnswerEndsEqualToDrawingItWhole) {
     EXPECT_EQ(streamed.rawText(), markdown);
 }
 
+TEST_F(FormattedTextView, LongPartsStreamAsTheyComeAndEndAsTheWholeAndHugeAnswersStayRaw) {
+    // A 50,000-line code block after a paragraph: the block cannot settle until its fence closes.
+    std::string markdown = "Intro with **bold**.\n\n```text\n";
+    for (int line = 0; line < 50000; ++line) {
+        markdown += "line " + std::to_string(line) + " of the block\n";
+    }
+    markdown += "```\n\nAfter the *block*.";
+    Gtk::TextView wholeView;
+    FormattedText whole(wholeView, texts, 0);
+    whole.setText(markdown);
+
+    FormattedText streamed(view, texts, 0);
+    for (std::size_t at = 0; at < markdown.size(); at += 4096) {
+        streamed.append(markdown.substr(at, 4096));
+    }
+    streamed.finish();
+    EXPECT_EQ(describe(view), describe(wholeView));
+    ASSERT_EQ(streamed.codeBlockCount(), 1u);
+    EXPECT_EQ(streamed.codeBlock(0).code(), whole.codeBlock(0).code());
+
+    // No model writes 5 MB: such an answer is shown as it is, markers and all.
+    std::string huge;
+    while (huge.size() <= (5u << 20)) {
+        huge += "Some **bold** words.\n\n";
+    }
+    FormattedText large(wholeView, texts, 0);
+    large.setText(huge);
+    const std::string shown = wholeView.get_buffer()->get_text().raw();
+    EXPECT_TRUE(shown.ends_with(huge));
+}
+
 TEST_F(FormattedTextView, OnlyWebLinksAreOpened) {
     FormattedText answer(view, texts, 0);
     std::vector<std::string> opened;
