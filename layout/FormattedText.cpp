@@ -261,6 +261,15 @@ void FormattedText::drawPlain(std::size_t upTo) {
     drawnRaw = upTo;
 }
 
+void FormattedText::addAsItComes(std::string_view text) {
+    // After what is drawn, as it is; the next drawing of the part replaces it.
+    if (text.size() > drawnTo) {
+        auto at = buffer->insert(endIter(), makeValid(text.substr(drawnTo)));
+        buffer->move_mark(endMark, at);
+        drawnTo = text.size();
+    }
+}
+
 void FormattedText::drawFormatted(bool all) {
     const std::size_t end = parseEnd(all);
     const std::string_view text(raw.data(), end);
@@ -268,11 +277,7 @@ void FormattedText::drawFormatted(bool all) {
     if (scanner.referencesPossible()) {
         // A reference definition may change any link before it: the whole answer is one changing part.
         if (!all && end > longestRedrawnPart) {
-            if (end > drawnTo) {
-                auto at = buffer->insert(endIter(), makeValid(text.substr(drawnTo)));
-                buffer->move_mark(endMark, at);
-                drawnTo = end;
-            }
+            addAsItComes(text);
             return;
         }
         drawnTo = end;
@@ -282,12 +287,8 @@ void FormattedText::drawFormatted(bool all) {
     }
     const std::size_t cut = scanner.lastBlockStart();
     if (!all && end - stableRaw > longestRedrawnPart && (cut <= stableRaw || cut == unsettledCut)) {
-        // A long part that cannot settle yet: what came is added as it is, after what is drawn.
-        if (end > drawnTo) {
-            auto at = buffer->insert(endIter(), makeValid(text.substr(drawnTo)));
-            buffer->move_mark(endMark, at);
-            drawnTo = end;
-        }
+        // A long part that cannot settle yet.
+        addAsItComes(text);
         return;
     }
     drawnTo = end;

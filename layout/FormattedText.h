@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class AppTexts;
@@ -77,6 +78,7 @@ private:
     bool drawsPlain() const;
     void drawPlain(std::size_t upTo);
     void drawFormatted(bool all);
+    void addAsItComes(std::string_view text);
     void replaceTail(const MarkdownDocument& tail);
     void insertTail(std::size_t fromByte, std::size_t fromChar, std::size_t fromRun);
     void applyRun(const MarkdownRun& run, std::size_t fromChar);

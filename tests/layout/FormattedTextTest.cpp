@@ -2,6 +2,8 @@
 #include "layout/CodeBlockView.h"
 #include "text/AppTexts.h"
 
+#include "support/BufferDescription.h"
+
 #include <gtest/gtest.h>
 
 #include <gdkmm/clipboard.h>
@@ -52,25 +54,7 @@ protected:
             static_cast<int>(g_utf8_pointer_to_offset(text.data(), text.data() + std::min(found, text.size()))));
     }
 
-    // The text with its anchors, then every place where the set of tags changes, with the tags from there on.
-    static std::string describe(Gtk::TextView& shown) {
-        auto buffer = shown.get_buffer();
-        std::string description = buffer->get_slice(buffer->begin(), buffer->end()).raw() + "\n";
-        for (auto iter = buffer->begin(); !iter.is_end();) {
-            description += std::to_string(iter.get_offset()) + ":";
-            for (const auto& tag : iter.get_tags()) {
-                // Room kept for a code block not yet in sight: where it is, the block is.
-                if (tag->property_name().get_value().rfind("md-code-room-", 0) != 0) {
-                    description += " " + tag->property_name().get_value();
-                }
-            }
-            description += "\n";
-            if (!iter.forward_to_tag_toggle({})) {
-                break;
-            }
-        }
-        return description;
-    }
+    static std::string describe(Gtk::TextView& shown) { return parlavox_test::describeBuffer(shown.get_buffer()); }
 };
 
 TEST_F(FormattedTextView, DrawsEachConstructWithItsTagsAndPlainWhenSwitchedOff) {

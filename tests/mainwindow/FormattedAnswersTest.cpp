@@ -6,6 +6,7 @@
 #include "layout/FormattedText.h"
 #include "settings/AppSettings.h"
 #include "settings/SettingsAdvancedPage.h"
+#include "support/BufferDescription.h"
 #include "support/StreamingReplies.h"
 
 #include <gdkmm/clipboard.h>
@@ -24,25 +25,6 @@ const std::string secondCode = "def greet(name):\n\treturn f\"zażółć {name} 
 const std::string programmerAnswer = "## Review\n\nTwo **changes**:\n\n```cpp\n" + firstCode +
                                      "\n```\n\nand\n\n```python\n" + secondCode +
                                      "\n```\n\nSee [the guide](https://example.org/guide).";
-
-// The text with its anchors, then every place where the set of tags changes, with the tags from there on.
-std::string describe(const Glib::RefPtr<Gtk::TextBuffer>& buffer) {
-    std::string description = buffer->get_slice(buffer->begin(), buffer->end()).raw() + "\n";
-    for (auto iter = buffer->begin(); !iter.is_end();) {
-        description += std::to_string(iter.get_offset()) + ":";
-        for (const auto& tag : iter.get_tags()) {
-            // Room kept for a code block not yet in sight: where it is, the block is.
-            if (tag->property_name().get_value().rfind("md-code-room-", 0) != 0) {
-                description += " " + tag->property_name().get_value();
-            }
-        }
-        description += "\n";
-        if (!iter.forward_to_tag_toggle({})) {
-            break;
-        }
-    }
-    return description;
-}
 
 void collectCodeBlocks(Gtk::Widget& parent, std::vector<CodeBlockView*>& found) {
     for (Gtk::Widget* child = parent.get_first_child(); child != nullptr; child = child->get_next_sibling()) {
@@ -101,7 +83,7 @@ protected:
         {
             FormattedText drawn(view, AppTexts(), 0);
             drawn.setText(markdown);
-            description = describe(view.get_buffer());
+            description = describeBuffer(view.get_buffer());
         }
         return description;
     }
@@ -167,8 +149,8 @@ TEST_F(FormattedAnswersTest, StreamedTeacherAnswerEndsAsTheWholeTextDraws) {
     submitAndWait();
     settle();
 
-    EXPECT_EQ(describe(textView("scrolledwindowBlackboard").get_buffer()), wholeDrawing(blackboardWhole));
-    EXPECT_EQ(describe(textView("scrolledwindowTeacherExplanation").get_buffer()), wholeDrawing(explanation));
+    EXPECT_EQ(describeBuffer(textView("scrolledwindowBlackboard").get_buffer()), wholeDrawing(blackboardWhole));
+    EXPECT_EQ(describeBuffer(textView("scrolledwindowTeacherExplanation").get_buffer()), wholeDrawing(explanation));
     EXPECT_EQ(codeBlocksIn("scrolledwindowBlackboard").size(), 1u);
 }
 
