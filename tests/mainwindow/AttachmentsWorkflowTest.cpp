@@ -1,6 +1,7 @@
 // Pictures, documents and files in the real window: dropped onto it, pasted into the message, offered by the file
 // chooser of every role with a message; their chips, the chat history's lines that name them, and both again
 // after a restart.
+#include "DropFiles.h"
 #include "TextWorkflowSupport.h"
 
 #include "config/ConversationStore.h"
@@ -81,39 +82,10 @@ protected:
         return dynamic_cast<AttachedFilesStrip&>(*window->getNamedWidget("scrolledwindowSelectedFiles"));
     }
 
-    // The window's drop target for files.
-    GtkDropTarget* dropTarget() {
-        GListModel* controllers = gtk_widget_observe_controllers(window->get_child()->gobj());
-        GtkDropTarget* found = nullptr;
-        for (guint i = 0; found == nullptr && i < g_list_model_get_n_items(controllers); ++i) {
-            GObject* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
-            if (GTK_IS_DROP_TARGET(controller)) {
-                found = GTK_DROP_TARGET(controller);
-            }
-            g_object_unref(controller);
-        }
-        g_object_unref(controllers);
-        return found;
-    }
-
     // Drops the files as a file manager would; whether the window took them.
     bool drop(const std::vector<std::string>& paths) {
-        GtkDropTarget* target = dropTarget();
-        EXPECT_NE(target, nullptr);
-        if (target == nullptr) {
-            return false;
-        }
-        GSList* files = nullptr;
-        for (const std::string& path : paths) {
-            files = g_slist_append(files, g_file_new_for_path(path.c_str()));
-        }
-        GValue value = G_VALUE_INIT;
-        g_value_init(&value, GDK_TYPE_FILE_LIST);
-        g_value_take_boxed(&value, gdk_file_list_new_from_list(files));
-        g_slist_free_full(files, g_object_unref);
-        gboolean taken = FALSE;
-        g_signal_emit_by_name(target, "drop", &value, 20.0, 20.0, &taken);
-        g_value_unset(&value);
+        EXPECT_NE(fileDropTarget(*window), nullptr);
+        const bool taken = dropFiles(*window, paths);
         settle();
         return taken;
     }

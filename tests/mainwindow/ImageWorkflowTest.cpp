@@ -1,3 +1,4 @@
+#include "DropFiles.h"
 #include "WorkflowFixture.h"
 
 #include "communication/RefusedMembers.h"
@@ -612,12 +613,7 @@ TEST_F(ImageWorkflowTest, AnAttachedPictureIsEditedByEachProviderOrRefusedInOneL
     for (const Row& row : rows) {
         SCOPED_TRACE(row.model);
         openWithModel(row.model);
-        click("buttonSelectFiles");
-        auto chooser = window->getFileChooser();
-        ASSERT_TRUE(chooser);
-        chooser->set_file(Gio::File::create_for_path(picture));
-        ASSERT_TRUE(iterateUntil([&] { return chooser->get_files()->get_n_items() == 1; }));
-        g_signal_emit_by_name(chooser->gobj(), "response", GTK_RESPONSE_ACCEPT);
+        ASSERT_TRUE(dropFiles(*window, {picture}));
         settle();
         textView("scrolledwindowUserMessage").get_buffer()->set_text("Give the cat a hat");
         ASSERT_TRUE(iterateUntil([this]() { return sensitive("buttonSubmit"); }));
