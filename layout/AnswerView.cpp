@@ -1,6 +1,10 @@
 #include "layout/AnswerView.h"
 
 #include <gdkmm/clipboard.h>
+#include <glibmm/main.h>
+
+#include <algorithm>
+#include <iterator>
 
 #include <optional>
 #include <stdexcept>
@@ -10,10 +14,29 @@ AnswerView::AnswerView(Gtk::TextView& view, const AppTexts& texts) : view(view),
     copyHandler = g_signal_connect(
         view.gobj(), "copy-clipboard",
         G_CALLBACK(+[](GtkTextView*, gpointer self) { static_cast<AnswerView*>(self)->whenCopy(); }), this);
+    click = Gtk::GestureClick::create();
+    click->set_button(GDK_BUTTON_PRIMARY);
+    click->signal_released().connect(sigc::mem_fun(*this, &AnswerView::whenReleased));
+    view.add_controller(click);
+    const auto watchVertical = [this] {
+        verticalChange.disconnect();
+        verticalMove.disconnect();
+        if (auto adjustment = this->view.get_vadjustment()) {
+            verticalChange = adjustment->signal_changed().connect([this] { scheduleSightCheck(); });
+            verticalMove = adjustment->signal_value_changed().connect([this] { scheduleSightCheck(); });
+        }
+    };
+    verticalWatch = view.property_vadjustment().signal_changed().connect(watchVertical);
+    watchVertical();
 }
 
 AnswerView::~AnswerView() {
     g_signal_handler_disconnect(view.gobj(), copyHandler);
+    view.remove_controller(click);
+    verticalWatch.disconnect();
+    verticalChange.disconnect();
+    verticalMove.disconnect();
+    sightCheck.disconnect();
     // The answers go before the view they draw into.
     answers.clear();
 }
@@ -58,7 +81,8 @@ void AnswerView::whenCopy() {
 }
 
 FormattedText& AnswerView::addAnswer() {
-    auto& answer = *answers.emplace_back(std::make_unique<FormattedText>(view, texts, languagePosition));
+    auto& answer = *answers.emplace_back(std::make_unique<FormattedText>(view, texts, languagePosition, false));
+    answer.setSightRequest([this] { scheduleSightCheck(); });
     answer.setFormatted(formatting);
     if (openLink) {
         answer.setLinkOpener(openLink);
@@ -109,4 +133,61 @@ CodeBlockView& AnswerView::codeBlock(std::size_t index) {
         index -= answer->codeBlockCount();
     }
     throw std::out_of_range("no such code block");
+}
+
+FormattedText* AnswerView::answerAt(int offset) const {
+    // The answers stand in the buffer in the order they were added.
+    auto after = std::upper_bound(answers.begin(), answers.end(), offset,
+                                  [](int at, const auto& answer) { return at < answer->startOffset(); });
+    if (after == answers.begin()) {
+        return nullptr;
+    }
+    FormattedText* answer = std::prev(after)->get();
+    return offset <= answer->endOffset() ? answer : nullptr;
+}
+
+void AnswerView::whenReleased(int presses, double x, double y) {
+    if (presses != 1 || view.get_buffer()->get_has_selection()) {
+        return;
+    }
+    int bufferX = 0;
+    int bufferY = 0;
+    view.window_to_buffer_coords(Gtk::TextWindowType::WIDGET, static_cast<int>(x), static_cast<int>(y), bufferX,
+                                 bufferY);
+    Gtk::TextIter place;
+    if (view.get_iter_at_location(place, bufferX, bufferY)) {
+        if (FormattedText* answer = answerAt(place.get_offset())) {
+            answer->followLinkAt(place);
+        }
+    }
+}
+
+void AnswerView::scheduleSightCheck() {
+    if (!sightCheck.connected() && !answers.empty()) {
+        sightCheck = Glib::signal_idle().connect(
+            [this] {
+                showObjectsInSight();
+                return false;
+            },
+            Glib::PRIORITY_DEFAULT_IDLE);
+    }
+}
+
+void AnswerView::showObjectsInSight() {
+    if (!view.get_mapped() || answers.empty()) {
+        return;
+    }
+    const auto [first, last] = FormattedText::offsetsNearSight(view);
+    auto from = std::upper_bound(answers.begin(), answers.end(), first,
+                                 [](int at, const auto& answer) { return at < answer->startOffset(); });
+    if (from != answers.begin()) {
+        --from;
+    }
+    for (auto answer = from; answer != answers.end() && (*answer)->startOffset() <= last; ++answer) {
+        if ((*answer)->showObjectsBetween(first, last)) {
+            // One a turn; the next check takes the next.
+            scheduleSightCheck();
+            return;
+        }
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "layout/FormattedText.h"
 
+#include <gtkmm/gestureclick.h>
 #include <gtkmm/textview.h>
 
 #include <functional>
@@ -43,6 +44,12 @@ public:
 private:
     // Copying a selection gives the text as shown, code blocks included.
     void whenCopy();
+    void whenReleased(int presses, double x, double y);
+    // Code blocks that came near the sight are made, one a turn, for all answers at once.
+    void scheduleSightCheck();
+    void showObjectsInSight();
+    // The answer that holds the buffer offset, or null.
+    FormattedText* answerAt(int offset) const;
 
     Gtk::TextView& view;
     const AppTexts& texts;
@@ -51,4 +58,9 @@ private:
     std::function<void(const std::string&)> openLink;
     std::vector<std::unique_ptr<FormattedText>> answers;
     gulong copyHandler = 0;
+    Glib::RefPtr<Gtk::GestureClick> click;
+    sigc::connection verticalWatch;
+    sigc::connection verticalChange;
+    sigc::connection verticalMove;
+    sigc::connection sightCheck;
 };

@@ -76,8 +76,8 @@ std::string makeValid(std::string_view text) {
 
 } // namespace
 
-FormattedText::FormattedText(Gtk::TextView& view, const AppTexts& texts, int languagePosition)
-    : view(view), buffer(view.get_buffer()), texts(texts), languagePosition(languagePosition) {
+FormattedText::FormattedText(Gtk::TextView& view, const AppTexts& texts, int languagePosition, bool standalone)
+    : view(view), buffer(view.get_buffer()), texts(texts), languagePosition(languagePosition), standalone(standalone) {
     startMark = buffer->create_mark(buffer->end(), true);
     endMark = buffer->create_mark(buffer->end(), true);
     createTags();
@@ -85,10 +85,6 @@ FormattedText::FormattedText(Gtk::TextView& view, const AppTexts& texts, int lan
         auto* window = dynamic_cast<Gtk::Window*>(this->view.get_root());
         gtk_show_uri(window != nullptr ? window->gobj() : nullptr, url.c_str(), GDK_CURRENT_TIME);
     };
-    click = Gtk::GestureClick::create();
-    click->set_button(GDK_BUTTON_PRIMARY);
-    click->signal_released().connect(sigc::mem_fun(*this, &FormattedText::whenViewReleased));
-    view.add_controller(click);
     const auto watchAdjustment = [this] {
         adjustmentChange.disconnect();
         if (auto adjustment = this->view.get_hadjustment()) {
@@ -98,17 +94,24 @@ FormattedText::FormattedText(Gtk::TextView& view, const AppTexts& texts, int lan
     };
     adjustmentWatch = view.property_hadjustment().signal_changed().connect(watchAdjustment);
     watchAdjustment();
-    // Scrolling, or a page of another size, may bring placeholders into sight.
-    const auto watchVertical = [this] {
-        verticalChange.disconnect();
-        verticalMove.disconnect();
-        if (auto adjustment = this->view.get_vadjustment()) {
-            verticalChange = adjustment->signal_changed().connect([this] { scheduleSightCheck(); });
-            verticalMove = adjustment->signal_value_changed().connect([this] { scheduleSightCheck(); });
-        }
-    };
-    verticalWatch = view.property_vadjustment().signal_changed().connect(watchVertical);
-    watchVertical();
+    if (standalone) {
+        // In a view of many answers, the view's owner follows clicks and scrolling once for all of them.
+        click = Gtk::GestureClick::create();
+        click->set_button(GDK_BUTTON_PRIMARY);
+        click->signal_released().connect(sigc::mem_fun(*this, &FormattedText::whenViewReleased));
+        view.add_controller(click);
+        // Scrolling, or a page of another size, may bring placeholders into sight.
+        const auto watchVertical = [this] {
+            verticalChange.disconnect();
+            verticalMove.disconnect();
+            if (auto adjustment = this->view.get_vadjustment()) {
+                verticalChange = adjustment->signal_changed().connect([this] { scheduleSightCheck(); });
+                verticalMove = adjustment->signal_value_changed().connect([this] { scheduleSightCheck(); });
+            }
+        };
+        verticalWatch = view.property_vadjustment().signal_changed().connect(watchVertical);
+        watchVertical();
+    }
     if (auto settings = Gtk::Settings::get_default()) {
         darkWatch = settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(
             sigc::mem_fun(*this, &FormattedText::followTheme));
@@ -129,7 +132,9 @@ FormattedText::~FormattedText() {
     for (auto& watch : builtWatches) {
         watch.disconnect();
     }
-    view.remove_controller(click);
+    if (click) {
+        view.remove_controller(click);
+    }
     buffer->delete_mark(startMark);
     buffer->delete_mark(endMark);
 }
@@ -546,6 +551,12 @@ void FormattedText::setRoom(const Gtk::TextIter& at, const std::string& code) {
 }
 
 void FormattedText::scheduleSightCheck() {
+    if (!standalone) {
+        if (sightRequest && !objects.empty()) {
+            sightRequest();
+        }
+        return;
+    }
     if (!sightCheck.connected() && !objects.empty()) {
         sightCheck = Glib::signal_idle().connect(
             [this] {
@@ -556,10 +567,7 @@ void FormattedText::scheduleSightCheck() {
     }
 }
 
-void FormattedText::showObjectsInSight() {
-    if (!view.get_mapped() || objects.empty()) {
-        return;
-    }
+std::pair<int, int> FormattedText::offsetsNearSight(Gtk::TextView& view) {
     Gdk::Rectangle sight;
     view.get_visible_rect(sight);
     // Half a page either way, so a block is made before it shows.
@@ -570,8 +578,20 @@ void FormattedText::showObjectsInSight() {
     view.get_line_at_y(bottom, sight.get_y() + sight.get_height() * 3 / 2, lineTop);
     bottom.forward_to_line_end();
     // Offsets, not iterators: making a block changes the buffer.
-    const int first = top.get_offset();
-    const int last = bottom.get_offset();
+    return {top.get_offset(), bottom.get_offset()};
+}
+
+void FormattedText::showObjectsInSight() {
+    if (!view.get_mapped() || objects.empty()) {
+        return;
+    }
+    const auto [first, last] = offsetsNearSight(view);
+    if (showObjectsBetween(first, last)) {
+        scheduleSightCheck();
+    }
+}
+
+bool FormattedText::showObjectsBetween(int first, int last) {
     const int base = startIter().get_offset();
     for (Placed& placed : objects) {
         if (placed.widget != nullptr) {
@@ -584,10 +604,10 @@ void FormattedText::showObjectsInSight() {
         if (at >= first) {
             // One a turn: making a block costs milliseconds; the next check takes the next.
             materialize(placed);
-            scheduleSightCheck();
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void FormattedText::materialize(Placed& placed) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class AppTexts;
@@ -27,7 +28,9 @@ class CodeBlockView;
 // equals what setText() draws for the whole answer at once.
 class FormattedText {
 public:
-    FormattedText(Gtk::TextView& view, const AppTexts& texts, int languagePosition);
+    // A standalone answer follows clicks on its links and scrolling itself; in a view of many answers the view's
+    // owner does it for all (AnswerView).
+    FormattedText(Gtk::TextView& view, const AppTexts& texts, int languagePosition, bool standalone = true);
     ~FormattedText();
     FormattedText(const FormattedText&) = delete;
     FormattedText& operator=(const FormattedText&) = delete;
@@ -54,6 +57,14 @@ public:
     // What the object mark at this buffer offset stands for when text is copied: a code block's code, a rule's
     // line; nullopt when no object of this answer is there.
     std::optional<std::string> objectTextAt(int offset) const;
+    // Where the answer ends in the buffer, in characters.
+    int endOffset() const { return buffer->get_iter_at_mark(endMark).get_offset(); }
+    // Makes the first code block between the offsets that is still a placeholder; whether there was one.
+    bool showObjectsBetween(int first, int last);
+    // Called when blocks may have come into sight (not standalone).
+    void setSightRequest(std::function<void()> request) { sightRequest = std::move(request); }
+    // The buffer offsets from half a page above the view's sight to half a page below it.
+    static std::pair<int, int> offsetsNearSight(Gtk::TextView& view);
 
     std::size_t codeBlockCount() const;
     CodeBlockView& codeBlock(std::size_t index);
@@ -105,6 +116,8 @@ private:
     const AppTexts& texts;
     int languagePosition;
     bool formatting = true;
+    bool standalone = true;
+    std::function<void()> sightRequest;
     bool finished = false;
     std::function<void(const std::string&)> openLink;
 

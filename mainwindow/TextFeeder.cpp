@@ -29,10 +29,27 @@ TextFeeder::~TextFeeder() {
     idle.disconnect();
 }
 
-bool TextFeeder::canWriteAtOnce(const Item& item) const {
+bool TextFeeder::canWriteAtOnce(const Item& item) {
     // Removing a long text costs as much as writing it.
-    return pending.empty() && item.text->size() <= (item.answer ? answerSliceBytes : sliceBytes) &&
-           (!item.replace || static_cast<std::size_t>(item.buffer->get_char_count()) <= sliceBytes);
+    if (!pending.empty() || item.text->size() > (item.answer ? answerSliceBytes : sliceBytes) ||
+        (item.replace && static_cast<std::size_t>(item.buffer->get_char_count()) > sliceBytes)) {
+        return false;
+    }
+    // Many small texts asked for in one go (a long log drawn again) add up: past a slice's worth within a frame,
+    // the rest waits for the idle turns like a long text.
+    constexpr gint64 frameMicroseconds = 16000;
+    const gint64 now = g_get_monotonic_time();
+    if (now - burstStart > frameMicroseconds) {
+        burstStart = now;
+        burstCost = 0;
+    }
+    // An answer costs several times its bytes (parsing, tags), and each one a view of its own.
+    const std::size_t cost = item.answer ? 8 * item.text->size() + 4096 : item.text->size();
+    if (burstCost + cost > sliceBytes) {
+        return false;
+    }
+    burstCost += cost;
+    return true;
 }
 
 void TextFeeder::setText(const Glib::RefPtr<Gtk::TextBuffer>& buffer, Text text) {
@@ -88,7 +105,7 @@ void TextFeeder::enqueue(Item item) {
     }
     pending.push_back(std::move(item));
     if (!idle.connected()) {
-        idle = Glib::signal_idle().connect(sigc::mem_fun(*this, &TextFeeder::writeSlice), feedPriority);
+        idle = Glib::signal_idle().connect(sigc::mem_fun(*this, &TextFeeder::writeForATurn), feedPriority);
     }
 }
 
@@ -96,6 +113,18 @@ void TextFeeder::finish() {
     idle.disconnect();
     while (writeSlice()) {
     }
+}
+
+bool TextFeeder::writeForATurn() {
+    // Slices until half a frame has gone: a log drawn again is many small texts, and one turn each would take
+    // a frame each; the other half is GTK's, to lay out and draw.
+    constexpr gint64 budgetMicroseconds = 10000;
+    const gint64 start = g_get_monotonic_time();
+    bool more = writeSlice();
+    while (more && g_get_monotonic_time() - start < budgetMicroseconds) {
+        more = writeSlice();
+    }
+    return more;
 }
 
 bool TextFeeder::writeSlice() {
@@ -136,8 +165,11 @@ bool TextFeeder::writeSlice() {
         buffer->insert(buffer->end(), begin, begin + length);
         buffer->end_irreversible_action();
     } else {
-        // Appends go where the insertion point is after moving it to the end, as a user would expect.
-        buffer->place_cursor(buffer->end());
+        // Appends go where the insertion point is after moving it to the end, as a user would expect. Moving it
+        // costs a tenth of a millisecond of the view's work even when it is there already.
+        if (!buffer->get_iter_at_mark(buffer->get_insert()).is_end()) {
+            buffer->place_cursor(buffer->end());
+        }
         if (!item.started && !item.lead.empty() && buffer->get_char_count() > 0) {
             buffer->insert_at_cursor(item.lead + std::string(begin, length));
         } else {
@@ -156,7 +188,9 @@ void TextFeeder::writeAnswerSlice(Item& item) {
     const std::string& text = *item.text;
     if (!item.started) {
         const auto& buffer = item.buffer;
-        buffer->place_cursor(buffer->end());
+        if (!buffer->get_iter_at_mark(buffer->get_insert()).is_end()) {
+            buffer->place_cursor(buffer->end());
+        }
         if (!item.lead.empty() && buffer->get_char_count() > 0) {
             buffer->insert(buffer->end(), item.lead);
         }
@@ -169,6 +203,12 @@ void TextFeeder::writeAnswerSlice(Item& item) {
         return;
     }
     const std::size_t length = sliceLength(text, item.offset, answerSliceBytes);
+    if (length == text.size()) {
+        // Short enough for one slice: drawn whole, parsed once.
+        item.drawing->setText(text);
+        pending.pop_front();
+        return;
+    }
     if (length > 0) {
         item.drawing->append(text.substr(item.offset, length));
     }

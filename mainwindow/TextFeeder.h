@@ -63,12 +63,17 @@ private:
         std::function<void()> step;
     };
 
-    bool canWriteAtOnce(const Item& item) const;
+    bool canWriteAtOnce(const Item& item);
     void enqueue(Item item);
     // One slice of the first item; false once nothing is waiting.
     bool writeSlice();
+    // Slices for about half a frame; false once nothing is waiting.
+    bool writeForATurn();
     void writeAnswerSlice(Item& item);
 
     std::deque<Item> pending;
+    // What texts written at once have cost since the burst began.
+    gint64 burstStart = 0;
+    std::size_t burstCost = 0;
     sigc::connection idle;
 };
