@@ -136,7 +136,9 @@ int main() {
 
         // Streaming: each piece is appended, then the loop turns until nothing is ready, as between two events.
         View view;
-        FormattedText streamed(view.text, texts, 0);
+        // In the window's way: the view's owner makes the code blocks that come into sight.
+        AnswerView answers(view.text, texts);
+        FormattedText& streamed = answers.addAnswer();
         bench::MainLoopProbe probe;
         settle(probe);
         probe.reset();

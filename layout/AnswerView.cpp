@@ -81,7 +81,7 @@ void AnswerView::whenCopy() {
 }
 
 FormattedText& AnswerView::addAnswer() {
-    auto& answer = *answers.emplace_back(std::make_unique<FormattedText>(view, texts, languagePosition, false));
+    auto& answer = *answers.emplace_back(std::make_unique<FormattedText>(view, texts, languagePosition));
     answer.setSightRequest([this] { scheduleSightCheck(); });
     answer.setFormatted(formatting);
     if (openLink) {

@@ -76,8 +76,8 @@ std::string makeValid(std::string_view text) {
 
 } // namespace
 
-FormattedText::FormattedText(Gtk::TextView& view, const AppTexts& texts, int languagePosition, bool standalone)
-    : view(view), buffer(view.get_buffer()), texts(texts), languagePosition(languagePosition), standalone(standalone) {
+FormattedText::FormattedText(Gtk::TextView& view, const AppTexts& texts, int languagePosition)
+    : view(view), buffer(view.get_buffer()), texts(texts), languagePosition(languagePosition) {
     startMark = buffer->create_mark(buffer->end(), true);
     endMark = buffer->create_mark(buffer->end(), true);
     createTags();
@@ -94,24 +94,6 @@ FormattedText::FormattedText(Gtk::TextView& view, const AppTexts& texts, int lan
     };
     adjustmentWatch = view.property_hadjustment().signal_changed().connect(watchAdjustment);
     watchAdjustment();
-    if (standalone) {
-        // In a view of many answers, the view's owner follows clicks and scrolling once for all of them.
-        click = Gtk::GestureClick::create();
-        click->set_button(GDK_BUTTON_PRIMARY);
-        click->signal_released().connect(sigc::mem_fun(*this, &FormattedText::whenViewReleased));
-        view.add_controller(click);
-        // Scrolling, or a page of another size, may bring placeholders into sight.
-        const auto watchVertical = [this] {
-            verticalChange.disconnect();
-            verticalMove.disconnect();
-            if (auto adjustment = this->view.get_vadjustment()) {
-                verticalChange = adjustment->signal_changed().connect([this] { scheduleSightCheck(); });
-                verticalMove = adjustment->signal_value_changed().connect([this] { scheduleSightCheck(); });
-            }
-        };
-        verticalWatch = view.property_vadjustment().signal_changed().connect(watchVertical);
-        watchVertical();
-    }
     if (auto settings = Gtk::Settings::get_default()) {
         darkWatch = settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(
             sigc::mem_fun(*this, &FormattedText::followTheme));
@@ -123,17 +105,10 @@ FormattedText::FormattedText(Gtk::TextView& view, const AppTexts& texts, int lan
 FormattedText::~FormattedText() {
     adjustmentWatch.disconnect();
     adjustmentChange.disconnect();
-    verticalWatch.disconnect();
-    verticalChange.disconnect();
-    verticalMove.disconnect();
-    sightCheck.disconnect();
     darkWatch.disconnect();
     themeWatch.disconnect();
     for (auto& watch : builtWatches) {
         watch.disconnect();
-    }
-    if (click) {
-        view.remove_controller(click);
     }
     buffer->delete_mark(startMark);
     buffer->delete_mark(endMark);
@@ -468,7 +443,7 @@ void FormattedText::insertTail(std::size_t fromByte, std::size_t fromChar, std::
         }
     }
     fitObjects();
-    scheduleSightCheck();
+    askForSightCheck();
 }
 
 void FormattedText::applyRun(const MarkdownRun& run, std::size_t fromChar) {
@@ -550,20 +525,9 @@ void FormattedText::setRoom(const Gtk::TextIter& at, const std::string& code) {
     buffer->apply_tag(roomFor(code), at, to);
 }
 
-void FormattedText::scheduleSightCheck() {
-    if (!standalone) {
-        if (sightRequest && !objects.empty()) {
-            sightRequest();
-        }
-        return;
-    }
-    if (!sightCheck.connected() && !objects.empty()) {
-        sightCheck = Glib::signal_idle().connect(
-            [this] {
-                showObjectsInSight();
-                return false;
-            },
-            Glib::PRIORITY_DEFAULT_IDLE);
+void FormattedText::askForSightCheck() {
+    if (sightRequest && !objects.empty()) {
+        sightRequest();
     }
 }
 
@@ -579,16 +543,6 @@ std::pair<int, int> FormattedText::offsetsNearSight(Gtk::TextView& view) {
     bottom.forward_to_line_end();
     // Offsets, not iterators: making a block changes the buffer.
     return {top.get_offset(), bottom.get_offset()};
-}
-
-void FormattedText::showObjectsInSight() {
-    if (!view.get_mapped() || objects.empty()) {
-        return;
-    }
-    const auto [first, last] = offsetsNearSight(view);
-    if (showObjectsBetween(first, last)) {
-        scheduleSightCheck();
-    }
 }
 
 bool FormattedText::showObjectsBetween(int first, int last) {
@@ -751,20 +705,6 @@ bool FormattedText::followLinkAt(const Gtk::TextIter& place) {
 
 void FormattedText::setLinkOpener(std::function<void(const std::string& url)> opener) {
     openLink = std::move(opener);
-}
-
-void FormattedText::whenViewReleased(int presses, double x, double y) {
-    if (presses != 1 || buffer->get_has_selection()) {
-        return;
-    }
-    int bufferX = 0;
-    int bufferY = 0;
-    view.window_to_buffer_coords(Gtk::TextWindowType::WIDGET, static_cast<int>(x), static_cast<int>(y), bufferX,
-                                 bufferY);
-    Gtk::TextIter place;
-    if (view.get_iter_at_location(place, bufferX, bufferY)) {
-        followLinkAt(place);
-    }
 }
 
 std::size_t FormattedText::codeBlockCount() const {

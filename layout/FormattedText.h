@@ -4,7 +4,6 @@
 #include "text/MarkdownDocument.h"
 
 #include <gtkmm/adjustment.h>
-#include <gtkmm/gestureclick.h>
 #include <gtkmm/textbuffer.h>
 #include <gtkmm/textview.h>
 
@@ -28,9 +27,8 @@ class CodeBlockView;
 // equals what setText() draws for the whole answer at once.
 class FormattedText {
 public:
-    // A standalone answer follows clicks on its links and scrolling itself; in a view of many answers the view's
-    // owner does it for all (AnswerView).
-    FormattedText(Gtk::TextView& view, const AppTexts& texts, int languagePosition, bool standalone = true);
+    // The view's owner (AnswerView) follows clicks on links and scrolling once for all the answers in it.
+    FormattedText(Gtk::TextView& view, const AppTexts& texts, int languagePosition);
     ~FormattedText();
     FormattedText(const FormattedText&) = delete;
     FormattedText& operator=(const FormattedText&) = delete;
@@ -61,7 +59,8 @@ public:
     int endOffset() const { return buffer->get_iter_at_mark(endMark).get_offset(); }
     // Makes the first code block between the offsets that is still a placeholder; whether there was one.
     bool showObjectsBetween(int first, int last);
-    // Called when blocks may have come into sight (not standalone).
+    // Called when code blocks may have come into sight; until the owner asks (showObjectsBetween), or codeBlock()
+    // is asked for, they stay placeholders.
     void setSightRequest(std::function<void()> request) { sightRequest = std::move(request); }
     // The buffer offsets from half a page above the view's sight to half a page below it.
     static std::pair<int, int> offsetsNearSight(Gtk::TextView& view);
@@ -99,15 +98,13 @@ private:
     void fitObjects();
     // The view measures an anchored widget only when the anchor's line is laid out again.
     void relayout(const Gtk::TextIter& at);
-    void scheduleSightCheck();
-    void showObjectsInSight();
+    void askForSightCheck();
     void materialize(Placed& placed);
     // The tag that leaves a code block's height of room under its placeholder.
     Glib::RefPtr<Gtk::TextTag> roomFor(const std::string& code);
     void setRoom(const Gtk::TextIter& at, const std::string& code);
     void followTheme();
     bool prefersDark() const;
-    void whenViewReleased(int presses, double x, double y);
 
     Gtk::TextView& view;
     Glib::RefPtr<Gtk::TextBuffer> buffer;
@@ -116,7 +113,6 @@ private:
     const AppTexts& texts;
     int languagePosition;
     bool formatting = true;
-    bool standalone = true;
     std::function<void()> sightRequest;
     bool finished = false;
     std::function<void(const std::string&)> openLink;
@@ -138,13 +134,8 @@ private:
     std::vector<Placed> objects;            // one per object run, in order
     std::vector<CodeBlockView*> codeBlocks; // null while out of sight
 
-    Glib::RefPtr<Gtk::GestureClick> click;
     sigc::connection adjustmentWatch;
     sigc::connection adjustmentChange;
-    sigc::connection verticalWatch;
-    sigc::connection verticalChange;
-    sigc::connection verticalMove;
-    sigc::connection sightCheck;
     sigc::connection darkWatch;
     sigc::connection themeWatch;
     std::vector<sigc::connection> builtWatches; // safe to end after their blocks are gone

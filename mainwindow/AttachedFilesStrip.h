@@ -50,6 +50,8 @@ public:
     void clearFiles();
     // The attached files as the exchange records them: picture, document or file, by their shown names.
     std::vector<ExchangeAttachment> exchangeAttachments() const;
+    // What a file is, as its first bytes said when it was shown (its name's guess until then).
+    ExchangeAttachment::Kind kindOf(const SelectedFileInfo& file) const;
     // What reading each file for the last request found: a problem or a repaired text marks its chip.
     void applyFileReadReports(const std::vector<FileReadReport>& reports);
     // Rebuilds the chips and the count from the list; strip and count show only while files are attached.
@@ -83,7 +85,6 @@ private:
     void savePastedPicture(const Glib::RefPtr<Gdk::Texture>& texture);
     bool takesFiles() const;
     void loadPreviews();
-    ExchangeAttachment::Kind kindOf(const SelectedFileInfo& file) const;
     Gtk::Widget* makeChip(const SelectedFileInfo& file);
     void removeSelectedFile(SelectedFileInfo file);
     std::string countText() const;

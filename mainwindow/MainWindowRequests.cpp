@@ -2,7 +2,6 @@
 
 #include "communication/ModelFamilies.h"
 #include "layout/DropDownItems.h"
-#include "mainwindow/AttachmentKinds.h"
 #include "mainwindow/ChatTexts.h"
 #include "mainwindow/WidgetValues.h"
 #include "multimedia/AppMultimedia.h"
@@ -225,7 +224,7 @@ void MainWindow::dropSentMedia(AiRole role) {
     const std::vector<SelectedFileInfo>& files = shown ? form.attachedFiles.getFiles() : sessions[role].attachedFiles;
     std::vector<SelectedFileInfo> kept;
     for (const SelectedFileInfo& file : files) {
-        if (attachmentKindOfFile(file.fullPath) == ExchangeAttachment::Kind::File) {
+        if (form.attachedFiles.kindOf(file) == ExchangeAttachment::Kind::File) {
             kept.push_back(file);
         }
     }

@@ -51,7 +51,7 @@ struct RoleCase {
 TEST_F(Store, EveryFieldComesBackAfterReopening) {
     using Kind = ExchangeAttachment::Kind;
     const std::vector<ExchangeAttachment> screenshot = {{Kind::Picture, "zrzut ekranu.png"}};
-    const std::vector<ExchangeAttachment> sources = {{Kind::File, "a.cpp"}, {Kind::Document, "spec.pdf"}};
+    const std::vector<ExchangeAttachment> sources = {{Kind::File, "a.cpp"}, {Kind::Document, "contract.pdf"}};
     const std::vector<ExchangeAttachment> none;
     const std::vector<RoleCase> cases = {
         {AiRole::Translator,
